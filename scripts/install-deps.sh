@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what building, testing and the demo need on Debian 12 (as root).
+# wine32 and the i386 architecture are neither needed nor usable here: the
+# 32-bit exe is built and linked, never run.
+set -euo pipefail
+packages=(
+  cmake ninja-build python3 git
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  wine wine64 wine64-tools libwine-dev
+  libcurl4-openssl-dev libzzip-dev googletest
+  xvfb x11-utils imagemagick fonts-wqy-microhei
+  curl openssl
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The whole test run: install what is needed, build both architectures, run
+# every test exe under Wine (one private prefix and one Xvfb display, both
+# stopped at the end) and print CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+cd build
+# Serial: the tests share one display, and a message-box watcher must only
+# ever see the boxes of its own test.
+ctest --output-on-failure --timeout 900

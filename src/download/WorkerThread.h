@@ -1,0 +1,36 @@
+// Runs one Runnable's body on an operating-system thread of its own.
+#pragma once
+
+#include <windows.h>
+
+#include "Runnable.h"
+
+class WorkerThread {
+public:
+    // The thread-creation call; tests substitute one that fails.
+    using CreateThreadFn = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE,
+                                           LPVOID, DWORD, LPDWORD);
+    static CreateThreadFn s_createThread;
+
+    // Does not own the target.
+    explicit WorkerThread(Runnable* target);
+    // Neither ends the thread nor closes its handle: the owner calls Join first.
+    ~WorkerThread() = default;
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Creates the thread suspended, stores its handle, then resumes it. If
+    // creation fails the body never runs and a later Join returns at once.
+    void Start();
+    // Waits without time limit for the body to return; closes the handle only
+    // when the wait succeeded. A second Join finds no handle and returns.
+    void Join();
+    static void Sleep(DWORD milliseconds);
+
+private:
+    static DWORD WINAPI ThreadEntry(LPVOID self);
+
+    DWORD m_threadId = 0;
+    HANDLE m_thread = nullptr;
+    Runnable* m_target;
+};

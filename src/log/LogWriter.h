@@ -1,0 +1,45 @@
+// The process's one writer of timestamped log lines, to a file and to stdout.
+#pragma once
+
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "LogLine.h"
+
+class LogWriter {
+public:
+    // Reads the local time; tests pass a fixed clock.
+    using Clock = LogClockTime (*)();
+    static LogClockTime LocalClock();
+
+    // Becomes the current writer. With toFile on, opens fileName truncated and
+    // shared for reading and writing; an empty or unusable name writes no file
+    // and reports nothing.
+    LogWriter(const std::string& fileName, int maxLevel, bool toStdout, bool toFile,
+              Clock clock = LocalClock);
+    // Runs only when no other thread writes; clears the current writer last.
+    ~LogWriter();
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
+    // One whole line; lines of a level above the maximum are dropped. Safe to
+    // call from several threads at once; never reports an error.
+    void Write(int level, const std::string& message);
+
+    // The current writer, or null before the first and after the last one.
+    static LogWriter* Current();
+
+private:
+    std::ofstream m_file;
+    int m_maxLevel;
+    bool m_toStdout;
+    bool m_toFile;
+    std::string m_fileName;
+    CRITICAL_SECTION m_lineLock;
+    Clock m_clock;
+};
+
+// Writes through the current writer when there is one.
+void WriteLog(int level, const std::string& message);

@@ -1,0 +1,71 @@
+#include "WorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+class RecordingBody : public Runnable {
+public:
+    void Run() override
+    {
+        threadId = GetCurrentThreadId();
+        WorkerThread::Sleep(delayMs);
+        ran = true;
+    }
+    DWORD delayMs = 0;
+    std::atomic<DWORD> threadId{0};
+    std::atomic<bool> ran{false};
+};
+
+TEST(WorkerThread, RunsTheBodyOnItsOwnThreadAndJoinWaits)
+{
+    RecordingBody body;
+    body.delayMs = 200;
+    WorkerThread thread(&body);
+    thread.Start();
+    thread.Join();
+    EXPECT_TRUE(body.ran);
+    EXPECT_NE(body.threadId, GetCurrentThreadId());
+}
+
+TEST(WorkerThread, JoinAfterTheBodyReturnedAndASecondJoinReturnAtOnce)
+{
+    RecordingBody body;
+    WorkerThread thread(&body);
+    thread.Start();
+    while (!body.ran) Sleep(5);
+    thread.Join();
+    DWORD start = GetTickCount();
+    thread.Join();  // no handle left: the wait fails at once
+    EXPECT_LT(GetTickCount() - start, 1000u);
+}
+
+HANDLE WINAPI FailingCreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID,
+                                  DWORD, LPDWORD)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+TEST(WorkerThread, FailedCreationIsSurvivable)
+{
+    RecordingBody body;
+    WorkerThread thread(&body);
+    WorkerThread::s_createThread = FailingCreateThread;
+    thread.Start();
+    WorkerThread::s_createThread = ::CreateThread;
+    thread.Join();
+    Sleep(50);
+    EXPECT_FALSE(body.ran);
+}
+
+TEST(WorkerThread, SleepSuspendsTheCaller)
+{
+    DWORD start = GetTickCount();
+    WorkerThread::Sleep(100);
+    EXPECT_GE(GetTickCount() - start, 90u);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Local package server for tests, the demo and benchmarks.
+
+Serves a folder on 127.0.0.1 over HTTP/1.1: a GET with "Range: bytes=a-b"
+answers 206 with exactly those bytes, a plain GET answers 200. Every request
+is counted per path. Fault switches per path, set at start (--fault) or at run
+time through the control paths below, make it misbehave on purpose:
+
+  404           answer 404
+  short[:N]     body N bytes (default 1) shorter than asked, consistent headers
+  long[:N]      body N bytes (default 1) longer than asked, consistent headers
+  norange       ignore Range: 200 with the whole file
+  drop          send half the body, then close the connection
+  stall:S       send half the body, wait S seconds, then the rest
+  rate:B        at most B bytes per second per connection
+  down          close the connection without any answer
+A fault may end with "*N": it applies to the next N requests of the path only.
+
+Control (GET, answered with text/plain):
+  /_control/fault?path=P&mode=M   set a fault ("mode=" clears it)
+  /_control/clear                 clear all faults, counts and the request log
+  /_control/counts                "count<TAB>path" per line
+  /_control/requests              "path<TAB>range" per request, in order;
+                                  path as sent (still percent-encoded)
+Paths in faults and counts are decoded (UTF-8), starting with "/".
+
+The server ends by itself after --lifetime seconds, or when the command
+given after --run has ended (its exit code becomes ours). With --run, the
+command sees VARNEL_TEST_SERVER=http://127.0.0.1:PORT/ in its environment,
+and VARNEL_TEST_SERVER_ROOT, the served folder as a Windows path (Z:\...).
+"""
+import argparse
+import os
+import re
+import socket
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+RANGE_RE = re.compile(r"^bytes=(\d+)-(\d*)$")
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.faults = {}      # path -> [mode, arg, remaining or None]
+        self.counts = {}      # path -> requests
+        self.requests = []    # (raw path, range header)
+
+    def set_fault(self, path, spec):
+        with self.lock:
+            if not spec:
+                self.faults.pop(path, None)
+                return
+            times = None
+            if "*" in spec:
+                spec, times = spec.split("*", 1)
+                times = int(times)
+            mode, _, arg = spec.partition(":")
+            self.faults[path] = [mode, arg, times]
+
+    def take_fault(self, path):
+        with self.lock:
+            fault = self.faults.get(path)
+            if not fault:
+                return None, ""
+            if fault[2] is not None:
+                fault[2] -= 1
+                if fault[2] <= 0:
+                    del self.faults[path]
+            return fault[0], fault[1]
+
+    def record(self, path, raw, rng):
+        with self.lock:
+            self.counts[path] = self.counts.get(path, 0) + 1
+            self.requests.append((raw, rng or "-"))
+
+    def clear(self):
+        with self.lock:
+            self.faults.clear()
+            self.counts.clear()
+            self.requests.clear()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "VarnelPackageServer/1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def do_GET(self):
+        raw = self.path.split("?", 1)[0]
+        path = urllib.parse.unquote(raw, encoding="utf-8", errors="replace")
+        if path.startswith("/_control/"):
+            return self.control(path, urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query))
+        rng = self.headers.get("Range")
+        self.server.state.record(path, raw, rng)
+        mode, arg = self.server.state.take_fault(path)
+        if mode == "down":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        if mode == "404":
+            return self.reply(404, b"not found")
+        file = self.local_file(path)
+        if file is None:
+            return self.reply(404, b"not found")
+        with open(file, "rb") as f:
+            data = f.read()
+        status, body = self.slice(data, rng if mode != "norange" else None)
+        if status == 416:
+            return self.reply(416, b"bad range")
+        if mode == "short":
+            body = body[: max(0, len(body) - int(arg or 1))]
+        elif mode == "long":
+            body = body + b"\x5a" * int(arg or 1)
+        self.send_body(status, body, mode, arg, len(data))
+
+    def local_file(self, path):
+        root = os.path.realpath(self.server.root)
+        full = os.path.realpath(os.path.join(root, path.lstrip("/")))
+        if not full.startswith(root + os.sep) or not os.path.isfile(full):
+            return None
+        return full
+
+    @staticmethod
+    def slice(data, rng):
+        if not rng:
+            return 200, data
+        m = RANGE_RE.match(rng.strip())
+        if not m:
+            return 416, b""
+        first = int(m.group(1))
+        last = int(m.group(2)) if m.group(2) else len(data) - 1
+        if first >= len(data) or last < first:
+            return 416, b""
+        return 206, data[first: min(last, len(data) - 1) + 1]
+
+    def send_body(self, status, body, mode, arg, total):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            if mode in ("drop", "stall"):
+                half = len(body) // 2
+                self.wfile.write(body[:half])
+                self.wfile.flush()
+                if mode == "drop":
+                    self.close_connection = True
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                    return
+                time.sleep(float(arg or 30))
+                self.wfile.write(body[half:])
+            elif mode == "rate":
+                self.write_limited(body, int(arg))
+            else:
+                self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError, OSError):
+            self.close_connection = True
+
+    def write_limited(self, body, per_second):
+        step = max(1, per_second // 20)
+        start = time.monotonic()
+        for offset in range(0, len(body), step):
+            self.wfile.write(body[offset: offset + step])
+            due = start + (offset + step) / per_second
+            delay = due - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+
+    def control(self, path, query):
+        state = self.server.state
+        if path == "/_control/fault":
+            state.set_fault(query.get("path", [""])[0], query.get("mode", [""])[0])
+            return self.reply(200, b"ok")
+        if path == "/_control/clear":
+            state.clear()
+            return self.reply(200, b"ok")
+        with state.lock:
+            if path == "/_control/counts":
+                text = "".join(f"{n}\t{p}\n" for p, n in sorted(state.counts.items()))
+            elif path == "/_control/requests":
+                text = "".join(f"{p}\t{r}\n" for p, r in state.requests)
+            else:
+                return self.reply(404, b"unknown control")
+        return self.reply(200, text.encode("utf-8"))
+
+    def reply(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", required=True, help="folder to serve")
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("--port-file", help="write the port number here once listening")
+    parser.add_argument("--lifetime", type=float, default=600, help="seconds until the server ends by itself")
+    parser.add_argument("--fault", action="append", default=[], metavar="PATH=MODE", help="fault switch at start")
+    parser.add_argument("--run", action="store_true", help="run the command after -- while serving")
+    argv = sys.argv[1:]
+    command = argv[argv.index("--") + 1:] if "--" in argv else []
+    args = parser.parse_args(argv[: len(argv) - len(command) - (1 if command else 0)])
+
+    os.makedirs(args.root, exist_ok=True)
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    server.root = args.root
+    server.state = State()
+    for item in args.fault:
+        path, _, spec = item.partition("=")
+        server.state.set_fault(path, spec)
+    port = server.server_address[1]
+    if args.port_file:
+        with open(args.port_file + ".part", "w") as f:
+            f.write(str(port))
+        os.replace(args.port_file + ".part", args.port_file)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    deadline = time.monotonic() + args.lifetime
+    if args.run:
+        env = dict(os.environ, VARNEL_TEST_SERVER=f"http://127.0.0.1:{port}/",
+                   VARNEL_TEST_SERVER_ROOT="Z:" + os.path.abspath(args.root).replace("/", "\\"))
+        child = subprocess.Popen(command, env=env)
+        try:
+            code = child.wait(timeout=args.lifetime)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            code = 124
+        server.shutdown()
+        sys.exit(code)
+    print(f"serving {args.root} on http://127.0.0.1:{port}/", flush=True)
+    while time.monotonic() < deadline:
+        time.sleep(0.5)
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
