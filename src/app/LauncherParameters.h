@@ -1,0 +1,19 @@
+// The parameter text handed to the game's "Launcher.exe". No window headers.
+#pragma once
+
+#include <string>
+
+// The program's own file, as the launcher is told to delete it.
+constexpr const char* SELF_FILE_NAME = "plov_kesto_Varnel.exe";
+// A completed page address containing this (case-sensitive) means the player
+// reached the logged-in page.
+constexpr const char* LOGGED_IN_MARKER = "DeDerar.azav";
+
+// "-del=" + start folder + "\plov_kesto_Varnel.exe", followed by
+// "-DownLoadEnter" + "-url=" + the address when it holds the marker. Blanks,
+// tabs and double quotes in the address are percent-encoded so that it stays
+// one argument; the text grows as needed.
+std::string BuildLauncherParameters(const std::string& startFolder, const std::string& completedUrl);
+
+// Percent-encodes the characters that could split or unquote a command-line argument.
+std::string EncodeUrlForCommandLine(const std::string& url);
