@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Package maker for the demo, the end-to-end tests and the benchmarks.
+
+Builds a client package (a zip holding Launcher.exe at its top and a game/
+folder with data files) inside a served folder, and writes the manifest
+"Download.cfg" that names it:
+
+  make_package.py --root DIR --launcher Launcher.exe --name client.zip \
+      --folder "resource/client files" --size-mib 200 \
+      --manifest resource/kestoPLOV/DownLoad_Mini/Download.cfg [--manifest ...]
+
+The manifest text is "folder,name,size,md5" with nothing after the digest.
+--bad-md5 writes a wrong digest; --manifest-only rewrites the manifests of an
+existing package. Prints the package's path, size and MD5.
+"""
+import argparse
+import hashlib
+import os
+import zipfile
+
+PRIMARY_MANIFEST = "resource/kestoPLOV/DownLoad_Mini/Download.cfg"
+FALLBACK_MANIFEST = "resource/plov_kesto/DownLoad_Mini/Download.cfg"
+
+
+def data_block(index, size):
+    """Incompressible but reproducible bytes, so the package has a real size."""
+    out = bytearray()
+    counter = 0
+    while len(out) < size:
+        out += hashlib.sha256(f"{index}:{counter}".encode()).digest() * 64
+        counter += 1
+    return bytes(out[:size])
+
+
+def build_zip(path, launcher, size_mib):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.write(launcher, "Launcher.exe")
+        archive.writestr("game/", b"")
+        archive.writestr("game/readme.txt", "Quorrin demo client\r\n")
+        archive.writestr("game/config/settings.ini", "[game]\r\nserver=127.0.0.1\r\n")
+        remaining = size_mib * 1024 * 1024
+        index = 0
+        while remaining > 0:
+            piece = min(remaining, 16 * 1024 * 1024)
+            info = zipfile.ZipInfo(f"game/data/pack{index:03d}.dat")
+            info.compress_type = zipfile.ZIP_STORED
+            archive.writestr(info, data_block(index, piece))
+            remaining -= piece
+            index += 1
+
+
+def md5_of(path):
+    digest = hashlib.md5()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--name", default="client.zip")
+    parser.add_argument("--folder", default="resource/client")
+    parser.add_argument("--size-mib", type=int, default=8)
+    parser.add_argument("--manifest", action="append", help="manifest path under the root (repeatable)")
+    parser.add_argument("--bad-md5", action="store_true")
+    parser.add_argument("--manifest-only", action="store_true")
+    args = parser.parse_args()
+
+    package = os.path.join(args.root, args.folder, args.name)
+    if not args.manifest_only:
+        build_zip(package, args.launcher, args.size_mib)
+    size = os.path.getsize(package)
+    digest = md5_of(package)
+    written = "0" * 32 if args.bad_md5 else digest
+    for manifest in args.manifest or [PRIMARY_MANIFEST]:
+        target = os.path.join(args.root, manifest)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(f"{args.folder},{args.name},{size},{written}".encode("gbk"))
+    print(f"{package}\t{size}\t{digest}")
+
+
+if __name__ == "__main__":
+    main()
