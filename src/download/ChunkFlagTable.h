@@ -1,4 +1,5 @@
-// Which 2 MiB chunks of the package are already in the output file.
+// Which 2 MiB chunks of the package are already in the output file, the
+// chunk geometry, and the resume file that keeps the table between runs.
 // No window headers: it also builds natively.
 #pragma once
 
@@ -12,3 +13,22 @@ constexpr uint32_t MAX_CHUNKS = 1024;  // the table covers packages of up to 2 G
 struct ChunkFlagTable {
     uint8_t flags[MAX_CHUNKS] = {};
 };
+
+// Number of chunks of a package of `size` bytes (0 for an empty package).
+uint32_t ChunkCount(uint32_t size);
+// Length of chunk `index` of a package of `size` bytes: CHUNK_SIZE, or the
+// shorter rest for the last chunk.
+uint32_t ChunkLength(uint32_t size, uint32_t index);
+// True when the table records chunk `index` as done; chunks of index 1024
+// and above have no entry and are never done.
+bool IsChunkDone(const ChunkFlagTable& table, uint32_t index);
+
+// The resume file: exactly 1024 bytes, no header, entry 0 first; opened
+// shared for reading and writing so other processes may read it meanwhile.
+// Load clears the table, then fills it from up to the first 1024 bytes of
+// the file (a shorter file leaves the rest 0). Returns whether the file
+// opened: the controller's "resume found" flag.
+bool LoadChunkFlags(const char* path, ChunkFlagTable& table);
+// Rewrites the file (truncating) with the 1024 entries. Returns whether the
+// file opened and all 1024 bytes were written.
+bool SaveChunkFlags(const char* path, const ChunkFlagTable& table);

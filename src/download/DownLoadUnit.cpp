@@ -1,0 +1,194 @@
+// curl.h brings winsock2.h, which must come before windows.h.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <curl/curl.h>
+
+#include "DownLoadUnit.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "DownloadManager.h"
+#include "LogWriter.h"
+#include "SplitString.h"
+#include "WorkerThread.h"
+
+long DownLoadUnit::s_stallSeconds = 30;
+
+namespace {
+
+constexpr DWORD TURN_PAUSE_MS = 100;
+constexpr size_t FOLDER_PIECE_LIMIT = 10;
+
+template <typename Value>
+void SetOption(CURL* curl, CURLoption option, Value value, const char* errorLine)
+{
+    if (curl_easy_setopt(curl, option, value) != CURLE_OK) WriteLog(LOG_ERROR, errorLine);
+}
+
+// Percent-encodes the UTF-8 form of an ANSI piece; false when it cannot.
+bool EscapePiece(CURL* curl, const std::string& ansi, std::string& escaped)
+{
+    std::string utf8;
+    if (!DownLoadUnit::AnsiToUtf8(ansi, utf8)) return false;
+    char* text = curl_easy_escape(curl, utf8.data(), static_cast<int>(utf8.size()));
+    if (!text) return false;
+    escaped = text;
+    curl_free(text);
+    return true;
+}
+
+std::string ChunkLabel(const ChunkJob& chunk)
+{
+    return chunk.job->task->fileName + " " + std::to_string(chunk.index);
+}
+
+}  // namespace
+
+DownLoadUnit::DownLoadUnit(DownloadManager* manager) : m_curl(curl_easy_init()), m_manager(manager)
+{
+}
+
+DownLoadUnit::~DownLoadUnit() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
+
+void DownLoadUnit::Start()
+{
+    m_running = true;
+    m_buffer = new char[BUFFER_SIZE]();
+    m_thread = new WorkerThread(this);
+    m_thread->Start();
+}
+
+void DownLoadUnit::Stop()
+{
+    m_running = false;
+    if (m_thread) {
+        m_thread->Join();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    delete[] m_buffer;
+    m_buffer = nullptr;
+}
+
+void DownLoadUnit::Run()
+{
+    while (m_running) {
+        DownloadNextChunk();
+        WorkerThread::Sleep(TURN_PAUSE_MS);
+    }
+}
+
+void DownLoadUnit::DownloadNextChunk()
+{
+    ChunkJob* chunk = m_manager->PopPending();
+    if (!chunk) return;
+    if (!FetchChunk(*chunk)) {
+        m_manager->PushPending(chunk);
+        return;
+    }
+    CopyToFile(*chunk);
+    m_manager->PushFinished(chunk);
+}
+
+bool DownLoadUnit::FetchChunk(ChunkJob& chunk)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (FetchAttempt(chunk)) {
+            chunk.done = true;
+            return true;
+        }
+        WriteLog(LOG_WARNING, "Repeat downLoad chunk : " + ChunkLabel(chunk));
+    }
+    return false;
+}
+
+bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
+{
+    ReceivedCount() = 0;
+    std::string url;
+    if (!BuildChunkUrl(chunk, url)) return false;
+    uint32_t start = static_cast<uint32_t>(chunk.index) * CHUNK_SIZE;
+    char range[32];
+    std::snprintf(range, sizeof range, "%u-%u", start, start + chunk.length - 1);
+    CURL* curl = static_cast<CURL*>(m_curl);
+    SetOption(curl, CURLOPT_URL, url.c_str(), "curl_easy_setopt(CURLOPT_URL)");
+    SetOption(curl, CURLOPT_WRITEFUNCTION, &DownLoadUnit::WriteToBuffer,
+              "curl_easy_setopt(CURLOPT_WRITEFUNCTION)");
+    SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(m_buffer),
+              "curl_easy_setopt(CURLOPT_WRITEDATA)");
+    SetOption(curl, CURLOPT_RANGE, range, "curl_easy_setopt(CURLOPT_RANGE)");
+    // A stalled server must not hold the unit: no byte for s_stallSeconds
+    // (or no connection in that time) fails the attempt.
+    SetOption(curl, CURLOPT_CONNECTTIMEOUT, s_stallSeconds, "curl_easy_setopt(CURLOPT_CONNECTTIMEOUT)");
+    SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L, "curl_easy_setopt(CURLOPT_LOW_SPEED_LIMIT)");
+    SetOption(curl, CURLOPT_LOW_SPEED_TIME, s_stallSeconds, "curl_easy_setopt(CURLOPT_LOW_SPEED_TIME)");
+    if (curl_easy_perform(curl) != CURLE_OK) WriteLog(LOG_ERROR, "curl_easy_perform");
+    return ReceivedCount() == chunk.length;
+}
+
+void DownLoadUnit::CopyToFile(ChunkJob& chunk)
+{
+    DWORD offset = static_cast<DWORD>(chunk.index) * CHUNK_SIZE;
+    void* view = MapViewOfFile(chunk.job->mapping, FILE_MAP_WRITE, 0, offset, chunk.length);
+    if (!view) {
+        WriteLog(LOG_ERROR, "MapViewOfFile error : " + ChunkLabel(chunk));
+        chunk.done = false;  // its bytes are not in the file
+        return;
+    }
+    std::memcpy(view, m_buffer, ReceivedCount());
+    UnmapViewOfFile(view);
+    WriteLog(LOG_NORMAL, "Download chunk succeed : " + ChunkLabel(chunk));
+}
+
+uint32_t& DownLoadUnit::ReceivedCount() { return *reinterpret_cast<uint32_t*>(m_buffer + CHUNK_SIZE); }
+
+size_t DownLoadUnit::WriteToBuffer(char* data, size_t size, size_t count, void* buffer)
+{
+    char* bytes = static_cast<char*>(buffer);
+    uint32_t& received = *reinterpret_cast<uint32_t*>(bytes + CHUNK_SIZE);
+    size_t offered = size * count;
+    size_t room = received < CHUNK_SIZE ? CHUNK_SIZE - received : 0;
+    size_t kept = offered < room ? offered : room;
+    std::memcpy(bytes + received, data, kept);
+    received += static_cast<uint32_t>(offered);  // surplus still counts: no false match
+    return kept == offered ? offered : 0;       // 0 ends a transfer that overflows
+}
+
+bool DownLoadUnit::AnsiToUtf8(const std::string& ansi, std::string& utf8)
+{
+    wchar_t wide[CONVERT_LIMIT];
+    char bytes[CONVERT_LIMIT];
+    utf8.clear();
+    if (ansi.empty()) return true;
+    int units = ansi.size() > CONVERT_LIMIT * 2u
+                    ? 0
+                    : MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                          wide, CONVERT_LIMIT);
+    int length = units > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, units, bytes, CONVERT_LIMIT,
+                                                 nullptr, nullptr)
+                           : 0;
+    if (length <= 0) {
+        WriteLog(LOG_ERROR, "AnsiToUtf8 refused : " + ansi);
+        return false;
+    }
+    utf8.assign(bytes, length);
+    return true;
+}
+
+bool DownLoadUnit::BuildChunkUrl(const ChunkJob& chunk, std::string& url) const
+{
+    CURL* curl = static_cast<CURL*>(m_curl);
+    const DownloadTask& task = *chunk.job->task;
+    url = m_manager->BaseUrl();
+    std::string escaped;
+    for (const std::string& piece : SplitString(task.remoteFolder, "/", FOLDER_PIECE_LIMIT)) {
+        if (piece.empty()) continue;  // an empty folder gives one empty piece
+        if (!EscapePiece(curl, piece, escaped)) return false;
+        url += escaped + "/";
+    }
+    if (!EscapePiece(curl, task.fileName, escaped)) return false;
+    url += escaped;
+    return true;
+}

@@ -1,0 +1,167 @@
+// curl.h brings winsock2.h, which must come before windows.h.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <curl/curl.h>
+
+#include "DownloadManager.h"
+
+#include "DownLoadUnit.h"
+#include "LogWriter.h"
+
+namespace {
+
+// A process-wide lock: created when the program starts, deleted when it ends.
+class QueueLock {
+public:
+    QueueLock() { InitializeCriticalSection(&m_section); }
+    ~QueueLock() { DeleteCriticalSection(&m_section); }
+    QueueLock(const QueueLock&) = delete;
+    QueueLock& operator=(const QueueLock&) = delete;
+    void Enter() { EnterCriticalSection(&m_section); }
+    void Leave() { LeaveCriticalSection(&m_section); }
+
+private:
+    CRITICAL_SECTION m_section;
+};
+
+QueueLock s_pendingLock;
+QueueLock s_finishedLock;
+
+// Holds a queue lock for one list operation.
+class HeldLock {
+public:
+    explicit HeldLock(QueueLock& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~HeldLock() { m_lock.Leave(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    QueueLock& m_lock;
+};
+
+ChunkJob* PopFront(std::list<ChunkJob*>& queue, QueueLock& lock)
+{
+    HeldLock held(lock);
+    if (queue.empty()) return nullptr;
+    ChunkJob* chunk = queue.front();
+    queue.pop_front();
+    return chunk;
+}
+
+void PushBack(std::list<ChunkJob*>& queue, QueueLock& lock, ChunkJob* chunk)
+{
+    HeldLock held(lock);
+    queue.push_back(chunk);
+}
+
+void CloseMapping(DownloadJob* job)
+{
+    CloseHandle(job->mapping);
+    job->mapping = nullptr;
+}
+
+}  // namespace
+
+DownloadManager::DownloadManager() { curl_global_init(CURL_GLOBAL_ALL); }
+
+DownloadManager::~DownloadManager()
+{
+    StopUnits();  // units must not outlive the queues they use
+    curl_global_cleanup();
+}
+
+void DownloadManager::SetBaseUrl(const std::string& url) { m_baseUrl = url; }
+
+int DownloadManager::PrepareUnits()
+{
+    if (!m_units.empty()) return static_cast<int>(m_units.size());
+    m_chunkPool.Reserve(FIRST_CHUNK_RECORDS);
+    for (int i = 0; i < UNIT_COUNT; ++i) {
+        m_units.push_back(new DownLoadUnit(this));
+        m_units.back()->Start();
+    }
+    return static_cast<int>(m_units.size());
+}
+
+bool DownloadManager::Start(DownloadJob* job, const ChunkFlagTable& flags)
+{
+    const std::string& name = job->task->fileName;
+    WriteLog(LOG_NORMAL, "DownLoad resource : " + name);
+    if (!OpenOutputFile(job)) {
+        WriteLog(LOG_ERROR, "Create file fail : " + name);
+        return false;
+    }
+    QueueChunks(job, flags);
+    return true;
+}
+
+uint32_t DownloadManager::QueueChunks(DownloadJob* job, const ChunkFlagTable& flags)
+{
+    // Everything is counted and acquired before the first chunk is queued, so
+    // neither a unit nor CollectFinished sees the job half-prepared.
+    uint32_t size = job->task->size;
+    uint32_t count = ChunkCount(size);
+    uint32_t bytesDone = 0;
+    std::vector<ChunkJob*> queued;
+    for (uint32_t index = 0; index < count; ++index) {
+        uint32_t length = ChunkLength(size, index);
+        if (IsChunkDone(flags, index)) {
+            bytesDone += length;
+            continue;
+        }
+        ChunkJob* chunk = m_chunkPool.Acquire();
+        *chunk = ChunkJob{job, length, static_cast<int32_t>(index), false};
+        queued.push_back(chunk);
+    }
+    job->outstanding += static_cast<int32_t>(queued.size());
+    m_totalSize = size;
+    m_bytesDone = bytesDone;
+    if (queued.empty()) m_jobWithoutChunks = job;  // nothing will come back to complete it
+    for (ChunkJob* chunk : queued) PushPending(chunk);
+    return static_cast<uint32_t>(queued.size());
+}
+
+DownloadJob* DownloadManager::CollectFinished(ChunkFlagTable& flags)
+{
+    if (DownloadJob* complete = m_jobWithoutChunks.exchange(nullptr)) {
+        CloseMapping(complete);
+        return complete;
+    }
+    while (ChunkJob* chunk = PopFinished()) {
+        if (chunk->done) {
+            m_bytesDone += chunk->length;
+            if (chunk->index < static_cast<int32_t>(MAX_CHUNKS)) flags.flags[chunk->index] = 1;
+        }
+        DownloadJob* job = chunk->job;
+        m_chunkPool.Release(chunk);
+        if (--job->outstanding == 0) {
+            CloseMapping(job);
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+void DownloadManager::GetProgress(uint32_t& total, uint32_t& done) const
+{
+    total = m_totalSize;
+    done = m_bytesDone;
+}
+
+void DownloadManager::StopUnits()
+{
+    for (DownLoadUnit* unit : m_units) {
+        unit->Stop();
+        delete unit;
+    }
+    m_units.clear();
+}
+
+ChunkJob* DownloadManager::PopPending() { return PopFront(m_pending, s_pendingLock); }
+
+void DownloadManager::PushPending(ChunkJob* chunk) { PushBack(m_pending, s_pendingLock, chunk); }
+
+void DownloadManager::PushFinished(ChunkJob* chunk) { PushBack(m_finished, s_finishedLock, chunk); }
+
+ChunkJob* DownloadManager::PopFinished() { return PopFront(m_finished, s_finishedLock); }

@@ -1,0 +1,85 @@
+// Downloads one package in parallel 2 MiB byte ranges: prepares the pre-sized
+// output file and its mapping, queues the chunks not yet done, and lets two
+// DownLoadUnits fetch them from a shared queue. The controller polls it.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "ChunkFlagTable.h"
+#include "ChunkJob.h"
+#include "DownloadJob.h"
+#include "ObjectPool.h"
+
+class DownLoadUnit;
+
+class DownloadManager {
+public:
+    // The free-space query (GetDiskFreeSpaceExA); tests substitute answers.
+    using FreeSpaceFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+    static FreeSpaceFn s_getDiskFreeSpace;
+
+    static constexpr int UNIT_COUNT = 2;
+    static constexpr size_t FIRST_CHUNK_RECORDS = 20;
+
+    // Calls curl_global_init; on the window thread before any other libcurl use.
+    DownloadManager();
+    // Stops any units still running, deletes every chunk record, then calls
+    // curl_global_cleanup.
+    ~DownloadManager();
+    DownloadManager(const DownloadManager&) = delete;
+    DownloadManager& operator=(const DownloadManager&) = delete;
+
+    // Root of the package server, ending in "/". Set before PrepareUnits only.
+    void SetBaseUrl(const std::string& url);
+    const std::string& BaseUrl() const { return m_baseUrl; }
+
+    // Creates and starts the two units (idle until chunks are queued) and
+    // returns their number. A second call while units run changes nothing.
+    int PrepareUnits();
+    // Prepares the output file (the task's file name + ".tmp" in the current
+    // directory) and queues every chunk whose flag is not 1. False (with a
+    // message box already shown and "Create file fail : " logged) when the
+    // file could not be prepared: nothing is queued. When every chunk is
+    // already done the job comes back from the next CollectFinished call.
+    bool Start(DownloadJob* job, const ChunkFlagTable& flags);
+    // Accounts every finished chunk waiting (setting its flag when done) and
+    // returns the job whose last chunk it accounted, with its mapping closed,
+    // or null. Returns each job exactly once. Window thread, every tick.
+    DownloadJob* CollectFinished(ChunkFlagTable& flags);
+    // Package size (0 until Start succeeds) and bytes of chunks accounted done.
+    void GetProgress(uint32_t& total, uint32_t& done) const;
+    // Stops each unit (waiting for its current turn to end) and deletes it.
+    // With no units, or a second time, it does nothing.
+    void StopUnits();
+
+    // Queue operations, each under its own process-wide lock; used by units.
+    ChunkJob* PopPending();
+    void PushPending(ChunkJob* chunk);
+    void PushFinished(ChunkJob* chunk);
+    ChunkJob* PopFinished();
+
+    // Checks free space, creates the output file at full size if missing,
+    // opens it and stores a mapping of its `size` bytes in the job. False
+    // after a failure, each shown to the user in a message box.
+    bool OpenOutputFile(DownloadJob* job);
+
+private:
+    uint32_t QueueChunks(DownloadJob* job, const ChunkFlagTable& flags);
+
+    ObjectPool<ChunkJob> m_chunkPool;
+    std::vector<DownLoadUnit*> m_units;
+    std::list<ChunkJob*> m_pending;   // under the pending-queue lock
+    std::list<ChunkJob*> m_finished;  // under the finished-queue lock
+    std::string m_baseUrl;            // written before the units start, read by them
+    // Written by Start (fetch thread) and CollectFinished, read by GetProgress.
+    std::atomic<uint32_t> m_totalSize{0};
+    std::atomic<uint32_t> m_bytesDone{0};
+    // A job that Start found complete: handed back by the next CollectFinished.
+    std::atomic<DownloadJob*> m_jobWithoutChunks{nullptr};
+};

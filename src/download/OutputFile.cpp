@@ -1,0 +1,92 @@
+// DownloadManager::OpenOutputFile: the pre-sized output file and its mapping.
+#include <string>
+
+#include "DownloadManager.h"
+#include "LogWriter.h"
+
+DownloadManager::FreeSpaceFn DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExA;
+
+namespace {
+
+void ShowFileBox(const char* text, const char* caption, UINT icon)
+{
+    MessageBoxA(nullptr, text, caption, MB_TASKMODAL | icon);
+}
+
+void ShowError(const char* text) { ShowFileBox(text, "ERROR!", MB_ICONERROR); }
+
+// False only when the query answered and the volume has less than twice the
+// package size available; a failed query skips the check.
+bool HasRoomFor(const char* directory, uint32_t size)
+{
+    ULARGE_INTEGER available = {};
+    if (!DownloadManager::s_getDiskFreeSpace(directory, &available, nullptr, nullptr)) return true;
+    return available.QuadPart >= 2ull * size;
+}
+
+// A plain file name: no folder part that could lead out of the directory.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:") == std::string::npos;
+}
+
+// directory + "\" + name + ".tmp" in a buffer of MAX_PATH; false when it does
+// not fit or the name is not a plain file name (logged).
+bool BuildOutputPath(const char* directory, const std::string& name, std::string& path)
+{
+    path = directory;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    path += name + ".tmp";
+    if (path.size() < MAX_PATH && IsPlainFileName(name)) return true;
+    WriteLog(LOG_ERROR, "Output file path refused : " + path);
+    return false;
+}
+
+bool CreatePresizedFile(const std::string& path, uint32_t size)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LONG high = 0;
+    SetFilePointer(file, static_cast<LONG>(size), &high, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+    return true;
+}
+
+}  // namespace
+
+bool DownloadManager::OpenOutputFile(DownloadJob* job)
+{
+    char directory[MAX_PATH] = {};
+    DWORD length = GetCurrentDirectoryA(MAX_PATH, directory);
+    if (length == 0 || length >= MAX_PATH) directory[0] = '\0';
+    uint32_t size = job->task->size;
+    if (!HasRoomFor(directory, size)) {
+        ShowFileBox("磁盘空间不足", "WARNING!", MB_ICONWARNING);
+        return false;
+    }
+    std::string path;
+    bool pathFits = directory[0] && BuildOutputPath(directory, job->task->fileName, path);
+    if (!pathFits || (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                      !CreatePresizedFile(path, size))) {
+        ShowError("创建文件失败");
+        return false;
+    }
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ShowError("打开文件失败");
+        return false;
+    }
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
+    CloseHandle(file);  // the mapping keeps the file open
+    if (!mapping) {
+        ShowError("映射文件失败");
+        return false;
+    }
+    job->mapping = mapping;
+    return true;
+}
