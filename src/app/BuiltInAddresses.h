@@ -1,0 +1,16 @@
+// The addresses built into the program. An environment variable of the same
+// name overrides each at run time (tests, the demo, staging servers).
+#pragma once
+
+#include <string>
+
+// Root of the primary package server, ending with "/" (VARNEL_PRIMARY_ROOT).
+std::string PrimaryServerRoot();
+// Root of the fallback package server, ending with "/" (VARNEL_FALLBACK_ROOT).
+std::string FallbackServerRoot();
+// The login page (VARNEL_LOGIN_URL).
+std::string LoginPageAddress();
+
+// Manifest paths under each server's root; each is used exactly as written.
+constexpr const char* PRIMARY_MANIFEST_PATH = "resource/kestoPLOV/DownLoad_Mini/Download.cfg";
+constexpr const char* FALLBACK_MANIFEST_PATH = "resource/plov_kesto/DownLoad_Mini/Download.cfg";

@@ -1,0 +1,70 @@
+#include "PackageCheck.h"
+
+#include <shlwapi.h>
+
+#include <memory>
+
+#include "Md5.h"
+
+namespace {
+
+constexpr DWORD READ_BLOCK = 2 * 1024 * 1024;
+
+HANDLE OpenForCheck(const std::string& path, int attempts, DWORD delayMs)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) Sleep(delayMs);
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) break;  // no point waiting for it
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+std::string FileMd5Hex(HANDLE file)
+{
+    std::unique_ptr<char[]> block(new (std::nothrow) char[READ_BLOCK]);
+    if (!block) return "";
+    Md5 md5;
+    DWORD got = 0;
+    do {
+        if (!ReadFile(file, block.get(), READ_BLOCK, &got, nullptr)) return "";
+        md5.Update(block.get(), got);
+    } while (got > 0);
+    uint8_t digest[16];
+    md5.Final(digest);
+    return Md5ToHex(digest);
+}
+
+PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
+                              const std::string& expectedMd5, int openAttempts, DWORD retryDelayMs)
+{
+    HANDLE file = OpenForCheck(path, openAttempts, retryDelayMs);
+    if (file == INVALID_HANDLE_VALUE) return PackageCheck::Unreadable;
+    PackageCheck result;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size)) {
+        result = PackageCheck::Unreadable;
+    } else if (size.QuadPart < expectedSize) {
+        result = PackageCheck::TooShort;
+    } else {
+        std::string hex = FileMd5Hex(file);
+        result = hex.empty() ? PackageCheck::Unreadable
+                 : hex == expectedMd5 ? PackageCheck::Accepted
+                                      : PackageCheck::DigestMismatch;
+    }
+    CloseHandle(file);
+    return result;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    char path[MAX_PATH];
+    if (folder.size() >= MAX_PATH) return "";
+    lstrcpynA(path, folder.c_str(), MAX_PATH);
+    if (name.size() + folder.size() + 2 > MAX_PATH || !PathAppendA(path, name.c_str())) return "";
+    return path;
+}
