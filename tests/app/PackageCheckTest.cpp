@@ -1,0 +1,73 @@
+#include "PackageCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Md5.h"
+#include "TestFiles.h"
+
+namespace {
+
+std::string HexOf(const std::string& bytes)
+{
+    Md5 md5;
+    md5.Update(bytes.data(), bytes.size());
+    uint8_t digest[16];
+    md5.Final(digest);
+    return Md5ToHex(digest);
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+TEST(CheckPackageFile, SizeAndDigestRules)
+{
+    ScratchDir dir("pkg");
+    const std::string bytes = PatternBytes(2 * 1024 * 1024 + 1, 9);
+    const std::string hex = HexOf(bytes);
+    std::string path = dir.File("client.zip");
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    struct { uint32_t size; std::string md5; PackageCheck expected; } cases[] = {
+        {uint32_t(bytes.size()), hex, PackageCheck::Accepted},
+        {uint32_t(bytes.size()), Upper(hex), PackageCheck::DigestMismatch},
+        {uint32_t(bytes.size()), hex + "\n", PackageCheck::DigestMismatch},
+        {uint32_t(bytes.size() + 1), hex, PackageCheck::TooShort},
+        // a larger file is hashed whole, so extra bytes change the digest
+        {uint32_t(bytes.size() - 1), HexOf(bytes.substr(0, bytes.size() - 1)),
+         PackageCheck::DigestMismatch},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckPackageFile(path, c.size, c.md5), c.expected) << c.size << " " << c.md5;
+    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, 3, 10), PackageCheck::Unreadable);
+}
+
+TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
+{
+    ScratchDir dir("pkg");
+    std::string path = dir.File("locked.zip");
+    ASSERT_TRUE(WriteWholeFile(path, "abc"));
+    HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), 3, 20), PackageCheck::Unreadable);
+
+    std::thread release([lock] {
+        Sleep(100);
+        CloseHandle(lock);
+    });
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), 50, 20), PackageCheck::Accepted);
+    release.join();
+}
+
+TEST(JoinPath, InsertsOneBackslashAndRefusesOverlongPaths)
+{
+    EXPECT_EQ(JoinPath("C:\\Games", "a.zip"), "C:\\Games\\a.zip");
+    EXPECT_EQ(JoinPath("C:\\Games\\", "a.zip"), "C:\\Games\\a.zip");
+    EXPECT_EQ(JoinPath("C:\\" + std::string(250, 'd'), std::string(20, 'n')), "");
+}
+
+}  // namespace
