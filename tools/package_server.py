@@ -198,6 +198,21 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
+def start_server(root, faults=(), port=0):
+    """Starts serving `root` on 127.0.0.1 in a daemon thread; returns the
+    server (its .state holds faults and counts; call .shutdown() to stop)."""
+    os.makedirs(root, exist_ok=True)
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    server.root = root
+    server.state = State()
+    for item in faults:
+        path, _, spec = item.partition("=")
+        server.state.set_fault(path, spec)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", required=True, help="folder to serve")
@@ -210,20 +225,12 @@ def main():
     command = argv[argv.index("--") + 1:] if "--" in argv else []
     args = parser.parse_args(argv[: len(argv) - len(command) - (1 if command else 0)])
 
-    os.makedirs(args.root, exist_ok=True)
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
-    server.daemon_threads = True
-    server.root = args.root
-    server.state = State()
-    for item in args.fault:
-        path, _, spec = item.partition("=")
-        server.state.set_fault(path, spec)
+    server = start_server(args.root, args.fault, args.port)
     port = server.server_address[1]
     if args.port_file:
         with open(args.port_file + ".part", "w") as f:
             f.write(str(port))
         os.replace(args.port_file + ".part", args.port_file)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
 
     deadline = time.monotonic() + args.lifetime
     if args.run:

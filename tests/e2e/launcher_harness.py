@@ -1,0 +1,204 @@
+"""Runs the real plov_kesto_Varnel.exe under Wine for end-to-end tests and
+the demo: package servers on 127.0.0.1, the message-box watcher, the demo
+game launcher's record, the registry and the install folder.
+
+Everything a run leaves behind (install folder, shortcuts, uninstall entry)
+is found through the uninstall entry and removed by cleanup()."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import make_package  # noqa: E402
+import package_server  # noqa: E402
+
+UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Calvorn"
+LOGIN_PAGE = b"<html><head><title>Quorrin</title></head><body>login</body></html>"
+
+
+class Harness:
+    def __init__(self, build, work):
+        self.build = os.path.abspath(build)
+        self.work = os.path.abspath(work)
+        self.prefix = os.path.join(self.build, "wineprefix")
+        self.wine_run = os.path.join(self.build, "wine-run")
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.start_dir = os.path.join(self.work, "start")
+        self.served = os.path.join(self.work, "served")
+        self.fallback_served = os.path.join(self.work, "served-fallback")
+        for folder in (self.start_dir, self.served, self.fallback_served):
+            os.makedirs(folder)
+        with open(os.path.join(self.served, "gamelogin_s.html"), "wb") as f:
+            f.write(LOGIN_PAGE)
+        self.primary = package_server.start_server(self.served)
+        self.fallback = package_server.start_server(self.fallback_served)
+        self.watcher = None
+        self.watch_log = os.path.join(self.work, "boxes.log")
+        self.record = os.path.join(self.work, "launcher-record.txt")
+        self.exe = os.path.join(self.start_dir, "plov_kesto_Varnel.exe")
+        self.place_program(self.start_dir)
+
+    # ---- setup -------------------------------------------------------------
+    def place_program(self, folder):
+        """Copies the program and the two library DLLs it loads into `folder`."""
+        for name in ("plov_kesto_Varnel.exe", "libcurl-4.dll", "libzzip-0-13.dll"):
+            shutil.copy(os.path.join(self.build, "bin", name), folder)
+
+    def make_package(self, size_mib=8, name="client.zip", folder="resource/client files",
+                     fallback=False, bad_md5=False):
+        root = self.fallback_served if fallback else self.served
+        manifest = make_package.FALLBACK_MANIFEST if fallback else make_package.PRIMARY_MANIFEST
+        sys.argv = ["make_package", "--root", root, "--launcher",
+                    os.path.join(self.build, "bin", "Launcher.exe"), "--name", name,
+                    "--folder", folder, "--size-mib", str(size_mib), "--manifest", manifest]
+        if bad_md5:
+            sys.argv.append("--bad-md5")
+        make_package.main()
+        path = os.path.join(root, folder, name)
+        self.package_name = name
+        self.package_path = path
+        return path
+
+    def url(self, server):
+        return f"http://127.0.0.1:{server.server_address[1]}/"
+
+    def environment(self, extra=None):
+        env = dict(os.environ)
+        env.update({
+            "VARNEL_PRIMARY_ROOT": self.url(self.primary),
+            "VARNEL_FALLBACK_ROOT": self.url(self.fallback),
+            "VARNEL_LOGIN_URL": self.url(self.primary) + "gamelogin_s.html",
+            "VARNEL_LAUNCHER_RECORD": windows_path(self.record),
+            "VARNEL_LAUNCHER_SECONDS": "1",
+        })
+        env.update(extra or {})
+        return env
+
+    # ---- processes ---------------------------------------------------------
+    def start_watcher(self, answer="OK", rules=()):
+        args = [self.wine_run, os.path.join(self.build, "bin", "mbwatch.exe"), "--log",
+                windows_path(self.watch_log), "--answer", answer, "--timeout", "600"]
+        for caption, button in rules:
+            args += ["--rule", f"{caption}={button}"]
+        self.watcher = subprocess.Popen(args, env=self.environment(), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        time.sleep(1.0)  # let it reach its loop before the first box can appear
+
+    def boxes(self):
+        if not os.path.exists(self.watch_log):
+            return []
+        with open(self.watch_log, encoding="utf-8") as f:
+            return [tuple(line.rstrip("\n").split("\t", 3)) for line in f if line.endswith("\n")]
+
+    def box_texts(self):
+        return [(b[0], b[3]) for b in self.boxes()]
+
+    def start(self, args=(), cwd=None, exe=None):
+        command = [self.wine_run, exe or self.exe, *args]
+        return subprocess.Popen(command, cwd=cwd or self.start_dir, env=self.environment(),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def run(self, args=(), timeout=240, cwd=None, exe=None):
+        """Runs the program to its end; returns (exit code, stdout text)."""
+        process = self.start(args, cwd, exe)
+        try:
+            out, _ = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            out, _ = process.communicate()
+            raise AssertionError("the program did not end in time:\n" + out.decode("gbk", "replace"))
+        return process.returncode, out.decode("gbk", "replace")
+
+    def wait_for(self, condition, timeout=120, what="condition"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.2)
+        raise AssertionError(f"timed out waiting for {what}")
+
+    def wait_quiet(self):
+        """Waits until every Wine program of this prefix has ended."""
+        subprocess.run([wineserver(), "-w"], env=dict(os.environ, WINEPREFIX=self.prefix),
+                       timeout=120)
+
+    # ---- results -----------------------------------------------------------
+    def launcher_record(self):
+        if not os.path.exists(self.record):
+            return None
+        with open(self.record, encoding="utf-8") as f:
+            return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+    def reg(self, *args):
+        result = subprocess.run([self.wine_run, "reg", *args], env=self.environment(),
+                                capture_output=True)
+        return result.returncode, result.stdout.decode("utf-8", "replace")
+
+    def uninstall_entry(self):
+        code, out = self.reg("query", UNINSTALL_KEY, "/reg:32")
+        if code != 0:
+            return None
+        values = {}
+        for line in out.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                values[parts[0]] = (parts[1], parts[2])
+        return values
+
+    def install_dir(self):
+        """The install folder (Windows path, ends with a backslash) from the entry."""
+        entry = self.uninstall_entry()
+        if not entry or "UninstallString" not in entry:
+            return None
+        command = entry["UninstallString"][1]
+        return command[: command.lower().index("game\\")]
+
+    def unix_path(self, path):
+        return unix_path(self.prefix, path)
+
+    def cleanup(self):
+        if self.watcher and self.watcher.poll() is None:
+            self.watcher.send_signal(signal.SIGKILL)
+            self.watcher.wait()
+        folder = self.install_dir()
+        if folder:
+            shutil.rmtree(os.path.dirname(self.unix_path(folder).rstrip("/")), ignore_errors=True)
+        self.reg("delete", UNINSTALL_KEY, "/reg:32", "/f")
+        for link in shortcut_paths(self.prefix):
+            if os.path.lexists(link):
+                if os.path.isdir(link):
+                    shutil.rmtree(link, ignore_errors=True)
+                else:
+                    os.remove(link)
+        self.primary.shutdown()
+        self.fallback.shutdown()
+
+
+def wineserver():
+    return shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def unix_path(prefix, path):
+    drive, rest = path[:2].upper(), path[2:].replace("\\", "/")
+    if drive == "Z:":
+        return rest
+    return os.path.join(prefix, "dosdevices", drive.lower(), rest.lstrip("/"))
+
+
+def shortcut_paths(prefix):
+    """The desktop login shortcut and the start-menu group of the program."""
+    users = os.path.join(prefix, "drive_c", "users")
+    found = []
+    for user in os.listdir(users) if os.path.isdir(users) else []:
+        found.append(os.path.join(users, user, "Desktop", "登陆Quorrin.lnk"))
+        found.append(os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows",
+                                  "Start Menu", "Programs", "Quorrin"))
+    return found
