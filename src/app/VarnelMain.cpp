@@ -1,7 +1,15 @@
-// Process entry of the launcher.
+// Process entry of the launcher: picks the run mode from the command line.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+#include "RunMode.h"
+#include "VarnelDlg.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLineTail, int)
 {
+    // The uninstaller runs on a controller whose window is never created.
+    if (IsUninstallCommandLine(commandLineTail)) {
+        CVarnelDlg uninstaller;
+        uninstaller.RunUninstall();
+    }
     return 0;
 }

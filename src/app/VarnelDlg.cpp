@@ -1,0 +1,27 @@
+// Construction and destruction of the controller; its operations live with
+// the subsystem they belong to.
+#include "VarnelDlg.h"
+
+#include "LogWriter.h"
+
+CVarnelDlg::CVarnelDlg()
+    : m_pDownloadManager(nullptr),
+      m_pLogWriter(nullptr),
+      m_pTask(nullptr),
+      m_bResumeFound(FALSE),
+      m_totalBytes(0),
+      m_doneBytes(0),
+      m_bPackageReady(FALSE),
+      m_bInstallDone(FALSE),
+      m_hFetchThread(nullptr),
+      m_fetchThreadId(0),
+      m_hInstallThread(nullptr),
+      m_installThreadId(0)
+{
+}
+
+CVarnelDlg::~CVarnelDlg()
+{
+    delete m_pLogWriter;
+    delete m_pTask;
+}

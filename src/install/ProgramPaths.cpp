@@ -1,0 +1,32 @@
+#include "ProgramPaths.h"
+
+#include <windows.h>
+
+std::string OwnProgramPath()
+{
+    char path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    // A path cut at the buffer's end names another file: take none.
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
+std::string TempFolderPath()
+{
+    char path[MAX_PATH] = {};
+    DWORD length = GetTempPathA(MAX_PATH, path);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
+bool CutAtLastBackslash(std::string& path)
+{
+    size_t cut = path.rfind('\\');
+    if (cut == std::string::npos) return false;
+    path.erase(cut);
+    return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}

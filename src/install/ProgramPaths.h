@@ -1,0 +1,13 @@
+// Where the running program and the temp folder are.
+#pragma once
+
+#include <string>
+
+// The running program's full path; "" when it cannot be had or would not fit
+// MAX_PATH.
+std::string OwnProgramPath();
+// The user's temp folder, ending with "\"; "" when it cannot be had.
+std::string TempFolderPath();
+// The path up to (not including) its last "\"; false when it has none.
+bool CutAtLastBackslash(std::string& path);
+bool EndsWith(const std::string& text, const std::string& tail);

@@ -1,0 +1,90 @@
+// Shell shortcuts: the shell folders' paths and the link writer.
+#include "ShellShortcuts.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "InstallNames.h"
+
+std::string RealShellFolder(int csidl)
+{
+    LPITEMIDLIST items = nullptr;
+    if (SHGetSpecialFolderLocation(nullptr, csidl, &items) != S_OK) return std::string();
+    char path[MAX_PATH] = {};
+    BOOL converted = SHGetPathFromIDListA(items, path);
+    CoTaskMemFree(items);
+    return converted ? std::string(path) : std::string();
+}
+
+ShellFolderLookup& ShellFolderSeam()
+{
+    static ShellFolderLookup lookup = RealShellFolder;
+    return lookup;
+}
+
+namespace {
+
+std::string ShortcutPath(int csidl, const std::string& pieces)
+{
+    std::string folder = ShellFolderSeam()(csidl);
+    return folder.empty() ? folder : folder + pieces;
+}
+
+std::string StartMenuShortcutPath(const char* verb)
+{
+    return ShortcutPath(CSIDL_PROGRAMS,
+                        std::string("\\") + kGameName + "\\" + verb + kGameName + ".lnk");
+}
+
+// COM is set up once per thread that writes shortcuts and never shut down.
+void InitialiseComOnce()
+{
+    static thread_local bool s_comInitialised = false;
+    if (s_comInitialised) return;
+    s_comInitialised = true;
+    CoInitialize(nullptr);
+}
+
+}  // namespace
+
+std::string DesktopLoginShortcutPath()
+{
+    return ShortcutPath(CSIDL_DESKTOPDIRECTORY, std::string("\\登陆") + kGameName + ".lnk");
+}
+
+std::string StartMenuLoginShortcutPath()
+{
+    return StartMenuShortcutPath("登陆");
+}
+
+std::string StartMenuUninstallShortcutPath()
+{
+    return StartMenuShortcutPath("卸载");
+}
+
+void CreateShortcut(const std::string& linkPath, const std::string& workingFolder,
+                    const std::string& targetName, const std::string& arguments)
+{
+    InitialiseComOnce();
+    WCHAR widePath[MAX_PATH];
+    if (linkPath.size() >= MAX_PATH ||
+        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, widePath, MAX_PATH) == 0)
+        return;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return;
+    IPersistFile* file = nullptr;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        link->Release();
+        return;
+    }
+    link->SetPath((workingFolder + targetName).c_str());
+    link->SetArguments(arguments.c_str());
+    link->SetWorkingDirectory(workingFolder.c_str());
+    if (SUCCEEDED(file->Save(widePath, TRUE)))
+        SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, linkPath.c_str(), nullptr);
+    file->Release();
+    link->Release();
+}

@@ -1,0 +1,23 @@
+// Shell shortcuts (".lnk" files) of the installed game: where they go and
+// how one is written through the shell's link object.
+#pragma once
+
+#include <string>
+
+// The file-system path of a shell folder (a CSIDL value), or "" when the
+// shell cannot resolve it. Tests may replace it; the shell is the default.
+using ShellFolderLookup = std::string (*)(int csidl);
+ShellFolderLookup& ShellFolderSeam();
+std::string RealShellFolder(int csidl);
+
+// Full paths of the three shortcuts outside the install folder; "" when the
+// shell folder is not resolvable (callers then skip that shortcut).
+std::string DesktopLoginShortcutPath();
+std::string StartMenuLoginShortcutPath();
+std::string StartMenuUninstallShortcutPath();
+
+// Writes (or overwrites) linkPath pointing at workingFolder + targetName with
+// the arguments, and tells the shell. Failures leave no file and say nothing;
+// link paths of MAX_PATH characters or more are refused.
+void CreateShortcut(const std::string& linkPath, const std::string& workingFolder,
+                    const std::string& targetName, const std::string& arguments);

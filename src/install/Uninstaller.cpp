@@ -1,0 +1,222 @@
+// The uninstaller: stage A (the installed copy) asks, copies itself to the
+// temp folder and starts that copy; stage B (the temp copy) removes the
+// install folder, the shortcuts and the uninstall entry.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "HandOverFile.h"
+#include "InstallNames.h"
+#include "ProgramPaths.h"
+#include "ShellShortcuts.h"
+#include "VarnelDlg.h"
+
+namespace {
+
+std::string HandOverFileName()
+{
+    return CVarnelDlg::UninstallEntryName() + "Config";
+}
+
+std::string TempCopyName()
+{
+    return CVarnelDlg::UninstallEntryName() + ".exe";
+}
+
+bool IsGameProcessName(const char* exeName)
+{
+    return lstrcmpiA(exeName, "Dunmere.exe") == 0 || lstrcmpiA(exeName, kLauncherName) == 0;
+}
+
+bool PathExists(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
+bool IsDotEntry(const char* name)
+{
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// One listed item of a folder being deleted. Items whose path would not fit
+// MAX_PATH stay (and with them their folder). A linked folder (junction or
+// symbolic link) is unlinked, never emptied: its content lies elsewhere.
+void DeleteFolderItem(const std::string& folder, const WIN32_FIND_DATAA& item)
+{
+    if (IsDotEntry(item.cFileName)) return;
+    std::string path = folder + "\\" + item.cFileName;
+    if (path.size() >= MAX_PATH) return;
+    if (!(item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        DeleteFileA(path.c_str());
+    else if (item.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        RemoveDirectoryA(path.c_str());
+    else
+        CVarnelDlg::DeleteFolderTree(path);
+}
+
+// Deletes a shortcut file; true (and the shell is told) when it went.
+bool RemoveShortcutFile(const std::string& path)
+{
+    if (!DeleteFileA(path.c_str())) return false;
+    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHA, path.c_str(), nullptr);
+    return true;
+}
+
+// A start-menu shortcut and, once it is left empty, its group folder.
+void RemoveStartMenuShortcut(const std::string& path)
+{
+    if (path.empty()) return;
+    RemoveShortcutFile(path);
+    std::string group = path;
+    if (!CutAtLastBackslash(group)) return;
+    if (CVarnelDlg::IsFolderEmpty(group) && RemoveDirectoryA(group.c_str()))
+        SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, group.c_str(), nullptr);
+}
+
+void ShowCopyError(const std::string& self, const std::string& tempCopy, DWORD error)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "CopyFile Error!!! processFilePath=%s, tmpFilePath=%s errorno=%d",
+                  self.c_str(), tempCopy.c_str(), static_cast<int>(error));
+    MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_TASKMODAL | MB_ICONERROR);
+}
+
+}  // namespace
+
+void CVarnelDlg::RunUninstall()
+{
+    if (IsGameRunning()) {
+        MessageBoxA(nullptr, "游戏正在运行中，请先退出游戏！", "卸载失败", MB_OK);
+        return;
+    }
+    if (ResumeFromTempCopy()) {
+        RemoveInstallFolder();
+        RemoveUninstallEntry();
+        RemoveDesktopLoginShortcut();
+        RemoveStartMenuLoginShortcut();
+        RemoveStartMenuUninstallShortcut();
+        MessageBoxA(nullptr, "卸载完成", "卸载程序", MB_OK);
+        return;
+    }
+    // Only a clear OK removes anything; a box that could not be shown does not.
+    if (MessageBoxA(nullptr, "确定卸载游戏？", "卸载程序", MB_OKCANCEL) != IDOK) return;
+    if (!RelaunchFromTemp()) MessageBoxA(nullptr, "卸载失败，请重试？", "卸载程序", MB_OK);
+}
+
+bool CVarnelDlg::IsGameRunning()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found;
+         more = Process32Next(snapshot, &entry))
+        found = IsGameProcessName(entry.szExeFile);
+    CloseHandle(snapshot);
+    return found;
+}
+
+bool CVarnelDlg::ResumeFromTempCopy()
+{
+    std::string programFolder = OwnProgramPath();
+    std::string tempFolder = TempFolderPath();
+    if (programFolder.empty() || tempFolder.empty()) return false;
+    if (!CutAtLastBackslash(programFolder)) return false;
+    char trace[1024];
+    std::snprintf(trace, sizeof trace, "longTmpFilePath=%s, processFilePath=%s",
+                  tempFolder.c_str(), programFolder.c_str());
+    OutputDebugStringA(trace);
+    if (tempFolder.find(programFolder) == std::string::npos) return false;
+    // Stage A made the temp folder the current directory before starting us.
+    std::string installFolder = ReadHandOverFile(HandOverFileName());
+    if (installFolder.empty() || !PathExists(installFolder) ||
+        !EndsWith(installFolder, kInstallFolderName))
+        return false;
+    m_installDir = installFolder;
+    return true;
+}
+
+bool CVarnelDlg::RelaunchFromTemp()
+{
+    std::string self = OwnProgramPath();
+    std::string tempFolder = TempFolderPath();
+    if (self.empty() || tempFolder.empty()) return false;
+    std::string tempCopy = tempFolder + TempCopyName();
+    if (!CopyFileA(self.c_str(), tempCopy.c_str(), FALSE)) {
+        ShowCopyError(self, tempCopy, GetLastError());
+        return false;
+    }
+    std::string installFolder = self;  // ...\brisk-kesto\game\brisk-kestoUninstall.exe
+    if (!CutAtLastBackslash(installFolder) || !CutAtLastBackslash(installFolder)) return false;
+    if (!EndsWith(installFolder, kInstallFolderName)) return false;
+    if (!WriteHandOverFile(tempFolder + HandOverFileName(), installFolder)) return false;
+    SetCurrentDirectoryA(tempFolder.c_str());
+    HINSTANCE started = ShellExecuteA(nullptr, "open", TempCopyName().c_str(), kUninstallArguments,
+                                      nullptr, SW_SHOW);
+    return reinterpret_cast<INT_PTR>(started) > 32;
+}
+
+bool CVarnelDlg::RemoveInstallFolder()
+{
+    bool removed = DeleteFolderTree(m_installDir);
+    std::string parent = m_installDir;
+    if (CutAtLastBackslash(parent) && EndsWith(parent, kGamesFolderName) && IsFolderEmpty(parent))
+        RemoveDirectoryA(parent.c_str());
+    return removed;
+}
+
+bool CVarnelDlg::DeleteFolderTree(const std::string& folder)
+{
+    std::string pattern = folder + "\\*.*";
+    WIN32_FIND_DATAA item;
+    HANDLE search = pattern.size() < MAX_PATH ? FindFirstFileA(pattern.c_str(), &item)
+                                              : INVALID_HANDLE_VALUE;
+    if (search != INVALID_HANDLE_VALUE) {
+        do DeleteFolderItem(folder, item);
+        while (FindNextFileA(search, &item));
+        FindClose(search);
+    }
+    return RemoveDirectoryA(folder.c_str()) != FALSE;
+}
+
+bool CVarnelDlg::IsFolderEmpty(const std::string& folder)
+{
+    WIN32_FIND_DATAA item;
+    HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &item);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    bool empty = true;
+    do empty = IsDotEntry(item.cFileName);
+    while (empty && FindNextFileA(search, &item));
+    FindClose(search);
+    return empty;
+}
+
+void CVarnelDlg::RemoveDesktopLoginShortcut()
+{
+    std::string path = DesktopLoginShortcutPath();
+    if (!path.empty()) RemoveShortcutFile(path);
+}
+
+void CVarnelDlg::RemoveStartMenuLoginShortcut()
+{
+    RemoveStartMenuShortcut(StartMenuLoginShortcutPath());
+}
+
+void CVarnelDlg::RemoveStartMenuUninstallShortcut()
+{
+    RemoveStartMenuShortcut(StartMenuUninstallShortcutPath());
+}
+
+void CVarnelDlg::RemoveUninstallEntry()
+{
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
+}

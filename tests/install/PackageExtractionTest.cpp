@@ -1,0 +1,220 @@
+// Unpacking generated zips through zziplib into a scratch install folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "InstallTestSupport.h"
+#include "PackageExtraction.h"
+#include "TestFiles.h"
+#include "ZipWriter.h"
+
+namespace {
+
+class Extraction : public ::testing::Test {
+protected:
+    // Writes the zip as "package.zip" and extracts it into dest\.
+    bool Extract(const std::vector<ZipEntry>& entries)
+    {
+        return ExtractZipBytes(BuildZip(entries));
+    }
+    bool ExtractZipBytes(const std::string& zip)
+    {
+        WriteWholeFile(m_scratch.File("package.zip"), zip);
+        return ExtractArchive(m_scratch.File("package.zip"), Dest());
+    }
+    std::string Dest() const { return m_scratch.File("dest") + "\\"; }
+    std::string DestFile(const std::string& name) const { return Dest() + name; }
+    void SetUp() override { CreateDirectoryA(m_scratch.File("dest").c_str(), nullptr); }
+
+    ScratchDir m_scratch{"extract"};
+    CapturedLog m_log{m_scratch.File("log.txt")};
+};
+
+TEST_F(Extraction, WritesStoredAndDeflatedEntriesIntoTheirFolders)
+{
+    EXPECT_TRUE(Extract({Stored("Launcher.exe", "launcher"), Folder("game/"),
+                         Deflated("game/data/big.pak", PatternBytes(200000, 3)),
+                         Stored("game/readme.txt", "hello")}));
+    EXPECT_EQ(ListTree(m_scratch.File("dest")),
+              "Launcher.exe game\\ game\\data\\ game\\data\\big.pak game\\readme.txt");
+    EXPECT_EQ(ReadWholeFile(DestFile("game/data/big.pak")), PatternBytes(200000, 3));
+    EXPECT_EQ(ReadWholeFile(DestFile("Launcher.exe")), "launcher");
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
+}
+
+TEST_F(Extraction, FolderEntriesAloneWriteNothingAndSucceed)
+{
+    EXPECT_TRUE(Extract({Folder("a/"), Folder("a/b/")}));
+    EXPECT_EQ(ListTree(m_scratch.File("dest")), "");
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
+}
+
+TEST_F(Extraction, StoredEmptyFileIsSkippedButDeflatedEmptyFileIsMade)
+{
+    EXPECT_TRUE(Extract({Stored("stored-empty.txt", ""), Deflated("deflated-empty.txt", "")}));
+    EXPECT_EQ(ListTree(m_scratch.File("dest")), "deflated-empty.txt");
+    EXPECT_EQ(FileSizeOf(DestFile("deflated-empty.txt")), 0);
+}
+
+TEST_F(Extraction, ReadOnlyFileAtTheTargetIsReplaced)
+{
+    ASSERT_TRUE(WriteWholeFile(DestFile("old.txt"), "old content"));
+    SetFileAttributesA(DestFile("old.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(Extract({Stored("old.txt", "new")}));
+    EXPECT_EQ(ReadWholeFile(DestFile("old.txt")), "new");
+}
+
+TEST_F(Extraction, EntriesAroundTheCopyBufferSizeArriveWhole)
+{
+    std::string exact = PatternBytes(kCopyBufferSize, 5);
+    std::string oneMore = PatternBytes(kCopyBufferSize + 1, 6);
+    EXPECT_TRUE(Extract({Stored("exact.bin", exact), Deflated("one-more.bin", oneMore)}));
+    EXPECT_TRUE(ReadWholeFile(DestFile("exact.bin")) == exact);
+    EXPECT_TRUE(ReadWholeFile(DestFile("one-more.bin")) == oneMore);
+}
+
+TEST_F(Extraction, NamesDifferingInCaseBothResolveToTheFirstEntry)
+{
+    EXPECT_TRUE(Extract({Stored("Same.txt", "first"), Stored("SAME.TXT", "second")}));
+    std::string onDisk = ListTree(m_scratch.File("dest"));
+    EXPECT_EQ(CharLowerA(&onDisk[0]), std::string("same.txt"));
+    EXPECT_EQ(ReadWholeFile(DestFile("Same.txt")), "first");
+}
+
+TEST_F(Extraction, TenFolderLevelsAreMadeButElevenFailTheWrite)
+{
+    EXPECT_FALSE(Extract({Stored("1/2/3/4/5/6/7/8/9/10/ten.txt", "ten"),
+                          Stored("a/b/c/d/e/f/g/h/i/j/k/eleven.txt", "eleven"),
+                          Stored("later.txt", "later")}));
+    EXPECT_EQ(ReadWholeFile(DestFile("1/2/3/4/5/6/7/8/9/10/ten.txt")), "ten");
+    EXPECT_TRUE(FolderExists(DestFile("a/b/c/d/e/f/g/h/i/j")));
+    EXPECT_FALSE(FolderExists(DestFile("a/b/c/d/e/f/g/h/i/j/k")));
+    EXPECT_FALSE(FileExists(DestFile("later.txt")));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:无法访问文件"});
+}
+
+TEST_F(Extraction, NamesLeavingTheDestinationEndTheExtraction)
+{
+    for (const char* name : {"../x", "C:/x", "/x", "\\x", "a/../../x", "a\\..\\..\\x", "..",
+                             "a/.../x", "ok:stream"}) {
+        ScratchDir scratch("leave");
+        std::string dest = scratch.File("dest") + "\\";
+        CreateDirectoryA(dest.c_str(), nullptr);
+        WriteWholeFile(scratch.File("p.zip"),
+                       BuildZip({Stored("first.txt", "1"), Stored(name, "evil"), Stored("z", "z")}));
+        CapturedLog log(scratch.File("log.txt"));
+        EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << name;
+        EXPECT_EQ(ListTree(scratch.Path()), "dest\\ dest\\first.txt log.txt p.zip") << name;
+        EXPECT_FALSE(FileExists("C:\\x")) << name;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{"[NORMAL]:解压失败"}) << name;
+    }
+}
+
+TEST_F(Extraction, NamesThatOnlyLookOdd)
+{
+    EXPECT_FALSE(EntryNameLeavesDestination("a..b/c..txt"));
+    EXPECT_FALSE(EntryNameLeavesDestination("./x"));
+    EXPECT_FALSE(EntryNameLeavesDestination("game/.hidden"));
+    EXPECT_TRUE(EntryNameLeavesDestination(""));
+}
+
+TEST_F(Extraction, UnsupportedCompressionMethodFailsAtThatEntry)
+{
+    ZipEntry lzma{"packed.bin", "raw bytes", 14, -1, false};
+    EXPECT_FALSE(Extract({Stored("first.txt", "1"), lzma, Stored("z.txt", "z")}));
+    EXPECT_EQ(ListTree(m_scratch.File("dest")), "first.txt");
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压失败"});
+}
+
+TEST_F(Extraction, TruncatedArchiveIsReportedAndWritesNothing)
+{
+    std::string zip = BuildZip({Stored("a.txt", "aaaa"), Stored("b.txt", "bbbb")});
+    EXPECT_FALSE(ExtractZipBytes(zip.substr(0, zip.size() - 30)));
+    EXPECT_EQ(ListTree(m_scratch.File("dest")), "");
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压失败"});
+}
+
+TEST_F(Extraction, MissingArchiveIsReported)
+{
+    EXPECT_FALSE(ExtractArchive(m_scratch.File("absent.zip"), Dest()));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压失败"});
+}
+
+// An entry whose data ends (or breaks) before its stated size: the copy ends,
+// the half-written file is removed, the extraction fails; earlier ones stay.
+TEST_F(Extraction, EntryEndingBeforeItsSizeLeavesNoPartialFile)
+{
+    ZipEntry shortData{"short.bin", "only eleven", 8, 5000, false};
+    ZipEntry broken{"broken.bin", "whatever", 8, -1, true};
+    for (const ZipEntry& bad : {shortData, broken}) {
+        ScratchDir scratch("short");
+        std::string dest = scratch.File("dest") + "\\";
+        CreateDirectoryA(dest.c_str(), nullptr);
+        WriteWholeFile(scratch.File("p.zip"),
+                       BuildZip({Stored("first.txt", "1"), bad, Stored("z.txt", "z")}));
+        CapturedLog log(scratch.File("log.txt"));
+        EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << bad.name;
+        EXPECT_EQ(ListTree(scratch.File("dest")), "first.txt") << bad.name;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{"[NORMAL]:解压失败"}) << bad.name;
+    }
+}
+
+TEST_F(Extraction, TargetPathsOfMaxPathOrMoreAreRefused)
+{
+    std::string longName(MAX_PATH - Dest().size(), 'n');  // dest + name = MAX_PATH characters
+    std::string fits(MAX_PATH - 1 - Dest().size(), 'f');
+    EXPECT_FALSE(Extract({Stored(fits, "fits"), Stored(longName, "too long")}));
+    EXPECT_EQ(ReadWholeFile(DestFile(fits)), "fits");
+    EXPECT_EQ(ListTree(m_scratch.File("dest")), fits);
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:无法访问文件"});
+}
+
+TEST_F(Extraction, FolderThatCannotBeMadeIsLoggedAndTheWriteFails)
+{
+    ASSERT_TRUE(WriteWholeFile(DestFile("blocker"), "a file where a folder should be"));
+    EXPECT_FALSE(Extract({Stored("blocker/inner/x.txt", "x")}));
+    EXPECT_EQ(m_log.Lines(),
+              (std::vector<std::string>{"[ERROR]:创建目录失败", "[NORMAL]:无法访问文件"}));
+}
+
+class FinishInstall : public ::testing::Test {
+protected:
+    ScratchDir m_scratch{"finish"};
+    CurrentDirectory m_cwd{m_scratch.Path()};
+    CapturedLog m_log{m_scratch.File("log.txt")};
+    TestDlg m_dlg;
+};
+
+TEST_F(FinishInstall, WithoutTaskTouchesNothing)
+{
+    ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
+    m_dlg.m_installDir = m_scratch.File("dest") + "\\";
+    EXPECT_FALSE(m_dlg.FinishPackageInstall());
+    EXPECT_TRUE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
+    EXPECT_TRUE(m_log.Lines().empty());
+}
+
+TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFileEvenWhenExtractionFails)
+{
+    for (bool packagePresent : {true, false}) {
+        ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
+        if (packagePresent)
+            WriteWholeFile(m_scratch.File("game.zip"), BuildZip({Stored("Launcher.exe", "L")}));
+        else
+            DeleteFileA(m_scratch.File("game.zip").c_str());
+        m_dlg.m_resumeFile.open("DownloadFileflg.cfg", std::ios::binary | std::ios::app);
+        delete m_dlg.m_pTask;
+        m_dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+        std::string dest = m_scratch.File(packagePresent ? "present" : "absent");
+        CreateDirectoryA(dest.c_str(), nullptr);
+        m_dlg.m_installDir = dest + "\\";
+        EXPECT_TRUE(m_dlg.FinishPackageInstall());
+        EXPECT_FALSE(m_dlg.m_resumeFile.is_open());
+        EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
+        EXPECT_EQ(FileExists(dest + "\\Launcher.exe"), packagePresent);
+    }
+    EXPECT_EQ(m_log.Lines(),
+              (std::vector<std::string>{"[NORMAL]:解压文件成功", "[NORMAL]:解压失败"}));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The run mode from the command-line tail: only exactly "uninstall" uninstalls.
+#include <gtest/gtest.h>
+
+#include "RunMode.h"
+
+namespace {
+
+struct ModeCase {
+    const char* tail;
+    bool uninstall;
+};
+
+TEST(RunMode, OnlyTheExactWordSelectsTheUninstaller)
+{
+    const ModeCase cases[] = {
+        {"uninstall", true},   {"", false},          {nullptr, false},
+        {"UNINSTALL", false},  {"Uninstall", false}, {"uninstall ", false},
+        {" uninstall", false}, {"uninstall x", false}, {"\"uninstall\"", false},
+        {"uninstal", false},   {"uninstall\t", false}, {"-uninstall", false},
+    };
+    for (const ModeCase& c : cases)
+        EXPECT_EQ(IsUninstallCommandLine(c.tail), c.uninstall) << (c.tail ? c.tail : "(null)");
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Builds zip archives in memory for the extraction tests: stored entries,
+// deflated entries (as deflate's uncompressed blocks), folder entries, any
+// other method number, and entries whose stated size differs from their data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    uint16_t method = 0;     // 0 stored, 8 deflated, anything else raw
+    int64_t statedSize = -1;  // the size the directory claims; -1 = data's
+    bool corruptDeflate = false;  // a deflate stream with an invalid block
+};
+
+std::string BuildZip(const std::vector<ZipEntry>& entries);
+
+inline ZipEntry Stored(const std::string& name, const std::string& data)
+{
+    return ZipEntry{name, data, 0, -1, false};
+}
+inline ZipEntry Deflated(const std::string& name, const std::string& data)
+{
+    return ZipEntry{name, data, 8, -1, false};
+}
+inline ZipEntry Folder(const std::string& name)
+{
+    return ZipEntry{name, std::string(), 0, -1, false};
+}
