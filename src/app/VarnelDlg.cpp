@@ -2,6 +2,7 @@
 // the subsystem they belong to.
 #include "VarnelDlg.h"
 
+#include "DownloadManager.h"
 #include "LogWriter.h"
 
 CVarnelDlg::CVarnelDlg()
@@ -22,6 +23,7 @@ CVarnelDlg::CVarnelDlg()
 
 CVarnelDlg::~CVarnelDlg()
 {
+    delete m_pDownloadManager;
     delete m_pLogWriter;
     delete m_pTask;
 }

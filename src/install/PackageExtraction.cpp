@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "DownloadManager.h"
 #include "InstallNames.h"
 #include "LogWriter.h"
 #include "SplitString.h"
@@ -147,6 +148,7 @@ bool CVarnelDlg::FinishPackageInstall()
 {
     if (m_pTask == nullptr) return false;
     ExtractArchive(m_pTask->fileName, m_installDir);
+    if (m_pDownloadManager != nullptr) m_pDownloadManager->StopUnits();
     if (m_resumeFile.is_open()) m_resumeFile.close();
     DeleteFileA(kResumeFileName);
     return true;

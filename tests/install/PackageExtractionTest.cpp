@@ -1,7 +1,11 @@
 // Unpacking generated zips through zziplib into a scratch install folder.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
+
+#include "DownloadManager.h"
 
 #include "InstallTestSupport.h"
 #include "PackageExtraction.h"
@@ -177,6 +181,18 @@ TEST_F(Extraction, FolderThatCannotBeMadeIsLoggedAndTheWriteFails)
               (std::vector<std::string>{"[ERROR]:创建目录失败", "[NORMAL]:无法访问文件"}));
 }
 
+size_t ThreadsOfThisProcess()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    size_t count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
 class FinishInstall : public ::testing::Test {
 protected:
     ScratchDir m_scratch{"finish"};
@@ -189,9 +205,26 @@ TEST_F(FinishInstall, WithoutTaskTouchesNothing)
 {
     ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
     m_dlg.m_installDir = m_scratch.File("dest") + "\\";
+    m_dlg.m_pDownloadManager = new DownloadManager;
+    size_t threadsBefore = ThreadsOfThisProcess();
+    m_dlg.m_pDownloadManager->PrepareUnits();
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::UNIT_COUNT);
     EXPECT_FALSE(m_dlg.FinishPackageInstall());
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::UNIT_COUNT);
     EXPECT_TRUE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
     EXPECT_TRUE(m_log.Lines().empty());
+}
+
+TEST_F(FinishInstall, StopsTheDownloadUnits)
+{
+    m_dlg.m_pDownloadManager = new DownloadManager;
+    m_dlg.m_pTask = new DownloadTask{"absent.zip", "pkg", 100};
+    m_dlg.m_installDir = m_scratch.Path() + "\\";
+    size_t threadsBefore = ThreadsOfThisProcess();
+    m_dlg.m_pDownloadManager->PrepareUnits();
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::UNIT_COUNT);
+    EXPECT_TRUE(m_dlg.FinishPackageInstall());
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
 }
 
 TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFileEvenWhenExtractionFails)
