@@ -1,0 +1,5 @@
+#include "ProgressCtrl.h"
+#include "Static.h"
+
+const CRuntimeClass CStatic::classCStatic = {"CStatic", &CWnd::classCWnd};
+const CRuntimeClass CProgressCtrl::classCProgressCtrl = {"CProgressCtrl", &CWnd::classCWnd};

@@ -1,0 +1,15 @@
+// CStatic: a static text or picture control.
+#pragma once
+
+#include "Wnd.h"
+
+class CStatic : public CWnd {
+public:
+    const CRuntimeClass* GetRuntimeClass() const override { return &classCStatic; }
+    static const CRuntimeClass classCStatic;
+
+    BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF)
+    {
+        return CWnd::Create("STATIC", text, style, rect, parent, id);
+    }
+};

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "WinApp.h"
+#include "Wnd.h"
+
+namespace {
+
+class ProbeApp : public CWinApp {
+public:
+    std::string seenCmdLine;
+    BOOL InitInstance() override
+    {
+        seenCmdLine = m_lpCmdLine;
+        return FALSE;
+    }
+    int ExitInstance() override { return 7; }
+};
+
+TEST(WinApp, WinMainHandsTheCommandLineToInitInstanceAndSkipsTheLoopOnFalse)
+{
+    ProbeApp app;
+    ASSERT_EQ(&app, AfxGetApp());
+    char cmdLine[] = "uninstall";
+    EXPECT_EQ(7, AfxWinMain(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOW));
+    EXPECT_EQ("uninstall", app.seenCmdLine);
+    EXPECT_EQ(::GetModuleHandleA(nullptr), AfxGetInstanceHandle());
+}
+
+TEST(WinApp, ADestroyedMainWindowObjectIsNoLongerTheMainWindow)
+{
+    ProbeApp app;
+    {
+        CWnd wnd;
+        app.m_pMainWnd = &wnd;
+    }
+    EXPECT_EQ(nullptr, app.m_pMainWnd);
+}
+
+TEST(WinApp, AnExceptionFromInitInstanceEndsWithMinusOne)
+{
+    class Throwing : public CWinApp {
+        BOOL InitInstance() override { throw std::runtime_error("x"); }
+    } app;
+    char cmdLine[] = "";
+    EXPECT_EQ(-1, AfxWinMain(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOW));
+}
+
+} // namespace
