@@ -52,30 +52,32 @@ private:
     PAINTSTRUCT m_ps{};
 };
 
-class CClientDC : public CDC {
+// A context from GetDC or GetWindowDC, released when it goes.
+class CReleasedDC : public CDC {
 public:
-    explicit CClientDC(HWND wnd) : m_wnd(wnd) { m_hDC = ::GetDC(wnd); }
-    ~CClientDC() override
+    ~CReleasedDC() override
     {
         ::ReleaseDC(m_wnd, m_hDC);
         m_hDC = nullptr;
     }
+
+protected:
+    CReleasedDC(HWND wnd, HDC dc) : m_wnd(wnd) { m_hDC = dc; }
 
 private:
     HWND m_wnd;
 };
 
-class CWindowDC : public CDC {
+// The client area's context.
+class CClientDC : public CReleasedDC {
 public:
-    explicit CWindowDC(HWND wnd) : m_wnd(wnd) { m_hDC = ::GetWindowDC(wnd); }
-    ~CWindowDC() override
-    {
-        ::ReleaseDC(m_wnd, m_hDC);
-        m_hDC = nullptr;
-    }
+    explicit CClientDC(HWND wnd) : CReleasedDC(wnd, ::GetDC(wnd)) {}
+};
 
-private:
-    HWND m_wnd;
+// The whole window's context, origin at the window's top-left corner.
+class CWindowDC : public CReleasedDC {
+public:
+    explicit CWindowDC(HWND wnd) : CReleasedDC(wnd, ::GetWindowDC(wnd)) {}
 };
 
 // Selects an object into a context for the guard's scope.
