@@ -8,7 +8,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine64-tools libwine-dev
   libcurl4-openssl-dev libzzip-dev googletest
-  xvfb x11-utils imagemagick fonts-wqy-microhei
+  xvfb x11-utils imagemagick fonts-wqy-microhei locales
   curl openssl
 )
 missing=()

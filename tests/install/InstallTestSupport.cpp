@@ -1,8 +1,15 @@
 #include "InstallTestSupport.h"
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
+#include "InstallLocation.h"
+#include "InstallNames.h"
+#include "ShellShortcuts.h"
 #include "TestFiles.h"
 
 CapturedLog::CapturedLog(const std::string& file)
@@ -27,6 +34,55 @@ std::string CapturedLog::Text() const
     std::string all;
     for (const std::string& line : Lines()) all += line + "\n";
     return all;
+}
+
+namespace {
+
+std::vector<FakeDrive> g_drives;
+
+DWORD WINAPI FakeDriveStrings(DWORD length, LPSTR buffer)
+{
+    std::string list;
+    for (const FakeDrive& drive : g_drives) list += drive.root + '\0';
+    if (list.size() + 1 > length) return static_cast<DWORD>(list.size() + 1);  // not written
+    memcpy(buffer, list.c_str(), list.size() + 1);
+    return static_cast<DWORD>(list.size());
+}
+
+const FakeDrive* FindDrive(LPCSTR root)
+{
+    for (const FakeDrive& drive : g_drives)
+        if (drive.root == root) return &drive;
+    return nullptr;
+}
+
+UINT WINAPI FakeDriveType(LPCSTR root)
+{
+    const FakeDrive* drive = FindDrive(root);
+    return drive ? drive->type : DRIVE_NO_ROOT_DIR;
+}
+
+BOOL WINAPI FakeFreeSpace(LPCSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER,
+                          PULARGE_INTEGER)
+{
+    const FakeDrive* drive = FindDrive(root);
+    if (!drive || !drive->answers) return FALSE;
+    freeToCaller->QuadPart = drive->free;
+    return TRUE;
+}
+
+}  // namespace
+
+void UseFakeDrives(const std::vector<FakeDrive>& drives)
+{
+    g_drives = drives;
+    InstallDriveQueries() = DriveQueries{FakeDriveStrings, FakeDriveType, FakeFreeSpace};
+}
+
+void UseRealDrives()
+{
+    InstallDriveQueries() = RealDriveQueries();
+    g_drives.clear();
 }
 
 CurrentDirectory::CurrentDirectory(const std::string& folder)
@@ -67,4 +123,116 @@ std::string ListTree(const std::string& folder)
     std::string joined;
     for (const std::string& item : items) joined += (joined.empty() ? "" : " ") + item;
     return joined;
+}
+
+ShortcutFields ReadShortcut(const std::string& linkPath)
+{
+    ShortcutFields fields;
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    WCHAR wide[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, wide, MAX_PATH) &&
+        SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(wide, STGM_READ))) {
+        char text[1024] = {};
+        link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH);
+        fields.target = text;
+        text[0] = '\0';
+        link->GetArguments(text, sizeof text);
+        fields.arguments = text;
+        text[0] = '\0';
+        link->GetWorkingDirectory(text, sizeof text);
+        fields.workingFolder = text;
+        fields.loaded = true;
+    }
+    if (file) file->Release();
+    if (link) link->Release();
+    return fields;
+}
+
+ShellShortcutGuard::ShellShortcutGuard()
+    : m_paths{DesktopLoginShortcutPath(), StartMenuLoginShortcutPath(),
+              StartMenuUninstallShortcutPath()}
+{
+    for (int i = 0; i < 3; ++i) m_saved[i] = ReadWholeFile(m_paths[i], &m_existed[i]);
+    m_groupExisted = FolderExists(Group());
+}
+
+std::string ShellShortcutGuard::Group() const
+{
+    return m_paths[1].substr(0, m_paths[1].rfind('\\'));
+}
+
+ShellShortcutGuard::~ShellShortcutGuard()
+{
+    for (int i = 0; i < 3; ++i) {
+        SetFileAttributesA(m_paths[i].c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (m_existed[i])
+            WriteWholeFile(m_paths[i], m_saved[i]);
+        else
+            DeleteFileA(m_paths[i].c_str());
+    }
+    if (!m_groupExisted) RemoveTree(Group());
+}
+
+namespace {
+
+HKEY OpenUninstallKey(REGSAM access)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, access | KEY_WOW64_32KEY, &key) !=
+        ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+}  // namespace
+
+RegistryValue ReadUninstallValue(const char* name)
+{
+    RegistryValue value;
+    HKEY key = OpenUninstallKey(KEY_READ);
+    if (!key) return value;
+    char data[2048];
+    DWORD size = sizeof data;
+    if (RegQueryValueExA(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(data), &size) ==
+        ERROR_SUCCESS) {
+        value.found = true;
+        value.bytes.assign(data, size);
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+bool UninstallEntryExists()
+{
+    HKEY key = OpenUninstallKey(KEY_READ);
+    if (key) RegCloseKey(key);
+    return key != nullptr;
+}
+
+UninstallEntryGuard::UninstallEntryGuard() : m_existed(UninstallEntryExists())
+{
+    m_displayName = ReadUninstallValue("DisplayName").bytes;
+    m_uninstallString = ReadUninstallValue("UninstallString").bytes;
+}
+
+UninstallEntryGuard::~UninstallEntryGuard()
+{
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
+    if (!m_existed) return;
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0,
+                    KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    if (!key) return;
+    for (auto& value : {std::make_pair("DisplayName", &m_displayName),
+                        std::make_pair("UninstallString", &m_uninstallString)})
+        if (!value.second->empty())
+            RegSetValueExA(key, value.first, 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(value.second->data()),
+                           static_cast<DWORD>(value.second->size()));
+    RegCloseKey(key);
 }

@@ -33,6 +33,16 @@ private:
     std::unique_ptr<LogWriter> m_writer;
 };
 
+// Drives as the install's drive queries see them while a test runs.
+struct FakeDrive {
+    std::string root;
+    UINT type;
+    bool answers;             // the free-space query succeeds
+    unsigned long long free;  // bytes available to the caller
+};
+void UseFakeDrives(const std::vector<FakeDrive>& drives);
+void UseRealDrives();
+
 // Makes `folder` the current directory until the object goes.
 class CurrentDirectory {
 public:
@@ -48,3 +58,55 @@ private:
 // Files and folders below `folder`, relative, folders with a final "\",
 // sorted; "" for an empty folder.
 std::string ListTree(const std::string& folder);
+
+// A shortcut as the shell link object reads it back.
+struct ShortcutFields {
+    bool loaded = false;
+    std::string target;
+    std::string arguments;
+    std::string workingFolder;
+};
+ShortcutFields ReadShortcut(const std::string& linkPath);
+
+// The three shortcuts outside the install folder and their start-menu group:
+// what was there before the test is put back afterwards, the rest removed.
+class ShellShortcutGuard {
+public:
+    ShellShortcutGuard();
+    ~ShellShortcutGuard();
+    ShellShortcutGuard(const ShellShortcutGuard&) = delete;
+    ShellShortcutGuard& operator=(const ShellShortcutGuard&) = delete;
+    std::string Desktop() const { return m_paths[0]; }
+    std::string StartMenuLogin() const { return m_paths[1]; }
+    std::string StartMenuUninstall() const { return m_paths[2]; }
+    std::string Group() const;
+
+private:
+    std::string m_paths[3];
+    std::string m_saved[3];
+    bool m_existed[3] = {};
+    bool m_groupExisted = false;
+};
+
+// The uninstall entry's two values: put back (or the key removed) afterwards.
+class UninstallEntryGuard {
+public:
+    UninstallEntryGuard();
+    ~UninstallEntryGuard();
+    UninstallEntryGuard(const UninstallEntryGuard&) = delete;
+    UninstallEntryGuard& operator=(const UninstallEntryGuard&) = delete;
+
+private:
+    bool m_existed;
+    std::string m_displayName;
+    std::string m_uninstallString;
+};
+
+// One REG_SZ value of the entry, 32-bit view: its type and raw bytes.
+struct RegistryValue {
+    bool found = false;
+    DWORD type = 0;
+    std::string bytes;  // as stored, terminating zero included
+};
+RegistryValue ReadUninstallValue(const char* name);
+bool UninstallEntryExists();

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Extraction, WritesStoredAndDeflatedEntriesIntoTheirFolders)
 {
-    EXPECT_TRUE(Extract({Stored("Launcher.exe", "launcher"), Folder("game/"),
+    EXPECT_TRUE(Extract({Stored("Launcher.exe", "launcher"), FolderEntry("game/"),
                          Deflated("game/data/big.pak", PatternBytes(200000, 3)),
                          Stored("game/readme.txt", "hello")}));
     EXPECT_EQ(ListTree(m_scratch.File("dest")),
@@ -48,7 +48,7 @@ TEST_F(Extraction, WritesStoredAndDeflatedEntriesIntoTheirFolders)
 
 TEST_F(Extraction, FolderEntriesAloneWriteNothingAndSucceed)
 {
-    EXPECT_TRUE(Extract({Folder("a/"), Folder("a/b/")}));
+    EXPECT_TRUE(Extract({FolderEntry("a/"), FolderEntry("a/b/")}));
     EXPECT_EQ(ListTree(m_scratch.File("dest")), "");
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
 }

@@ -25,7 +25,7 @@ inline ZipEntry Deflated(const std::string& name, const std::string& data)
 {
     return ZipEntry{name, data, 8, -1, false};
 }
-inline ZipEntry Folder(const std::string& name)
+inline ZipEntry FolderEntry(const std::string& name)
 {
     return ZipEntry{name, std::string(), 0, -1, false};
 }

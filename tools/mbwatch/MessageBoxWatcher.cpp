@@ -153,7 +153,10 @@ Pixels DrawOn(HICON icon, DWORD background)
 // a white background) are compared with what the box's icon control shows.
 const char* IconName(HWND iconControl)
 {
-    if (!iconControl) return "none";
+    // Wine keeps the icon control of a box without icon, hidden and empty.
+    if (!iconControl || !IsWindowVisible(iconControl) ||
+        !SendMessageW(iconControl, STM_GETICON, 0, 0))
+        return "none";
     // Another process's window surface is not readable through its own DC
     // under Wine; the screen is.
     RECT where;

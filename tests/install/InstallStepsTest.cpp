@@ -1,0 +1,175 @@
+// The whole install thread into a scratch drive: layout, uninstaller copy,
+// the four shortcuts read back through the shell link object, the uninstall
+// entry in the real registry, and a second install over the first.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "BoxWatcher.h"
+#include "InstallTestSupport.h"
+#include "ProgramPaths.h"
+#include "ShellShortcuts.h"
+#include "TestFiles.h"
+#include "ZipWriter.h"
+
+namespace {
+
+std::string OwnExePath()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+class InstallRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, 1ull << 40}});
+        WriteWholeFile(m_start + "\\game.zip",
+                       BuildZip({Stored("Launcher.exe", "launcher"), FolderEntry("game/"),
+                                 Deflated("game/data/level.pak", PatternBytes(5000))}));
+        WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
+        m_dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+    }
+    void TearDown() override
+    {
+        ShellFolderSeam() = RealShellFolder;
+        UseRealDrives();
+    }
+    // Runs the install thread's body on a thread of its own, as the controller does.
+    void RunInstallThread()
+    {
+        HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &m_dlg, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    }
+    std::string InstallDir() const { return m_scratch.Path() + "\\CalvornWebGame\\brisk-kesto\\"; }
+    void ExpectShortcut(const std::string& link, const std::string& folder, const char* target,
+                        const char* arguments)
+    {
+        ShortcutFields fields = ReadShortcut(link);
+        ASSERT_TRUE(fields.loaded) << link;
+        EXPECT_EQ(fields.target, folder + target) << link;
+        EXPECT_EQ(fields.arguments, arguments) << link;
+        EXPECT_EQ(fields.workingFolder, folder) << link;
+    }
+
+    ScratchDir m_scratch{"install"};
+    std::string m_start = m_scratch.File("start");
+    bool m_startMade = CreateDirectoryA(m_start.c_str(), nullptr) != FALSE;
+    CurrentDirectory m_cwd{m_start};
+    ShellShortcutGuard m_links;
+    UninstallEntryGuard m_entry;
+    CapturedLog m_log{m_scratch.File("log.txt")};
+    TestDlg m_dlg;
+};
+
+TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
+{
+    BoxWatcher watcher;
+    RunInstallThread();
+    EXPECT_TRUE(m_dlg.m_bInstallDone.load());
+    EXPECT_EQ(m_dlg.m_installDir, InstallDir());
+    EXPECT_EQ(ListTree(InstallDir()),
+              "Launcher.exe game\\ game\\brisk-kestoUninstall.exe game\\data\\ "
+              "game\\data\\level.pak game\\卸载Quorrin.lnk");
+    EXPECT_TRUE(ReadWholeFile(InstallDir() + "game\\brisk-kestoUninstall.exe") ==
+                ReadWholeFile(OwnExePath()));
+    EXPECT_FALSE(FileExists(m_start + "\\DownloadFileflg.cfg"));
+    EXPECT_TRUE(FileExists(m_start + "\\game.zip"));  // the hand-off deletes it
+
+    std::string game = InstallDir() + "game\\";
+    ExpectShortcut(game + "卸载Quorrin.lnk", game, "brisk-kestoUninstall.exe", "uninstall");
+    ExpectShortcut(m_links.StartMenuUninstall(), game, "brisk-kestoUninstall.exe", "uninstall");
+    ExpectShortcut(m_links.StartMenuLogin(), InstallDir(), "Launcher.exe", "");
+    ExpectShortcut(m_links.Desktop(), InstallDir(), "Launcher.exe", "");
+    EXPECT_EQ(m_links.StartMenuLogin(), m_links.Group() + "\\登陆Quorrin.lnk");
+    EXPECT_EQ(m_links.StartMenuUninstall(), m_links.Group() + "\\卸载Quorrin.lnk");
+    EXPECT_TRUE(EndsWith(m_links.Group(), "\\Quorrin"));
+    EXPECT_TRUE(EndsWith(m_links.Desktop(), "\\登陆Quorrin.lnk"));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
+    EXPECT_TRUE(watcher.Boxes().empty());
+}
+
+TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
+{
+    m_dlg.m_installDir = "D:\\CalvornWebGame\\brisk-kesto\\";
+    m_dlg.WriteUninstallEntry();
+    m_dlg.WriteUninstallEntry();  // every tick after the install writes it again
+    RegistryValue name = ReadUninstallValue("DisplayName");
+    RegistryValue command = ReadUninstallValue("UninstallString");
+    EXPECT_EQ(name.type, DWORD(REG_SZ));
+    EXPECT_EQ(name.bytes, std::string("Quorrin", 8));
+    EXPECT_EQ(command.type, DWORD(REG_SZ));
+    std::string expected = "D:\\CalvornWebGame\\brisk-kesto\\game\\brisk-kestoUninstall.exe uninstall";
+    EXPECT_EQ(command.bytes, std::string(expected.c_str(), expected.size() + 1));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Calvorn", 0,
+                            KEY_READ | KEY_WOW64_32KEY, &key),
+              ERROR_SUCCESS);
+    DWORD values = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                     nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    EXPECT_EQ(values, 2u);
+}
+
+TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
+{
+    RunInstallThread();
+    std::string game = InstallDir() + "game\\";
+    for (const std::string& file : {game + "brisk-kestoUninstall.exe", game + "卸载Quorrin.lnk",
+                                    m_links.Desktop(), m_links.StartMenuLogin(),
+                                    m_links.StartMenuUninstall(), InstallDir() + "Launcher.exe"})
+        ASSERT_TRUE(WriteWholeFile(file, "stale")) << file;
+    WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
+    BoxWatcher watcher;
+    TestDlg again;
+    again.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+    HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &again, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_TRUE(again.m_bInstallDone.load());
+    EXPECT_EQ(ReadWholeFile(InstallDir() + "Launcher.exe"), "launcher");
+    EXPECT_TRUE(ReadWholeFile(game + "brisk-kestoUninstall.exe") == ReadWholeFile(OwnExePath()));
+    ExpectShortcut(game + "卸载Quorrin.lnk", game, "brisk-kestoUninstall.exe", "uninstall");
+    ExpectShortcut(m_links.StartMenuUninstall(), game, "brisk-kestoUninstall.exe", "uninstall");
+    ExpectShortcut(m_links.StartMenuLogin(), InstallDir(), "Launcher.exe", "");
+    ExpectShortcut(m_links.Desktop(), InstallDir(), "Launcher.exe", "");
+    EXPECT_TRUE(watcher.Boxes().empty());
+}
+
+std::string NoDesktop(int csidl)
+{
+    return csidl == CSIDL_DESKTOPDIRECTORY ? std::string() : RealShellFolder(csidl);
+}
+
+TEST_F(InstallRun, UnresolvableDesktopOnlyLosesTheDesktopShortcut)
+{
+    ShellFolderSeam() = NoDesktop;
+    RunInstallThread();
+    EXPECT_FALSE(FileExists(m_links.Desktop()));
+    EXPECT_TRUE(ReadShortcut(m_links.StartMenuLogin()).loaded);
+    EXPECT_TRUE(ReadShortcut(m_links.StartMenuUninstall()).loaded);
+    EXPECT_TRUE(m_dlg.m_bInstallDone.load());
+}
+
+TEST_F(InstallRun, FolderThatCannotBeMadeIsReportedAndTheInstallGoesOn)
+{
+    CreateDirectoryA(m_scratch.File("CalvornWebGame").c_str(), nullptr);
+    ASSERT_TRUE(WriteWholeFile(m_scratch.File("CalvornWebGame\\brisk-kesto"), "in the way"));
+    BoxWatcher watcher;
+    RunInstallThread();
+    ASSERT_TRUE(watcher.WaitForBoxes(1));
+    EXPECT_EQ(watcher.Boxes()[0].caption, u8"异常");
+    EXPECT_TRUE(m_dlg.m_bInstallDone.load());
+    EXPECT_FALSE(FileExists(m_start + "\\DownloadFileflg.cfg"));
+    EXPECT_TRUE(ReadShortcut(m_links.StartMenuLogin()).loaded);
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:无法访问文件"});
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// One shortcut through the shell link object, read back the same way.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "InstallTestSupport.h"
+#include "ShellShortcuts.h"
+#include "TestFiles.h"
+
+namespace {
+
+TEST(CreateShortcut, WritesTargetArgumentsAndWorkingFolderUnderAChineseName)
+{
+    ScratchDir scratch("link");
+    std::string folder = scratch.Path() + "\\";
+    WriteWholeFile(folder + "tool.exe", "x");
+    struct Case {
+        const char* link;
+        const char* arguments;
+    } cases[] = {{"登陆Quorrin.lnk", ""}, {"卸载Quorrin.lnk", "uninstall"}};
+    for (const Case& c : cases) {
+        CreateShortcut(folder + c.link, folder, "tool.exe", c.arguments);
+        ShortcutFields fields = ReadShortcut(folder + c.link);
+        ASSERT_TRUE(fields.loaded) << c.link;
+        EXPECT_EQ(fields.target, folder + "tool.exe");
+        EXPECT_EQ(fields.arguments, c.arguments);
+        EXPECT_EQ(fields.workingFolder, folder);
+    }
+    EXPECT_EQ(ListTree(scratch.Path()), "tool.exe 登陆Quorrin.lnk 卸载Quorrin.lnk");
+    // Written again in place.
+    CreateShortcut(folder + "登陆Quorrin.lnk", folder, "tool.exe", "again");
+    EXPECT_EQ(ReadShortcut(folder + "登陆Quorrin.lnk").arguments, "again");
+}
+
+TEST(CreateShortcut, LinkPathsOfMaxPathOrMoreAreRefused)
+{
+    ScratchDir scratch("longlink");
+    std::string folder = scratch.Path() + "\\" + std::string(150, 'f');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    std::string longest = folder + "\\" + std::string(MAX_PATH - 1 - folder.size() - 5, 'a') + ".lnk";
+    std::string tooLong = folder + "\\" + std::string(MAX_PATH - folder.size() - 5, 'b') + ".lnk";
+    ASSERT_EQ(longest.size(), size_t(MAX_PATH - 1));
+    ASSERT_EQ(tooLong.size(), size_t(MAX_PATH));
+    CreateShortcut(longest, scratch.Path() + "\\", "tool.exe", "");
+    CreateShortcut(tooLong, scratch.Path() + "\\", "tool.exe", "");
+    EXPECT_TRUE(FileExists(longest));
+    EXPECT_FALSE(FileExists(tooLong));
+}
+
+TEST(ShortcutPaths, FollowTheShellFolders)
+{
+    EXPECT_EQ(DesktopLoginShortcutPath(), RealShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\登陆Quorrin.lnk");
+    EXPECT_EQ(StartMenuLoginShortcutPath(), RealShellFolder(CSIDL_PROGRAMS) + "\\Quorrin\\登陆Quorrin.lnk");
+    EXPECT_EQ(StartMenuUninstallShortcutPath(),
+              RealShellFolder(CSIDL_PROGRAMS) + "\\Quorrin\\卸载Quorrin.lnk");
+    EXPECT_FALSE(RealShellFolder(CSIDL_DESKTOPDIRECTORY).empty());
+}
+
+}  // namespace
