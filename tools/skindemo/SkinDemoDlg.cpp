@@ -1,0 +1,99 @@
+#include "SkinDemoDlg.h"
+
+#include <cstdio>
+
+#include "resource.h"
+
+namespace {
+
+std::string PercentText(int percent)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%d%%", percent);
+    return text;
+}
+
+} // namespace
+
+CSkinDemoDlg::CSkinDemoDlg(const SkinDemoState& state) : CImageDialog(IDD_VARNEL_DIALOG), m_state(state) {}
+
+int CSkinDemoDlg::OnCreate(LPCREATESTRUCTA cs)
+{
+    if (CImageDialog::OnCreate(cs) == -1)
+        return -1;
+    LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME);
+    m_btnClose.LoadImages(IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER, IDR_PNG_CLOSE_PRESSED,
+                          IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME);
+    m_btnMinimize.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER, IDR_PNG_MINIMIZE_PRESSED,
+                             IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME);
+    SetWindowText("Quorrin登录器");
+    return 0;
+}
+
+void CSkinDemoDlg::DoDataExchange(CDataExchange* dx)
+{
+    CImageDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_BTN_CLOSE, m_btnClose);
+    DDX_Control(dx, IDC_PROGRESS_DOWNLOAD, m_downloadBar);
+    DDX_Control(dx, IDC_BTN_MINIMIZE, m_btnMinimize);
+    DDX_Control(dx, IDC_BTN_START, m_btnStart);
+    DDX_Control(dx, IDC_BTN_1034, m_btn1034);
+    DDX_Control(dx, IDC_LBL_STATUS, m_lblStatus);
+    DDX_Control(dx, IDC_PROGRESS_ACTIVITY, m_activityBar);
+    DDX_Control(dx, IDC_LBL_ACTIVITY_PERCENT, m_lblActivityPercent);
+    DDX_Control(dx, IDC_LBL_DOWNLOAD_PERCENT, m_lblDownloadPercent);
+}
+
+void CSkinDemoDlg::LayoutBars()
+{
+    CProgressST* bars[] = {&m_activityBar, &m_downloadBar};
+    const int tops[] = {550, 570};
+    const int percents[] = {m_state.activityPercent, m_state.downloadPercent};
+    for (int i = 0; i < 2; ++i) {
+        bars[i]->SetPatternBitmap(IDB_PROGRESS_PATTERN, TRUE);
+        bars[i]->MoveWindow(167, tops[i], 378, 14, TRUE);
+        bars[i]->SendMessage(PBM_SETRANGE32, 0, 100);
+        bars[i]->ModifyStyleEx(WS_EX_STATICEDGE, 0, SWP_FRAMECHANGED);
+        bars[i]->SetPos(percents[i]);
+    }
+}
+
+void CSkinDemoDlg::LayoutLabels()
+{
+    m_lblStatus.MoveWindow(167, 534, 378, 14, TRUE);
+    m_lblActivityPercent.MoveWindow(550, 550, 156, 14, TRUE);
+    m_lblDownloadPercent.MoveWindow(550, 570, 156, 14, TRUE);
+    CTransparentStatic* labels[] = {&m_lblStatus, &m_lblActivityPercent, &m_lblDownloadPercent};
+    for (CTransparentStatic* label : labels)
+        label->SetTextColor(kLabelColour);
+    m_lblStatus.SetWindowText(m_state.status.c_str());
+    m_lblActivityPercent.SetWindowText(PercentText(m_state.activityPercent).c_str());
+    m_lblDownloadPercent.SetWindowText(PercentText(m_state.downloadPercent).c_str());
+}
+
+BOOL CSkinDemoDlg::OnInitDialog()
+{
+    CImageDialog::OnInitDialog();
+    LayoutBars();
+    LayoutLabels();
+    // The login page's place: the placeholder draws nothing, the picture shows.
+    ::MoveWindow(GetDlgItem(IDC_WEB_PAGE), 142, 152, 668, 358, TRUE);
+    m_btnClose.SetWindowPos(HWND_TOP, 927, 234, 0, 0, SWP_NOSIZE | SWP_NOREDRAW);
+    m_btnMinimize.SetWindowPos(HWND_TOP, 829, 86, 0, 0, SWP_NOSIZE | SWP_NOREDRAW);
+    m_btn1034.EnableWindow(FALSE);
+    CenterWindow();
+    return TRUE;
+}
+
+BOOL CSkinDemoDlg::OnCommand(WPARAM wp, LPARAM lp)
+{
+    if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == IDC_BTN_CLOSE) {
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == IDC_BTN_MINIMIZE) {
+        ShowWindow(SW_MINIMIZE);
+        return TRUE;
+    }
+    return CImageDialog::OnCommand(wp, lp);
+}

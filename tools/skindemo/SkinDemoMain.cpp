@@ -1,0 +1,26 @@
+// skin_demo.exe: opens the skinned window from the real resources (bars at
+// 40 and 70 percent) until its close button is pressed.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "SkinDemoDlg.h"
+#include "WinApp.h"
+
+class CSkinDemoApp : public CWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        ::InitCommonControls();
+        CSkinDemoDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        return FALSE;
+    }
+};
+
+CSkinDemoApp theApp;
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int cmdShow)
+{
+    return AfxWinMain(instance, previous, cmdLine, cmdShow);
+}
