@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 # --- window shape: main body, title banner, minimise tab, close tab --------
 convert -size 945x707 xc:black +antialias -fill white \
   -draw "roundrectangle 24,118 920,690 22,22" \
-  -draw "polygon 60,118 96,34 450,34 486,118" \
+  -draw "polygon 60,118 96,34 500,34 536,118" \
   -draw "roundrectangle 790,70 912,140 14,14" \
   -draw "roundrectangle 890,218 944,272 10,10" \
   "$work/mask.png"
@@ -41,10 +41,11 @@ convert -size 945x707 -define gradient:angle=160 gradient:'#0b1633'-'#04070f' \
 convert "$work/body.png" \
   -fill none -stroke '#c9a45a' -strokewidth 3 -draw "roundrectangle 27,121 917,687 20,20" \
   -stroke '#6b5327' -strokewidth 1 -draw "roundrectangle 34,128 910,680 16,16" \
-  -stroke '#c9a45a' -strokewidth 3 -draw "polygon 62,118 97,37 449,37 484,118" \
-  -stroke '#c9a45a' -strokewidth 2 -draw "roundrectangle 792,72 910,138 12,12" \
-  -stroke '#c9a45a' -strokewidth 2 -draw "roundrectangle 891,220 942,270 9,9" \
-  -stroke none -fill '#0d1d3a' -draw "polygon 64,118 99,40 447,40 482,118" \
+  -stroke '#c9a45a' -strokewidth 3 -fill '#0d1d3a' -draw "polygon 62,123 97,37 499,37 534,123" \
+  -stroke '#c9a45a' -strokewidth 2 -fill '#0d1d3a' \
+  -draw "path 'M 792,125 L 792,84 Q 792,72 804,72 L 898,72 Q 910,72 910,84 L 910,125'" \
+  -draw "path 'M 913,220 L 932,220 Q 942,220 942,230 L 942,260 Q 942,270 932,270 L 913,270'" \
+  -stroke none -fill '#0d1d3a' -draw "rectangle 64,119 532,124" \
   -fill '#020409' -draw "rectangle 136,146 815,515" \
   -fill none -stroke '#3b83a8' -strokewidth 2 -draw "rectangle 137,147 814,514" \
   -stroke '#c9a45a' -strokewidth 1 -draw "rectangle 133,143 818,518" \
@@ -56,9 +57,10 @@ convert "$work/body.png" \
 
 # --- titles and ornaments ------------------------------------------------------
 convert "$work/framed.png" \
+  -font "$serif" -pointsize 92 -fill '#0a1428' -gravity center -annotate +4-22 'QUORRIN' +gravity \
   -font "$serif" -pointsize 40 -fill '#f3d58a' -stroke '#5a3c10' -strokewidth 1 \
   -annotate +118+96 'QUORRIN' \
-  -font "$cjk" -pointsize 17 -stroke none -fill '#8fc9e6' -annotate +338+94 '微端登录器' \
+  -font "$cjk" -pointsize 17 -stroke none -fill '#8fc9e6' -annotate +362+94 '微端登录器' \
   -font "$cjk" -pointsize 13 -fill '#6f93ad' -annotate +742+586 'Varnel 1.0' \
   -fill '#c9a45a' -draw "polygon 70,400 84,386 98,400 84,414" -draw "polygon 847,400 861,386 875,400 861,414" \
   -fill '#1f6d8f' -draw "polygon 76,400 84,392 92,400 84,408" -draw "polygon 853,400 861,392 869,400 861,408" \
