@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <string>
+
 #include "SkinTestSupport.h"
 #include "TransparentBitmapButton.h"
 #include "Wnd.h"
@@ -64,12 +66,11 @@ protected:
     }
     bool HasUpdate() { return ::GetUpdateRect(m_button.m_hWnd, nullptr, FALSE) != FALSE; }
 
-    // Runs DrawItem for `state` into a memory picture; returns the plate pixel.
-    // The targets have 24 bits per pixel, like the screen: Wine compares the
-    // transparent colour with a 32-bit target's alpha byte too.
-    COLORREF DrawState(UINT state)
+    // Runs DrawItem for `state` into `target`, a fresh memory picture of 24
+    // bits per pixel like the screen (Wine compares the transparent colour
+    // with a 32-bit target's alpha byte too).
+    void DrawInto(CImage& target, UINT state)
     {
-        CImage target;
         FillImage(target, 23, 21, 24, kUntouched);
         DRAWITEMSTRUCT item{};
         item.CtlType = ODT_BUTTON;
@@ -79,7 +80,22 @@ protected:
         item.hDC = target.GetDC();
         m_button.DrawItem(&item);
         target.ReleaseDC();
+    }
+    // The plate pixel DrawItem leaves for `state`.
+    COLORREF DrawState(UINT state)
+    {
+        CImage target;
+        DrawInto(target, state);
         return ImagePixel(target, kPlatePixel.x, kPlatePixel.y);
+    }
+    // The button's place in its parent's client area: "x,y widthxheight".
+    std::string PlaceInParent()
+    {
+        CRect place;
+        m_button.GetWindowRect(&place);
+        m_parent.ScreenToClient(&place);
+        return std::to_string(place.left) + "," + std::to_string(place.top) + " " +
+               std::to_string(place.Width()) + "x" + std::to_string(place.Height());
     }
 
     CWnd m_parent;
@@ -91,25 +107,13 @@ TEST_F(BitmapButtonTest, AttachingMakesItOwnerDrawnAtTheParentsOriginAtThePictur
 {
     AttachWithPictures();
     EXPECT_EQ(BS_OWNERDRAW, m_button.GetStyle() & BS_TYPEMASK);
-    CRect place;
-    m_button.GetWindowRect(&place);
-    m_parent.ScreenToClient(&place);
-    EXPECT_EQ(0, place.left);
-    EXPECT_EQ(0, place.top);
-    EXPECT_EQ(23, place.Width());
-    EXPECT_EQ(21, place.Height());
+    EXPECT_EQ("0,0 23x21", PlaceInParent());
 }
 
 TEST_F(BitmapButtonTest, WithoutPicturesItEndsUpZeroByZeroAtTheParentsOrigin)
 {
     ASSERT_TRUE(m_button.SubclassWindow(m_buttonWnd));
-    CRect place;
-    m_button.GetWindowRect(&place);
-    m_parent.ScreenToClient(&place);
-    EXPECT_EQ(0, place.left);
-    EXPECT_EQ(0, place.top);
-    EXPECT_EQ(0, place.Width());
-    EXPECT_EQ(0, place.Height());
+    EXPECT_EQ("0,0 0x0", PlaceInParent());
 }
 
 TEST_F(BitmapButtonTest, PictureChosenForEachStateAndHover)
@@ -159,14 +163,7 @@ TEST_F(BitmapButtonTest, StateWithAnEmptyPictureDrawsNothingNotEvenTheCaption)
     ASSERT_TRUE(m_button.SubclassWindow(m_buttonWnd));
     m_button.SetWindowText("WWWWWWWW");
     CImage target;
-    FillImage(target, 23, 21, 24, kUntouched);
-    DRAWITEMSTRUCT item{};
-    item.hwndItem = m_button.m_hWnd;
-    item.itemState = ODS_SELECTED;
-    item.rcItem = {0, 0, 23, 21};
-    item.hDC = target.GetDC();
-    m_button.DrawItem(&item);
-    target.ReleaseDC();
+    DrawInto(target, ODS_SELECTED);
     for (int y = 0; y < 21; ++y) {
         for (int x = 0; x < 23; ++x)
             ASSERT_EQ(kUntouched, ImagePixel(target, x, y)) << x << "," << y;
@@ -179,13 +176,7 @@ TEST_F(BitmapButtonTest, MagentaPartsOfThePictureLeaveTheTargetAlone)
     AttachWithPictures();
     ASSERT_EQ(RGB(255, 0, 255), ImagePixel(*m_button.Picture(0), 21, 10));  // right of the plate
     CImage target;
-    FillImage(target, 23, 21, 24, kUntouched);
-    DRAWITEMSTRUCT item{};
-    item.hwndItem = m_button.m_hWnd;
-    item.rcItem = {0, 0, 23, 21};
-    item.hDC = target.GetDC();
-    m_button.DrawItem(&item);
-    target.ReleaseDC();
+    DrawInto(target, 0);
     EXPECT_EQ(kUntouched, ImagePixel(target, 21, 10));
 }
 

@@ -16,19 +16,6 @@ const COLORREF kUntouched = RGB(1, 2, 3);
 const COLORREF kHostColour = RGB(40, 50, 60);
 const int kRow = 7;  // the pixel row the tests read
 
-// A pop-up that paints itself in one colour, hosting one bar at (0, 0).
-class Host : public CWnd {
-protected:
-    BOOL OnEraseBkgnd(HDC) override { return TRUE; }
-    void OnPaint() override
-    {
-        CPaintDC dc(m_hWnd);
-        HBRUSH brush = ::CreateSolidBrush(kHostColour);
-        ::FillRect(dc, &dc.PaintStruct().rcPaint, brush);
-        ::DeleteObject(brush);
-    }
-};
-
 class ProgressSTTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -68,7 +55,7 @@ protected:
     }
 
     static CImage s_pattern;
-    Host m_host;
+    SolidColourWindow m_host{kHostColour};
     CProgressST m_bar;
 };
 

@@ -20,19 +20,6 @@ namespace {
 const COLORREF kDesktop = RGB(58, 110, 165);
 const COLORREF kMagenta = RGB(255, 0, 255);
 
-// A full-screen window of one colour behind the demo: what the holes show.
-class Backdrop : public CWnd {
-protected:
-    BOOL OnEraseBkgnd(HDC) override { return TRUE; }
-    void OnPaint() override
-    {
-        CPaintDC dc(m_hWnd);
-        HBRUSH brush = ::CreateSolidBrush(kDesktop);
-        ::FillRect(dc, &dc.PaintStruct().rcPaint, brush);
-        ::DeleteObject(brush);
-    }
-};
-
 bool NearColour(COLORREF a, COLORREF b)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
@@ -85,12 +72,13 @@ protected:
     }
 
     static CImage s_pattern;
-    static Backdrop s_backdrop;
+    // A full-screen window of one colour behind the demo: what the holes show.
+    static SolidColourWindow s_backdrop;
     static CSkinDemoDlg* s_dlg;
 };
 
 CImage SkinScreenshotTest::s_pattern;
-Backdrop SkinScreenshotTest::s_backdrop;
+SolidColourWindow SkinScreenshotTest::s_backdrop{kDesktop};
 CSkinDemoDlg* SkinScreenshotTest::s_dlg = nullptr;
 
 TEST_F(SkinScreenshotTest, WindowIsThePicturesSizeAndItsMagentaPartsShowWhatLiesBehind)

@@ -1,5 +1,7 @@
 #include "SkinTestSupport.h"
 
+#include "DC.h"
+
 #include <fstream>
 #include <vector>
 
@@ -108,4 +110,12 @@ void FillImage(CImage& image, int width, int height, int bpp, COLORREF colour)
         for (int x = 0; x < width; ++x)
             SetImagePixel(image, x, y, colour);
     }
+}
+
+void SolidColourWindow::OnPaint()
+{
+    CPaintDC dc(m_hWnd);
+    HBRUSH brush = ::CreateSolidBrush(m_colour);
+    ::FillRect(dc, &dc.PaintStruct().rcPaint, brush);
+    ::DeleteObject(brush);
 }

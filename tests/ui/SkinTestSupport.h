@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Image.h"
+#include "Wnd.h"
 
 // Dispatches this thread's messages until `done` (checked between rounds)
 // or about 5 seconds; returns done().
@@ -36,3 +37,16 @@ COLORREF ImagePixel(const CImage& image, int x, int y);
 void SetImagePixel(CImage& image, int x, int y, COLORREF colour, BYTE alpha = 255);
 // A picture of one colour.
 void FillImage(CImage& image, int width, int height, int bpp, COLORREF colour);
+
+// A window that paints itself in one colour and never erases.
+class SolidColourWindow : public CWnd {
+public:
+    explicit SolidColourWindow(COLORREF colour) : m_colour(colour) {}
+
+protected:
+    BOOL OnEraseBkgnd(HDC) override { return TRUE; }
+    void OnPaint() override;
+
+private:
+    COLORREF m_colour;
+};
