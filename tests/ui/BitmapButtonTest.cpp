@@ -171,6 +171,27 @@ TEST_F(BitmapButtonTest, StateWithAnEmptyPictureDrawsNothingNotEvenTheCaption)
     EXPECT_NE(kUntouched, DrawState(0));  // the normal state does draw
 }
 
+TEST_F(BitmapButtonTest, CaptionIsDrawnOverThePictureInTheTextColourUnlessSwitchedOff)
+{
+    AttachWithPictures();
+    m_button.SetWindowText("##");
+    const COLORREF yellow = RGB(255, 255, 0);
+    m_button.SetTextColor(yellow);
+    auto yellowPixels = [&] {
+        CImage target;
+        DrawInto(target, 0);
+        int count = 0;
+        for (int y = 0; y < 21; ++y) {
+            for (int x = 0; x < 23; ++x)
+                count += ImagePixel(target, x, y) == yellow ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_GT(yellowPixels(), 0);
+    m_button.SetDrawText(false);
+    EXPECT_EQ(0, yellowPixels());
+}
+
 TEST_F(BitmapButtonTest, MagentaPartsOfThePictureLeaveTheTargetAlone)
 {
     AttachWithPictures();

@@ -13,6 +13,7 @@
 #include "ImageResource.h"
 #include "PixelRuns.h"
 #include "SkinTestSupport.h"
+#include "TestFiles.h"
 #include "resource.h"
 
 namespace {
@@ -170,6 +171,14 @@ TEST(LoadImageFromResource, ResourceThatIsNoPictureGivesFalse)
     EXPECT_TRUE(image.IsNull());
 }
 
+// The bytes of a "PNG" resource, to write picture files from.
+std::string ResourceBytes(UINT id)
+{
+    HRSRC resource = ::FindResourceA(nullptr, MAKEINTRESOURCEA(id), RT_PNG_NAME);
+    const char* data = static_cast<const char*>(::LockResource(::LoadResource(nullptr, resource)));
+    return std::string(data, ::SizeofResource(nullptr, resource));
+}
+
 class ProbeButton : public CImageButton {
 public:
     const CImage& Image(int i) const
@@ -196,6 +205,24 @@ TEST(LoadImages, OneIdMayServeTwoStates)
                                   IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(23, button.Image(i).GetWidth()) << i;
+}
+
+TEST(LoadImages, FileFormLoadsEachPictureAndStopsAtAMissingFile)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir.File("n.png"), ResourceBytes(IDR_PNG_CLOSE_NORMAL)));
+    ASSERT_TRUE(WriteWholeFile(dir.File("h.png"), ResourceBytes(IDR_PNG_CLOSE_HOVER)));
+    ProbeButton button;
+    const std::string n = dir.File("n.png");
+    const std::string h = dir.File("h.png");
+    EXPECT_TRUE(button.LoadImages(n.c_str(), h.c_str(), n.c_str(), h.c_str()));
+    EXPECT_EQ(ImagePixel(button.Image(1), 2, 10), ImagePixel(button.Image(3), 2, 10));
+    EXPECT_NE(ImagePixel(button.Image(0), 2, 10), ImagePixel(button.Image(1), 2, 10));
+    const std::string missing = dir.File("missing.png");
+    EXPECT_FALSE(button.LoadImages(n.c_str(), missing.c_str(), n.c_str(), n.c_str()));
+    EXPECT_FALSE(button.Image(0).IsNull());
+    EXPECT_TRUE(button.Image(1).IsNull());
+    EXPECT_FALSE(button.Image(2).IsNull());  // loaded before, left as it was
 }
 
 class ProbeDialog : public CImageDialog {
@@ -250,6 +277,24 @@ TEST_F(ImageDialogTest, MissingPictureFailsAndMissingBitmapFailsAtTheRegion)
     EXPECT_FALSE(m_dlg.LoadBackground(999, RT_PNG_NAME));
     EXPECT_FALSE(m_dlg.LoadBackground(999, RT_BITMAP));
     EXPECT_TRUE(m_dlg.Background().IsNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageDialogTest, FileFormAlwaysReplacesThePicture)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir.File("small.png"), ResourceBytes(IDR_PNG_CLOSE_NORMAL)));
+    ASSERT_TRUE(m_dlg.LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME));
+    ASSERT_TRUE(m_dlg.LoadBackground(dir.File("small.png").c_str()));
+    EXPECT_EQ(23, m_dlg.Background().GetWidth());
+    CRect window;
+    m_dlg.GetWindowRect(&window);
+    EXPECT_EQ(23, window.Width());
+    EXPECT_FALSE(WindowRegionContains(21, 10));  // magenta right of the button's plate
+    EXPECT_FALSE(m_dlg.LoadBackground(dir.File("missing.png").c_str()));
 }
 
 } // namespace

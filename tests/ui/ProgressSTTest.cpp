@@ -123,6 +123,16 @@ TEST_F(ProgressSTTest, WithoutAPatternOrWithAMissingOneNothingIsTiled)
     EXPECT_EQ(0, FilledWidth());
 }
 
+TEST_F(ProgressSTTest, OnlyARepaintFlagOfExactlyTrueInvalidatesTheBar)
+{
+    m_host.ShowWindow(SW_SHOWNOACTIVATE);
+    for (BOOL flag : {FALSE, 2, TRUE}) {
+        ::ValidateRect(m_bar.m_hWnd, nullptr);
+        m_bar.SetPatternBitmap(IDB_PROGRESS_PATTERN, flag);
+        EXPECT_EQ(flag == TRUE, ::GetUpdateRect(m_bar.m_hWnd, nullptr, FALSE) != FALSE) << flag;
+    }
+}
+
 TEST_F(ProgressSTTest, PositionGoingDownDoesNotClearTheOldFillOnScreen)
 {
     m_bar.SetPos(70);
