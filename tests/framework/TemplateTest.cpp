@@ -85,6 +85,35 @@ TEST_F(TemplateTest, ControlsHaveTheirClassStylePlaceAndTextInTabOrder)
     EXPECT_EQ(nullptr, child);
 }
 
+TEST_F(TemplateTest, DialogFontIsMicrosoftSansSerifEightPoint)
+{
+    HFONT font = reinterpret_cast<HFONT>(m_dlg.SendMessage(WM_GETFONT));
+    ASSERT_NE(nullptr, font);
+    LOGFONTA logical{};
+    ASSERT_GT(::GetObjectA(font, sizeof(logical), &logical), 0);
+    EXPECT_STREQ("Microsoft Sans Serif", logical.lfFaceName);
+}
+
+// The head of an extended dialog template: version, signature, help id,
+// extended style, style, item count, x, y, cx, cy.
+TEST(DialogTemplate, IsAnExtendedTemplateAtTheOriginWithTenItems)
+{
+    HRSRC resource = ::FindResourceA(nullptr, MAKEINTRESOURCEA(IDD_VARNEL_DIALOG), RT_DIALOG);
+    ASSERT_NE(nullptr, resource);
+    const BYTE* bytes = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, resource)));
+    auto word = [&](size_t offset) { return *reinterpret_cast<const WORD*>(bytes + offset); };
+    auto dword = [&](size_t offset) { return *reinterpret_cast<const DWORD*>(bytes + offset); };
+    EXPECT_EQ(1, word(0));
+    EXPECT_EQ(0xFFFF, word(2));
+    EXPECT_EQ(static_cast<DWORD>(WS_EX_APPWINDOW), dword(8));
+    EXPECT_EQ(static_cast<DWORD>(DS_SETFONT | WS_POPUP), dword(12));
+    EXPECT_EQ(10, word(16));
+    EXPECT_EQ(0, static_cast<short>(word(18)));
+    EXPECT_EQ(0, static_cast<short>(word(20)));
+    EXPECT_EQ(506, word(22));
+    EXPECT_EQ(355, word(24));
+}
+
 TEST_F(TemplateTest, NoButtonIsTheDefaultButton)
 {
     for (int id : {IDC_BTN_CLOSE, IDC_BTN_MINIMIZE, IDC_BTN_START, IDC_BTN_1034}) {

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "ImageButton.h"
+#include "ProgressST.h"
+#include "TransparentBitmapButton.h"
+#include "TransparentStatic.h"
 #include "ImageDialog.h"
 #include "ImageResource.h"
 #include "PixelRuns.h"
@@ -295,6 +298,28 @@ TEST_F(ImageDialogTest, FileFormAlwaysReplacesThePicture)
     EXPECT_EQ(23, window.Width());
     EXPECT_FALSE(WindowRegionContains(21, 10));  // magenta right of the button's plate
     EXPECT_FALSE(m_dlg.LoadBackground(dir.File("missing.png").c_str()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RuntimeClass, SkinnedClassesNameThemselvesAndTheirBases)
+{
+    CImageDialog dialog(IDD_VARNEL_DIALOG);
+    CTransparentBitmapButton button;
+    CTransparentStatic label;
+    CProgressST bar;
+    EXPECT_STREQ("CImageDialog", dialog.GetRuntimeClass()->m_lpszClassName);
+    EXPECT_TRUE(dialog.IsKindOf(&CDialog::classCDialog));
+    EXPECT_STREQ("CTransparentBitmapButton", button.GetRuntimeClass()->m_lpszClassName);
+    EXPECT_STREQ("CImageButton", button.GetRuntimeClass()->m_pBaseClass->m_lpszClassName);
+    EXPECT_TRUE(button.IsKindOf(&CButton::classCButton));
+    EXPECT_STREQ("CTransparentStatic", label.GetRuntimeClass()->m_lpszClassName);
+    EXPECT_TRUE(label.IsKindOf(&CStatic::classCStatic));
+    EXPECT_FALSE(label.IsKindOf(&CButton::classCButton));
+    // The bar declares no class information of its own.
+    EXPECT_STREQ("CProgressCtrl", bar.GetRuntimeClass()->m_lpszClassName);
 }
 
 } // namespace
