@@ -160,7 +160,9 @@ bool CVarnelDlg::RelaunchFromTemp()
     if (!EndsWith(installFolder, kInstallFolderName)) return false;
     if (!WriteHandOverFile(tempFolder + HandOverFileName(), installFolder)) return false;
     SetCurrentDirectoryA(tempFolder.c_str());
-    HINSTANCE started = ShellExecuteA(nullptr, "open", TempCopyName().c_str(), kUninstallArguments,
+    // By its full path: a bare name is looked up in this program's own folder
+    // first, which would start the installed copy again instead of the temp one.
+    HINSTANCE started = ShellExecuteA(nullptr, "open", tempCopy.c_str(), kUninstallArguments,
                                       nullptr, SW_SHOW);
     return reinterpret_cast<INT_PTR>(started) > 32;
 }

@@ -1,0 +1,121 @@
+// The hand-over file between the two uninstaller stages, and how stage B
+// recognises itself from it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "HandOverFile.h"
+#include "InstallTestSupport.h"
+#include "TestFiles.h"
+
+namespace {
+
+TEST(HandOverFile, HoldsThePathAndALineEnd)
+{
+    ScratchDir scratch("handover");
+    std::string file = scratch.File("brisk-kestoUninstallConfig");
+    ASSERT_TRUE(WriteHandOverFile(file, "D:\\CalvornWebGame\\brisk-kesto"));
+    EXPECT_EQ(ReadWholeFile(file), "D:\\CalvornWebGame\\brisk-kesto\r\n");
+    EXPECT_EQ(ReadHandOverFile(file), "D:\\CalvornWebGame\\brisk-kesto");
+}
+
+TEST(HandOverFile, PathsItCouldNotCarryWholeAreRefused)
+{
+    ScratchDir scratch("handover");
+    std::string file = scratch.File("brisk-kestoUninstallConfig");
+    std::string longest = "C:\\" + std::string(256, 'x');  // 259 characters
+    for (const std::string& path : {std::string(), std::string("C:\\Program Files\\brisk-kesto"),
+                                    std::string("C:\\tab\there"), longest + "y"}) {
+        EXPECT_FALSE(WriteHandOverFile(file, path)) << path;
+        EXPECT_FALSE(FileExists(file)) << path;
+    }
+    EXPECT_TRUE(WriteHandOverFile(file, longest));
+    EXPECT_EQ(ReadHandOverFile(file), longest);
+}
+
+TEST(HandOverFile, ReadsOnlyOneWholeWordOfTheFirstLine)
+{
+    ScratchDir scratch("handover");
+    std::string file = scratch.File("config");
+    std::string longest = "C:\\" + std::string(256, 'x');
+    struct Case {
+        std::string content;
+        std::string read;
+    } cases[] = {
+        {"C:\\a\\brisk-kesto\r\n", "C:\\a\\brisk-kesto"},
+        {"  C:\\a\\brisk-kesto  \r\nsecond line\r\n", "C:\\a\\brisk-kesto"},
+        {"C:\\a\\brisk-kesto", "C:\\a\\brisk-kesto"},
+        {"C:\\a b\\brisk-kesto\r\n", ""},
+        {longest + "\r\n", longest},
+        {longest + "y\r\n", ""},
+        {std::string(5000, 'z'), ""},
+        {"", ""},
+        {"\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteWholeFile(file, c.content));
+        EXPECT_EQ(ReadHandOverFile(file), c.read) << c.content.substr(0, 40);
+    }
+    EXPECT_EQ(ReadHandOverFile(scratch.File("absent")), "");
+}
+
+// Points the temp folder somewhere for one test.
+class TempFolderAt {
+public:
+    explicit TempFolderAt(const std::string& folder)
+    {
+        GetEnvironmentVariableA("TMP", m_before, MAX_PATH);
+        SetEnvironmentVariableA("TMP", folder.c_str());
+    }
+    ~TempFolderAt() { SetEnvironmentVariableA("TMP", m_before[0] ? m_before : nullptr); }
+
+private:
+    char m_before[MAX_PATH] = {};
+};
+
+TEST(ResumeFromTempCopy, TakesOnlyAnExistingBriskKestoFolderWhenRunFromTheTempFolder)
+{
+    ScratchDir scratch("stageb");
+    CurrentDirectory cwd(scratch.Path());
+    std::string install = scratch.File("CalvornWebGame\\brisk-kesto");
+    std::string spaced = scratch.File("a b\\brisk-kesto");
+    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(install + "\\"));
+    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(spaced + "\\"));
+    CreateDirectoryA(scratch.File("other").c_str(), nullptr);
+    struct Case {
+        std::string content;
+        bool stageB;
+    } cases[] = {
+        {install + "\r\n", true},
+        {scratch.File("missing\\brisk-kesto") + "\r\n", false},
+        {scratch.File("other") + "\r\n", false},
+        {spaced + "\r\n", false},
+        {std::string(300, 'p') + "\r\n", false},
+        {"", false},
+    };
+    TempFolderAt temp(ExeFolder() + "\\");  // the test exe runs "from the temp folder"
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteWholeFile(scratch.File("brisk-kestoUninstallConfig"), c.content));
+        TestDlg dlg;
+        EXPECT_EQ(dlg.ResumeFromTempCopy(), c.stageB) << c.content.substr(0, 60);
+        EXPECT_EQ(dlg.m_installDir, c.stageB ? install : "") << c.content.substr(0, 60);
+    }
+    DeleteFileA(scratch.File("brisk-kestoUninstallConfig").c_str());
+    TestDlg withoutFile;
+    EXPECT_FALSE(withoutFile.ResumeFromTempCopy());
+}
+
+TEST(ResumeFromTempCopy, IsStageAWhenNotRunFromTheTempFolder)
+{
+    ScratchDir scratch("stagea");
+    CurrentDirectory cwd(scratch.Path());
+    std::string install = scratch.File("brisk-kesto");
+    CreateDirectoryA(install.c_str(), nullptr);
+    ASSERT_TRUE(WriteWholeFile(scratch.File("brisk-kestoUninstallConfig"), install + "\r\n"));
+    TempFolderAt temp(scratch.Path() + "\\");
+    TestDlg dlg;
+    EXPECT_FALSE(dlg.ResumeFromTempCopy());
+    EXPECT_EQ(dlg.m_installDir, "");
+}
+
+}  // namespace

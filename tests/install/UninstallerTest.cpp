@@ -1,0 +1,259 @@
+// The uninstaller through the real exe: stage A started with "uninstall",
+// stage B started by it from the temp folder, every box pressed by the
+// watcher; the temp folder of both is a scratch folder.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include "BoxWatcher.h"
+#include "InstallTestSupport.h"
+#include "ShellShortcuts.h"
+#include "TestFiles.h"
+
+namespace {
+
+// The environment of the test process with the temp folder replaced and the
+// exe folder (the runtime adapters' stand-in DLLs) on the search path.
+std::string ChildEnvironment(const std::string& tempFolder)
+{
+    std::string block;
+    char* all = GetEnvironmentStringsA();
+    std::string path;
+    for (const char* entry = all; *entry; entry += strlen(entry) + 1) {
+        std::string text = entry;
+        std::string name = text.substr(0, text.find('='));
+        if (lstrcmpiA(name.c_str(), "PATH") == 0) path = text.substr(5);
+        else if (lstrcmpiA(name.c_str(), "TMP") != 0 && lstrcmpiA(name.c_str(), "TEMP") != 0)
+            block += text + '\0';
+    }
+    FreeEnvironmentStringsA(all);
+    block += "TMP=" + tempFolder + '\0' + "TEMP=" + tempFolder + '\0';
+    block += "PATH=" + ExeFolder() + ";" + path + '\0';
+    return block + '\0';
+}
+
+HANDLE StartProgram(const std::string& exe, const std::string& arguments,
+                    const std::string& tempFolder)
+{
+    std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+    std::string environment = ChildEnvironment(tempFolder);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, &environment[0], nullptr,
+                        &startup, &info))
+        return nullptr;
+    CloseHandle(info.hThread);
+    return info.hProcess;
+}
+
+bool IsProcessRunning(const char* exeName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found;
+         more = Process32Next(snapshot, &entry))
+        found = lstrcmpiA(entry.szExeFile, exeName) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+bool WaitUntilGone(const char* exeName)
+{
+    for (int i = 0; i < 600 && IsProcessRunning(exeName); ++i) Sleep(50);
+    return !IsProcessRunning(exeName);
+}
+
+using Boxes = std::vector<std::pair<std::string, std::string>>;  // caption, text
+
+Boxes CaptionsAndTexts(const BoxWatcher& watcher)
+{
+    Boxes seen;
+    for (const SeenBox& box : watcher.Boxes()) seen.push_back({box.caption, box.text});
+    return seen;
+}
+
+const std::pair<std::string, std::string> kQuestion{u8"卸载程序", u8"确定卸载游戏？"};
+const std::pair<std::string, std::string> kDone{u8"卸载程序", u8"卸载完成"};
+const std::pair<std::string, std::string> kRetry{u8"卸载程序", u8"卸载失败，请重试？"};
+const std::pair<std::string, std::string> kGameRuns{u8"卸载失败", u8"游戏正在运行中，请先退出游戏！"};
+
+class Uninstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateDirectoryA(m_temp.c_str(), nullptr);
+        ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(m_install + "\\game\\"));
+        CVarnelDlg::EnsureFolderExists(m_install + "\\data\\");
+        WriteWholeFile(m_install + "\\Launcher.exe", "launcher");
+        WriteWholeFile(m_install + "\\data\\level.pak", "level");
+        ASSERT_TRUE(CopyFileA(RealExe().c_str(), Uninstaller().c_str(), FALSE));
+        TestDlg dlg;
+        dlg.m_installDir = m_install + "\\";
+        CreateShortcut(m_install + "\\game\\卸载Quorrin.lnk", m_install + "\\game\\",
+                       "brisk-kestoUninstall.exe", "uninstall");
+        dlg.AddStartMenuLoginShortcut("Launcher.exe");
+        dlg.AddStartMenuUninstallShortcut("brisk-kestoUninstall.exe");
+        dlg.AddDesktopLoginShortcut("Launcher.exe");
+        dlg.WriteUninstallEntry();
+    }
+    static std::string RealExe() { return ExeFolder() + "\\plov_kesto_Varnel.exe"; }
+    std::string Uninstaller() const { return m_install + "\\game\\brisk-kestoUninstall.exe"; }
+    std::string TempCopy() const { return m_temp + "\\brisk-kestoUninstall.exe"; }
+    std::string HandOver() const { return m_temp + "\\brisk-kestoUninstallConfig"; }
+
+    // Runs `exe uninstall` to its end (stage A, or the blocked run).
+    void RunStageA(const std::string& exe, const std::string& tempFolder)
+    {
+        HANDLE process = StartProgram(exe, "uninstall", tempFolder);
+        ASSERT_NE(process, nullptr);
+        ASSERT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+        CloseHandle(process);
+    }
+    // Stage A, then stage B up to its last box and its end.
+    void RunBothStages(BoxWatcher& watcher)
+    {
+        RunStageA(Uninstaller(), m_temp + "\\");
+        ASSERT_TRUE(watcher.WaitForBoxes(2, 60000));
+        ASSERT_TRUE(WaitUntilGone("brisk-kestoUninstall.exe"));
+    }
+    void ExpectNothingRemoved()
+    {
+        EXPECT_EQ(ListTree(m_games), "brisk-kesto\\ brisk-kesto\\Launcher.exe brisk-kesto\\data\\ "
+                                     "brisk-kesto\\data\\level.pak brisk-kesto\\game\\ "
+                                     "brisk-kesto\\game\\brisk-kestoUninstall.exe "
+                                     "brisk-kesto\\game\\卸载Quorrin.lnk");
+        for (const std::string& link :
+             {m_links.Desktop(), m_links.StartMenuLogin(), m_links.StartMenuUninstall()})
+            EXPECT_TRUE(FileExists(link)) << link;
+        EXPECT_TRUE(UninstallEntryExists());
+        EXPECT_FALSE(FileExists(HandOver()));
+    }
+    void ExpectShortcutsGone()
+    {
+        for (const std::string& link :
+             {m_links.Desktop(), m_links.StartMenuLogin(), m_links.StartMenuUninstall()})
+            EXPECT_FALSE(FileExists(link)) << link;
+    }
+
+    ScratchDir m_scratch{"uninstall"};
+    std::string m_temp = m_scratch.File("tmp");
+    std::string m_games = m_scratch.File("CalvornWebGame");
+    std::string m_install = m_games + "\\brisk-kesto";
+    ShellShortcutGuard m_links;
+    UninstallEntryGuard m_entry;
+};
+
+TEST_F(Uninstall, CancelChangesNothing)
+{
+    BoxWatcher watcher("CANCEL");
+    RunStageA(Uninstaller(), m_temp + "\\");
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion}));
+    EXPECT_EQ(watcher.Boxes()[0].icon, "none");
+    ExpectNothingRemoved();
+    EXPECT_EQ(ListTree(m_temp), "");
+}
+
+TEST_F(Uninstall, OkRemovesTheGameItsShortcutsAndItsEntry)
+{
+    BoxWatcher watcher;
+    RunBothStages(watcher);
+    EXPECT_EQ(CaptionsAndTexts(watcher),
+              (Boxes{kQuestion, kDone}));
+    EXPECT_FALSE(FolderExists(m_install));
+    EXPECT_FALSE(FolderExists(m_games));
+    ExpectShortcutsGone();
+    EXPECT_FALSE(FolderExists(m_links.Group()));
+    EXPECT_FALSE(UninstallEntryExists());
+    EXPECT_TRUE(ReadWholeFile(TempCopy()) == ReadWholeFile(RealExe()));
+    EXPECT_EQ(ReadWholeFile(HandOver()), m_install + "\r\n");
+}
+
+TEST_F(Uninstall, KeepsWhatOthersPutBesideTheGame)
+{
+    CreateDirectoryA((m_games + "\\OtherGame").c_str(), nullptr);
+    ASSERT_TRUE(WriteWholeFile(m_links.Group() + "\\readme.txt", "not ours"));
+    BoxWatcher watcher;
+    RunBothStages(watcher);
+    EXPECT_EQ(CaptionsAndTexts(watcher),
+              (Boxes{kQuestion, kDone}));
+    EXPECT_EQ(ListTree(m_games), "OtherGame\\");
+    ExpectShortcutsGone();
+    EXPECT_EQ(ListTree(m_links.Group()), "readme.txt");
+    EXPECT_FALSE(UninstallEntryExists());
+}
+
+TEST_F(Uninstall, ReadOnlyFileStaysWithItsFoldersAndRemovalStillCompletes)
+{
+    ASSERT_TRUE(WriteWholeFile(m_install + "\\data\\locked.pak", "locked"));
+    SetFileAttributesA((m_install + "\\data\\locked.pak").c_str(), FILE_ATTRIBUTE_READONLY);
+    BoxWatcher watcher;
+    RunBothStages(watcher);
+    SetFileAttributesA((m_install + "\\data\\locked.pak").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(CaptionsAndTexts(watcher),
+              (Boxes{kQuestion, kDone}));
+    EXPECT_EQ(ListTree(m_games), "brisk-kesto\\ brisk-kesto\\data\\ brisk-kesto\\data\\locked.pak");
+    ExpectShortcutsGone();
+}
+
+TEST_F(Uninstall, RunningGameBlocksBothStages)
+{
+    for (const char* name : {"Launcher.exe", "DUNMERE.EXE"}) {
+        std::string game = m_scratch.File(name);
+        ASSERT_TRUE(CopyFileA((ExeFolder() + "\\idle_game.exe").c_str(), game.c_str(), FALSE));
+        HANDLE running = StartProgram(game, "", m_temp + "\\");
+        ASSERT_NE(running, nullptr);
+        BoxWatcher watcher;
+        RunStageA(Uninstaller(), m_temp + "\\");  // stage A
+        ASSERT_TRUE(WriteWholeFile(HandOver(), m_install + "\r\n"));
+        ASSERT_TRUE(CopyFileA(Uninstaller().c_str(), TempCopy().c_str(), FALSE));
+        RunStageA(TempCopy(), m_temp + "\\");  // what would be stage B
+        TerminateProcess(running, 0);
+        WaitForSingleObject(running, 10000);
+        CloseHandle(running);
+        DeleteFileA(HandOver().c_str());
+        DeleteFileA(TempCopy().c_str());
+        EXPECT_EQ(CaptionsAndTexts(watcher),
+                  (Boxes{kGameRuns, kGameRuns}))
+            << name;
+        ExpectNothingRemoved();
+    }
+}
+
+// A copy outside an install folder, or in one whose path the hand-over file
+// could not carry (white space): the temp copy is made, nothing handed over.
+TEST_F(Uninstall, CopyNotInAUsableInstallFolderHandsNothingOver)
+{
+    for (const char* folder : {"Downloads\\game", "a b\\brisk-kesto\\game"}) {
+        std::string elsewhere = m_scratch.File(folder) + "\\brisk-kestoUninstall.exe";
+        CVarnelDlg::EnsureFolderExists(elsewhere);
+        ASSERT_TRUE(CopyFileA(RealExe().c_str(), elsewhere.c_str(), FALSE));
+        BoxWatcher watcher;
+        RunStageA(elsewhere, m_temp + "\\");
+        EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kRetry})) << folder;
+        EXPECT_TRUE(DeleteFileA(TempCopy().c_str())) << folder;
+        EXPECT_FALSE(FileExists(HandOver())) << folder;
+        EXPECT_TRUE(FileExists(elsewhere)) << folder;
+        ExpectNothingRemoved();
+    }
+}
+
+TEST_F(Uninstall, TempCopyThatCannotBeWrittenIsReported)
+{
+    std::string missing = m_scratch.File("missing") + "\\";
+    BoxWatcher watcher;
+    RunStageA(Uninstaller(), missing);
+    std::string copyError = "CopyFile Error!!! processFilePath=" + Uninstaller() +
+                            ", tmpFilePath=" + missing + "brisk-kestoUninstall.exe errorno=3";
+    EXPECT_EQ(CaptionsAndTexts(watcher),
+              (Boxes{
+                  kQuestion, {"ERROR!", copyError}, kRetry}));
+    ASSERT_EQ(watcher.Boxes().size(), 3u);
+    EXPECT_EQ(watcher.Boxes()[1].icon, "error");
+    ExpectNothingRemoved();
+}
+
+}  // namespace
