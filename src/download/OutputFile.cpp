@@ -25,10 +25,15 @@ bool HasRoomFor(const char* directory, uint32_t size)
 }
 
 // A plain file name: no folder part that could lead out of the directory.
+// Checked in UTF-16, since a double-byte character may end in a "\\" byte.
 bool IsPlainFileName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("\\/:") == std::string::npos;
+    wchar_t wide[MAX_PATH];
+    int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide,
+                                     MAX_PATH);
+    std::wstring text(wide, length > 0 ? length : 0);
+    return !text.empty() && text != L"." && text != L".." &&
+           text.find_first_of(L"\\/:") == std::wstring::npos;
 }
 
 // directory + "\" + name + ".tmp" in a buffer of MAX_PATH; false when it does

@@ -1,0 +1,287 @@
+// Units fetching real byte ranges from the package server into real files.
+#include "DownLoadUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "DownloadTestSupport.h"
+#include "TestServer.h"
+
+namespace {
+
+std::string Range(uint32_t first, uint32_t last)
+{
+    return "bytes=" + std::to_string(first) + "-" + std::to_string(last);
+}
+
+class Transfer : public ::testing::Test {
+protected:
+    Transfer()
+    {
+        test_server::Clear();
+        m_manager.SetBaseUrl(test_server::Root());
+    }
+    ~Transfer() override
+    {
+        m_manager.StopUnits();
+        if (m_job.mapping) CloseHandle(m_job.mapping);
+        DownLoadUnit::s_stallSeconds = 30;
+    }
+
+    // Serves `bytes` as pkg/<name> and starts the job (no units yet).
+    std::string StartJob(const std::string& name, const std::string& bytes,
+                         const std::string& folder = "pkg")
+    {
+        ServePackage(folder + "/" + name, bytes);
+        m_task = DownloadTask{name, folder, static_cast<uint32_t>(bytes.size())};
+        m_job = DownloadJob{&m_task, nullptr, 0};
+        EXPECT_TRUE(m_manager.Start(&m_job, m_flags));
+        return bytes;
+    }
+    // Runs the manager's two units until the job is back; the file's bytes.
+    std::string RunUnits()
+    {
+        m_manager.PrepareUnits();
+        EXPECT_EQ(CollectUntilDone(m_manager, m_flags), &m_job);
+        m_manager.StopUnits();
+        return ReadWholeFile(m_task.fileName + ".tmp");
+    }
+    // One unit alone, so the order of requests is the order of the queue.
+    std::string RunSingleUnit()
+    {
+        DownLoadUnit unit(&m_manager);
+        unit.Start();
+        EXPECT_EQ(CollectUntilDone(m_manager, m_flags), &m_job);
+        unit.Stop();
+        return ReadWholeFile(m_task.fileName + ".tmp");
+    }
+    std::vector<std::string> RangesSeen()
+    {
+        std::vector<std::string> ranges;
+        for (const auto& request : test_server::Requests()) ranges.push_back(request.second);
+        return ranges;
+    }
+
+    DownloadScene m_scene;
+    DownloadManager m_manager;
+    ChunkFlagTable m_flags;
+    DownloadTask m_task;
+    DownloadJob m_job;
+};
+
+TEST_F(Transfer, RangesFollowTheChunkGeometryAndTheFileMatches)
+{
+    struct Case {
+        uint32_t size;
+        std::vector<std::string> ranges;
+    };
+    const Case cases[] = {
+        {5, {Range(0, 4)}},
+        {CHUNK_SIZE, {Range(0, CHUNK_SIZE - 1)}},
+        {CHUNK_SIZE + 1, {Range(0, CHUNK_SIZE - 1), Range(CHUNK_SIZE, CHUNK_SIZE)}},
+        {2 * CHUNK_SIZE + 1,
+         {Range(0, CHUNK_SIZE - 1), Range(CHUNK_SIZE, 2 * CHUNK_SIZE - 1),
+          Range(2 * CHUNK_SIZE, 2 * CHUNK_SIZE)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        test_server::Clear();
+        m_flags = ChunkFlagTable();
+        std::string name = "geometry" + std::to_string(c.size) + ".zip";
+        std::string source = StartJob(name, PatternBytes(c.size, c.size));
+        EXPECT_TRUE(RunUnits() == source);
+        std::vector<std::string> ranges = RangesSeen();
+        std::sort(ranges.begin(), ranges.end());
+        std::vector<std::string> expected = c.ranges;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ranges, expected);
+        uint32_t total = 0, done = 0;
+        m_manager.GetProgress(total, done);
+        EXPECT_EQ(done, c.size);
+        for (uint32_t i = 0; i < ChunkCount(c.size); ++i) EXPECT_EQ(m_flags.flags[i], 1);
+    }
+}
+
+TEST_F(Transfer, AFailedAttemptIsLoggedAndTheWholeRangeAskedAgain)
+{
+    for (const char* fault : {"short*1", "long*1", "drop*1", "404*1"}) {
+        SCOPED_TRACE(fault);
+        test_server::Clear();
+        m_flags = ChunkFlagTable();
+        std::string name = std::string("fault-") + fault[0] + ".zip";
+        test_server::SetFault("/pkg/" + name, fault);
+        std::string source = StartJob(name, PatternBytes(CHUNK_SIZE + 5, 7));
+        EXPECT_TRUE(RunSingleUnit() == source);
+        EXPECT_EQ(m_scene.LogCount("[WARNING]:Repeat downLoad chunk : " + name + " 0\n"), 1);
+        std::vector<std::string> expected = {Range(0, CHUNK_SIZE - 1), Range(0, CHUNK_SIZE - 1),
+                                             Range(CHUNK_SIZE, CHUNK_SIZE + 4)};
+        EXPECT_EQ(RangesSeen(), expected);
+    }
+}
+
+TEST_F(Transfer, TwoFailuresSendTheChunkBehindTheOtherWaitingChunks)
+{
+    test_server::SetFault("/pkg/twice.zip", "short*2");
+    std::string source = StartJob("twice.zip", PatternBytes(2 * CHUNK_SIZE + 9, 3));
+    EXPECT_TRUE(RunSingleUnit() == source);
+    const std::string first = Range(0, CHUNK_SIZE - 1);
+    std::vector<std::string> expected = {first, first, Range(CHUNK_SIZE, 2 * CHUNK_SIZE - 1),
+                                         Range(2 * CHUNK_SIZE, 2 * CHUNK_SIZE + 8), first};
+    EXPECT_EQ(RangesSeen(), expected);
+    EXPECT_EQ(m_scene.LogCount("Repeat downLoad chunk : twice.zip 0\n"), 2);
+    EXPECT_EQ(m_scene.LogCount("[NORMAL]:Download chunk succeed : twice.zip 0\n"), 1);
+}
+
+TEST_F(Transfer, AServerIgnoringRangeNeverProducesAWrongFile)
+{
+    test_server::SetFault("/pkg/norange.zip", "norange");
+    std::string source = StartJob("norange.zip", PatternBytes(CHUNK_SIZE + 1000, 5));
+    m_manager.PrepareUnits();
+    ASSERT_TRUE(WaitUntil([] { return test_server::Counts()["/pkg/norange.zip"] >= 6; }));
+    EXPECT_EQ(m_manager.CollectFinished(m_flags), nullptr);
+    uint32_t total = 0, done = 0;
+    m_manager.GetProgress(total, done);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(m_scene.LogCount("Download chunk succeed"), 0);
+    test_server::SetFault("/pkg/norange.zip", "");
+    EXPECT_EQ(CollectUntilDone(m_manager, m_flags), &m_job);
+    m_manager.StopUnits();
+    EXPECT_TRUE(ReadWholeFile("norange.zip.tmp") == source);
+}
+
+TEST_F(Transfer, NamesAreRequestedAsPercentEncodedUtf8)
+{
+    std::string source = StartJob("客户 端.zip", PatternBytes(1000, 9), "资源 目录//包");
+    EXPECT_TRUE(RunUnits() == source);
+    auto requests = test_server::Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].first,
+              "/%E8%B5%84%E6%BA%90%20%E7%9B%AE%E5%BD%95/%E5%8C%85/"
+              "%E5%AE%A2%E6%88%B7%20%E7%AB%AF.zip");
+}
+
+TEST_F(Transfer, AStalledTransferTimesOutAndTheChunkCompletes)
+{
+    DownLoadUnit::s_stallSeconds = 2;
+    test_server::SetFault("/pkg/stall.zip", "stall:20*1");
+    std::string source = StartJob("stall.zip", PatternBytes(CHUNK_SIZE, 11));
+    EXPECT_TRUE(RunSingleUnit() == source);
+    EXPECT_EQ(test_server::Counts()["/pkg/stall.zip"], 2);
+    EXPECT_EQ(m_scene.LogCount("[ERROR]:curl_easy_perform\n"), 1);
+    EXPECT_EQ(m_scene.LogCount("Repeat downLoad chunk : stall.zip 0\n"), 1);
+}
+
+TEST_F(Transfer, StopUnitsDuringATransferReturnsAfterThatTransfer)
+{
+    test_server::SetFault("/pkg/slow.zip", "rate:1048576");
+    std::string source = StartJob("slow.zip", PatternBytes(CHUNK_SIZE, 13));
+    m_manager.PrepareUnits();
+    ASSERT_TRUE(WaitUntil([] { return !test_server::Requests().empty(); }));
+    m_manager.StopUnits();
+    // The chunk was finished before Stop returned: it is waiting to be collected.
+    EXPECT_EQ(m_manager.CollectFinished(m_flags), &m_job);
+    EXPECT_TRUE(ReadWholeFile("slow.zip.tmp") == source);
+    m_manager.StopUnits();
+}
+
+TEST_F(Transfer, AViewThatCannotBeMappedIsLoggedAndNotCounted)
+{
+    ServePackage("pkg/ro.zip", "12345");
+    ASSERT_TRUE(WriteWholeFile("ro.zip.tmp", "00000"));
+    HANDLE file = CreateFileA("ro.zip.tmp", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    m_task = DownloadTask{"ro.zip", "pkg", 5};
+    m_job = DownloadJob{&m_task, CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 5, nullptr), 1};
+    CloseHandle(file);
+    ChunkJob chunk{&m_job, 5, 0, false};
+    m_manager.PushPending(&chunk);
+    RunSingleUnit();
+    EXPECT_FALSE(chunk.done);
+    EXPECT_EQ(m_flags.flags[0], 0);
+    EXPECT_EQ(m_scene.LogCount("[ERROR]:MapViewOfFile error : ro.zip 0\n"), 1);
+    EXPECT_EQ(ReadWholeFile("ro.zip.tmp"), "00000");
+}
+
+TEST(WriteToBuffer, StoresAtTheCountAndNeverPastTheChunk)
+{
+    std::vector<char> buffer(DownLoadUnit::BUFFER_SIZE + 64, '\x5A');
+    uint32_t count = 0;
+    std::memcpy(&buffer[CHUNK_SIZE], &count, sizeof count);
+    char data[10] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
+    EXPECT_EQ(DownLoadUnit::WriteToBuffer(data, 1, 4, buffer.data()), 4u);
+    EXPECT_EQ(std::string(buffer.data(), 4), "abcd");
+
+    count = CHUNK_SIZE - 3;
+    std::memcpy(&buffer[CHUNK_SIZE], &count, sizeof count);
+    EXPECT_EQ(DownLoadUnit::WriteToBuffer(data, 2, 5, buffer.data()), 0u);  // ends the transfer
+    EXPECT_EQ(std::string(&buffer[CHUNK_SIZE - 3], 3), "abc");
+    std::memcpy(&count, &buffer[CHUNK_SIZE], sizeof count);
+    EXPECT_EQ(count, CHUNK_SIZE + 7);  // never equal to any chunk length
+    EXPECT_EQ(std::string(&buffer[DownLoadUnit::BUFFER_SIZE], 64), std::string(64, '\x5A'));
+}
+
+TEST(AnsiToUtf8, ConvertsPiecesThatFitAndRefusesLongerOnes)
+{
+    struct Case {
+        std::string ansi;
+        bool fits;
+        std::string utf8;
+    };
+    std::string han42, han43;
+    for (int i = 0; i < 42; ++i) han42 += "中";
+    han43 = han42 + "中";
+    const Case cases[] = {
+        {"", true, ""},
+        {"client 1.zip", true, "client 1.zip"},
+        {"中文", true, u8"中文"},
+        {std::string(128, 'a'), true, std::string(128, 'a')},
+        {std::string(129, 'a'), false, ""},
+        {han42, true, std::string(42, ' ')},  // 126 UTF-8 bytes
+        {han43, false, ""},                   // 129 UTF-8 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ansi);
+        std::string utf8 = "old";
+        EXPECT_EQ(DownLoadUnit::AnsiToUtf8(c.ansi, utf8), c.fits);
+        if (c.ansi == han42) {
+            EXPECT_EQ(utf8.size(), 126u);
+        } else if (c.fits) {
+            EXPECT_EQ(utf8, c.utf8);
+        }
+    }
+}
+
+TEST(ChunkUrl, BaseFolderPiecesAndNameEscaped)
+{
+    DownloadManager manager;
+    manager.SetBaseUrl("http://127.0.0.1:1/");
+    DownLoadUnit unit(&manager);
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"resource/pkg", "client.zip", "http://127.0.0.1:1/resource/pkg/client.zip"},
+        {"", "a b~.zip", "http://127.0.0.1:1/a%20b~.zip"},
+        {"/x//y/", "n", "http://127.0.0.1:1/x/y/n"},
+        {"1/2/3/4/5/6/7/8/9/10/11/12", "n", "http://127.0.0.1:1/1/2/3/4/5/6/7/8/9/10/11%2F12/n"},
+    };
+    for (const Case& c : cases) {
+        DownloadTask task{c.name, c.folder, 1};
+        DownloadJob job{&task, nullptr, 0};
+        ChunkJob chunk{&job, 1, 0, false};
+        std::string url;
+        EXPECT_TRUE(unit.BuildChunkUrl(chunk, url));
+        EXPECT_EQ(url, c.url);
+    }
+    DownloadTask tooLong{std::string(129, 'n'), "", 1};
+    DownloadJob job{&tooLong, nullptr, 0};
+    ChunkJob chunk{&job, 1, 0, false};
+    std::string url;
+    EXPECT_FALSE(unit.BuildChunkUrl(chunk, url));
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "DownloadTestSupport.h"
+
+#include "TestServer.h"
+
+DownloadScene::DownloadScene() : m_dir("dl")
+{
+    GetCurrentDirectoryA(MAX_PATH, m_previous);
+    SetCurrentDirectoryA(m_dir.Path().c_str());
+    m_log = std::make_unique<LogWriter>(m_dir.File("test.log"), LOG_NORMAL, false, true);
+}
+
+DownloadScene::~DownloadScene()
+{
+    m_log.reset();
+    SetCurrentDirectoryA(m_previous);
+}
+
+std::string DownloadScene::Log() const
+{
+    std::string log;
+    for (char c : ReadWholeFile(m_dir.File("test.log")))
+        if (c != '\r') log += c;  // lines end in "\r\n" on Windows
+    return log;
+}
+
+int DownloadScene::LogCount(const std::string& text) const
+{
+    std::string log = Log();
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+DownloadJob* CollectUntilDone(DownloadManager& manager, ChunkFlagTable& flags, DWORD timeoutMs)
+{
+    DownloadJob* job = nullptr;
+    WaitUntil([&] { return (job = manager.CollectFinished(flags)) != nullptr; }, timeoutMs);
+    return job;
+}
+
+std::string ServePackage(const std::string& relativePath, const std::string& bytes)
+{
+    std::string path = test_server::Folder();
+    size_t start = 0;
+    for (size_t slash = relativePath.find('/'); slash != std::string::npos;
+         slash = relativePath.find('/', start)) {
+        path += "\\" + relativePath.substr(start, slash - start);
+        CreateDirectoryA(path.c_str(), nullptr);
+        start = slash + 1;
+    }
+    WriteWholeFile(path + "\\" + relativePath.substr(start), bytes);
+    return bytes;
+}

@@ -1,0 +1,42 @@
+// Helpers for the downloader's tests: a scratch current directory with a log
+// file, waiting on conditions, and packages placed in the served folder.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DownloadManager.h"
+#include "LogWriter.h"
+#include "TestFiles.h"
+
+// Makes a fresh scratch folder the current directory (restored on exit) and
+// logs every level to a file in it.
+class DownloadScene {
+public:
+    DownloadScene();
+    ~DownloadScene();
+    DownloadScene(const DownloadScene&) = delete;
+    DownloadScene& operator=(const DownloadScene&) = delete;
+
+    const ScratchDir& Dir() const { return m_dir; }
+    std::string Log() const;
+    // Number of log lines containing `text`.
+    int LogCount(const std::string& text) const;
+
+private:
+    char m_previous[MAX_PATH] = {};
+    ScratchDir m_dir;
+    std::unique_ptr<LogWriter> m_log;
+};
+
+// Polls `condition` every 20 ms for at most `timeoutMs`.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
+// Calls CollectFinished every 50 ms until it returns a job (null on time-out).
+DownloadJob* CollectUntilDone(DownloadManager& manager, ChunkFlagTable& flags,
+                              DWORD timeoutMs = 60000);
+// Writes `bytes` as `relativePath` ("a/b.zip", narrow ANSI) in the served
+// folder, making folders as needed; returns the bytes.
+std::string ServePackage(const std::string& relativePath, const std::string& bytes);

@@ -1,0 +1,184 @@
+// The output file: pre-sized creation, reuse, free space and the failure boxes.
+#include <gtest/gtest.h>
+
+#include "BoxWatcher.h"
+#include "DownloadTestSupport.h"
+
+namespace {
+
+ULONGLONG s_freeBytes = 0;
+bool s_freeAnswers = true;
+
+BOOL WINAPI InjectedFreeSpace(LPCSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PULARGE_INTEGER)
+{
+    if (!s_freeAnswers) return FALSE;
+    available->QuadPart = s_freeBytes;
+    return TRUE;
+}
+
+class OutputFile : public ::testing::Test {
+protected:
+    ~OutputFile() override { DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExA; }
+
+    bool Open(const std::string& name, uint32_t size)
+    {
+        m_task.fileName = name;
+        m_task.size = size;
+        m_job = DownloadJob{&m_task, nullptr, 0};
+        return m_manager.OpenOutputFile(&m_job);
+    }
+    void Inject(ULONGLONG freeBytes, bool answers)
+    {
+        s_freeBytes = freeBytes;
+        s_freeAnswers = answers;
+        DownloadManager::s_getDiskFreeSpace = InjectedFreeSpace;
+    }
+    // Closes the job's mapping so the file can be read or reopened.
+    void CloseMapping()
+    {
+        CloseHandle(m_job.mapping);
+        m_job.mapping = nullptr;
+    }
+    // The watcher's box number `count` (from 1) is the last one and reads so.
+    void ExpectBox(const BoxWatcher& watcher, const char* caption, const char* icon,
+                   const char* text, size_t count = 1)
+    {
+        ASSERT_TRUE(watcher.WaitForBoxes(count));
+        auto boxes = watcher.Boxes();
+        ASSERT_EQ(boxes.size(), count);
+        EXPECT_EQ(boxes.back().caption, caption);
+        EXPECT_EQ(boxes.back().icon, icon);
+        EXPECT_EQ(boxes.back().owner, "ownerless");
+        EXPECT_EQ(boxes.back().text, text);
+        EXPECT_EQ(m_job.mapping, nullptr);
+    }
+
+    DownloadScene m_scene;
+    DownloadManager m_manager;
+    DownloadTask m_task;
+    DownloadJob m_job;
+};
+
+TEST_F(OutputFile, FirstRunCreatesAZeroFilledFileOfExactlyThePackageSize)
+{
+    ASSERT_TRUE(Open("client.zip", 3 * 1000 * 1000 + 7));
+    EXPECT_NE(m_job.mapping, nullptr);
+    CloseMapping();
+    std::string bytes = ReadWholeFile(m_scene.Dir().File("client.zip.tmp"));
+    EXPECT_EQ(bytes, std::string(3 * 1000 * 1000 + 7, '\0'));
+}
+
+TEST_F(OutputFile, ADoubleByteNameWhoseTrailByteIsABackslashIsAPlainName)
+{
+    ASSERT_TRUE(Open("乗车 包.zip", 10));  // "乗" is 0x81 0x5C in code page 936
+    CloseMapping();
+    EXPECT_EQ(FileSizeOf(m_scene.Dir().File("乗车 包.zip.tmp")), 10);
+}
+
+TEST_F(OutputFile, AnExistingFileKeepsItsBytesAndAShorterOneGrowsToTheSize)
+{
+    std::string path = m_scene.Dir().File("client.zip.tmp");
+    ASSERT_TRUE(WriteWholeFile(path, "kept bytes"));
+    ASSERT_TRUE(Open("client.zip", 4096));
+    CloseMapping();
+    std::string bytes = ReadWholeFile(path);
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes.substr(0, 10), "kept bytes");
+    EXPECT_EQ(bytes.substr(10), std::string(4086, '\0'));
+}
+
+TEST_F(OutputFile, FreeSpaceOfExactlyTwiceTheSizePassesAndAFailedQueryIsSkipped)
+{
+    BoxWatcher watcher;
+    Inject(2000, true);
+    EXPECT_TRUE(Open("exact.zip", 1000));
+    CloseMapping();
+    Inject(0, false);
+    EXPECT_TRUE(Open("unknown.zip", 1000));
+    CloseMapping();
+    EXPECT_TRUE(watcher.Boxes().empty());
+}
+
+TEST_F(OutputFile, OneByteLessThanTwiceTheSizeWarnsAndCreatesNothing)
+{
+    BoxWatcher watcher;
+    Inject(2 * 1000 - 1, true);
+    EXPECT_FALSE(Open("client.zip", 1000));
+    ExpectBox(watcher, "WARNING!", "warning", u8"磁盘空间不足");
+    EXPECT_FALSE(FileExists(m_scene.Dir().File("client.zip.tmp")));
+}
+
+TEST_F(OutputFile, TwiceALargeSizeIsFormedWithoutOverflow)
+{
+    BoxWatcher watcher;
+    Inject(2000000000ull, true);  // more than 2 x 3e9 wrapped to 32 bits
+    EXPECT_FALSE(Open("large.zip", 3000000000u));
+    ExpectBox(watcher, "WARNING!", "warning", u8"磁盘空间不足");
+}
+
+TEST_F(OutputFile, SizeZeroCannotBeMapped)
+{
+    BoxWatcher watcher;
+    EXPECT_FALSE(Open("empty.zip", 0));
+    ExpectBox(watcher, "ERROR!", "error", u8"映射文件失败");
+    EXPECT_EQ(FileSizeOf(m_scene.Dir().File("empty.zip.tmp")), 0);
+}
+
+TEST_F(OutputFile, AFileLockedWithoutWriteSharingCannotBeOpened)
+{
+    std::string path = m_scene.Dir().File("client.zip.tmp");
+    ASSERT_TRUE(WriteWholeFile(path, std::string(100, 'a')));
+    HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    BoxWatcher watcher;
+    EXPECT_FALSE(Open("client.zip", 100));
+    ExpectBox(watcher, "ERROR!", "error", u8"打开文件失败");
+    CloseHandle(lock);
+}
+
+TEST_F(OutputFile, NamesThatCannotBeCreatedOrLeaveTheFolderShowTheCreationError)
+{
+    const char* names[] = {"bad?name.zip", "..\\outside.zip", "sub/inside.zip", "c:evil.zip"};
+    BoxWatcher watcher;
+    size_t shown = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Open(name, 100));
+        ExpectBox(watcher, "ERROR!", "error", u8"创建文件失败", ++shown);
+    }
+    EXPECT_FALSE(FileExists(m_scene.Dir().Path() + "\\..\\outside.zip.tmp"));
+}
+
+TEST_F(OutputFile, APathBeyond259CharactersIsRefusedAndLogged)
+{
+    std::string name = std::string(259 - m_scene.Dir().Path().size() - 1 - 4, 'n');
+    BoxWatcher watcher;
+    ASSERT_TRUE(Open(name, 10));  // exactly 259 characters fit
+    CloseMapping();
+    EXPECT_FALSE(Open(name + "x", 10));
+    ExpectBox(watcher, "ERROR!", "error", u8"创建文件失败");
+    EXPECT_EQ(m_scene.LogCount("Output file path refused : "), 1);
+}
+
+TEST_F(OutputFile, StartLogsTheResourceAndTheFailure)
+{
+    BoxWatcher watcher;
+    m_task.fileName = "empty.zip";
+    m_task.size = 0;
+    m_job = DownloadJob{&m_task, nullptr, 0};
+    ChunkFlagTable flags;
+    EXPECT_FALSE(m_manager.Start(&m_job, flags));
+    ASSERT_TRUE(watcher.WaitForBoxes(1));
+    std::string log = m_scene.Log();
+    EXPECT_NE(log.find("[NORMAL]:DownLoad resource : empty.zip"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR]:Create file fail : empty.zip"), std::string::npos) << log;
+    uint32_t total = 1, done = 1;
+    m_manager.GetProgress(total, done);
+    EXPECT_EQ(total, 0u);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(m_manager.PopPending(), nullptr);
+    EXPECT_EQ(m_job.outstanding, 0);
+}
+
+}  // namespace
