@@ -17,10 +17,13 @@ varnel_copy_header_dir(zzip)
 
 # Makes an interface target `target` with the headers and the import library
 # made from deps/<def>; the DLL name is the LIBRARY line of the .def file.
+# The imports are delay-loaded: the DLL is loaded at the first call into it,
+# so the uninstaller copies of the exe (in the game folder and the temp
+# folder, without the DLLs beside them) start and run without them.
 function(varnel_import_library target def)
   set(lib ${CMAKE_BINARY_DIR}/deps/lib${target}.dll.a)
   add_custom_command(OUTPUT ${lib}
-    COMMAND ${VARNEL_DLLTOOL} -d ${CMAKE_SOURCE_DIR}/deps/${def} -l ${lib}
+    COMMAND ${VARNEL_DLLTOOL} -d ${CMAKE_SOURCE_DIR}/deps/${def} -y ${lib}
     DEPENDS ${CMAKE_SOURCE_DIR}/deps/${def}
     COMMENT "import library ${target}")
   add_custom_target(${target}_implib DEPENDS ${lib})

@@ -13,23 +13,20 @@
 
 namespace {
 
-// The environment of the test process with the temp folder replaced and the
-// exe folder (the runtime adapters' stand-in DLLs) on the search path.
+// The environment of the test process with the temp folder replaced. The
+// exe folder is not on the search path: the copies run without the DLLs.
 std::string ChildEnvironment(const std::string& tempFolder)
 {
     std::string block;
     char* all = GetEnvironmentStringsA();
-    std::string path;
     for (const char* entry = all; *entry; entry += strlen(entry) + 1) {
         std::string text = entry;
         std::string name = text.substr(0, text.find('='));
-        if (lstrcmpiA(name.c_str(), "PATH") == 0) path = text.substr(5);
-        else if (lstrcmpiA(name.c_str(), "TMP") != 0 && lstrcmpiA(name.c_str(), "TEMP") != 0)
+        if (lstrcmpiA(name.c_str(), "TMP") != 0 && lstrcmpiA(name.c_str(), "TEMP") != 0)
             block += text + '\0';
     }
     FreeEnvironmentStringsA(all);
     block += "TMP=" + tempFolder + '\0' + "TEMP=" + tempFolder + '\0';
-    block += "PATH=" + ExeFolder() + ";" + path + '\0';
     return block + '\0';
 }
 
