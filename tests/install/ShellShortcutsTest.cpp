@@ -48,6 +48,15 @@ TEST(CreateShortcut, LinkPathsOfMaxPathOrMoreAreRefused)
     EXPECT_FALSE(FileExists(tooLong));
 }
 
+TEST(CreateShortcut, FailedSaveLeavesNoFile)
+{
+    ScratchDir scratch("savefail");
+    std::string link = scratch.File("missing\\x.lnk");
+    CreateShortcut(link, scratch.Path() + "\\", "tool.exe", "");
+    EXPECT_FALSE(FileExists(link));
+    EXPECT_EQ(ListTree(scratch.Path()), "");
+}
+
 TEST(ShortcutPaths, FollowTheShellFolders)
 {
     EXPECT_EQ(DesktopLoginShortcutPath(), RealShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\登陆Quorrin.lnk");
