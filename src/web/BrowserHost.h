@@ -1,0 +1,50 @@
+// The web-browser control hosted in a window: its container and site, its
+// IWebBrowser2, its event sink, size and keys. The window class that hosts it
+// forwards creation, size, keys and destruction here.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <memory>
+
+#include "BrowserEventSink.h"
+#include "OleControlContainer.h"
+
+struct IWebBrowser2;
+
+class CBrowserHost {
+public:
+    CBrowserHost() = default;
+    ~CBrowserHost();
+    CBrowserHost(const CBrowserHost&) = delete;
+    CBrowserHost& operator=(const CBrowserHost&) = delete;
+
+    // Creates the browser filling `window`'s client area, its site made by
+    // `siteSource`, its events going to `events` (neither owned). False with
+    // nothing left behind when the control or its IWebBrowser2 is missing.
+    bool Create(HWND window, LPCSTR windowName, CControlSiteSource* siteSource,
+                CBrowserEvents* events);
+    // Releases the browser and removes the control (safe twice).
+    void Destroy();
+
+    // Navigates to `url`; false when there is no browser or it refuses.
+    bool Navigate(LPCSTR url);
+    // Makes the browser fill a client area of this size.
+    void Resize(int width, int height);
+    // Offers a keyboard message for the browser's window to the browser's
+    // in-place active object; true when the browser took it.
+    bool TranslateKey(MSG* message);
+
+    IWebBrowser2* GetBrowser() const { return m_browser; }
+    HWND GetBrowserWindow() const;
+    COleControlSite* GetSite() const { return m_site; }
+
+private:
+    void ReleaseBrowser();
+
+    std::unique_ptr<COleControlContainer> m_container;
+    COleControlSite* m_site = nullptr;  // owned by the container
+    IWebBrowser2* m_browser = nullptr;
+    CBrowserEventSink* m_sink = nullptr;
+};

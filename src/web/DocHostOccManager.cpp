@@ -1,0 +1,14 @@
+#include "DocHostOccManager.h"
+
+#include <new>
+
+#include "DocHostSite.h"
+
+COleControlSite* CDocHostOccManager::CreateSite(COleControlContainer* container)
+{
+    CDocHostSite* site = new (std::nothrow) CDocHostSite(container);
+    if (site == nullptr)
+        return nullptr;
+    site->m_handler = m_handler;
+    return site;
+}

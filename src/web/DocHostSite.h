@@ -1,0 +1,70 @@
+// The browser control's site that answers the browser's host interfaces
+// IDocHostShowUI and IDocHostUIHandler by handing every call to a handler
+// object. Both interface parts share the site's identity and reference count.
+#pragma once
+
+#include <mshtmhst.h>
+
+#include "Html_Host_Handlers.h"
+#include "OleControlSite.h"
+
+class CDocHostSite : public COleControlSite {
+public:
+    explicit CDocHostSite(COleControlContainer* container);
+    ~CDocHostSite() override = default;
+
+    // Not owned; the manager sets it right after making the site.
+    CHtml_Host_Handlers* m_handler = nullptr;
+
+    class XDocHostShowUI : public IDocHostShowUI {
+    public:
+        explicit XDocHostShowUI(CDocHostSite* site) : m_site(site) {}
+        STDMETHOD(QueryInterface)(REFIID iid, void** object) override;
+        STDMETHOD_(ULONG, AddRef)() override;
+        STDMETHOD_(ULONG, Release)() override;
+        STDMETHOD(ShowMessage)(HWND window, LPOLESTR text, LPOLESTR caption, DWORD type,
+                               LPOLESTR helpFile, DWORD helpContext, LRESULT* result) override;
+        STDMETHOD(ShowHelp)(HWND window, LPOLESTR helpFile, UINT command, DWORD data,
+                            POINT mousePosition, IDispatch* objectHit) override;
+
+    private:
+        CDocHostSite* m_site;
+    };
+
+    class XDocHostUIHandler : public IDocHostUIHandler {
+    public:
+        explicit XDocHostUIHandler(CDocHostSite* site) : m_site(site) {}
+        STDMETHOD(QueryInterface)(REFIID iid, void** object) override;
+        STDMETHOD_(ULONG, AddRef)() override;
+        STDMETHOD_(ULONG, Release)() override;
+        STDMETHOD(ShowContextMenu)(DWORD menuId, POINT* point, IUnknown* commandTarget,
+                                   IDispatch* object) override;
+        STDMETHOD(GetHostInfo)(DOCHOSTUIINFO* info) override;
+        STDMETHOD(ShowUI)(DWORD id, IOleInPlaceActiveObject* activeObject,
+                          IOleCommandTarget* commandTarget, IOleInPlaceFrame* frame,
+                          IOleInPlaceUIWindow* document) override;
+        STDMETHOD(HideUI)() override;
+        STDMETHOD(UpdateUI)() override;
+        STDMETHOD(EnableModeless)(BOOL enable) override;
+        STDMETHOD(OnDocWindowActivate)(BOOL activate) override;
+        STDMETHOD(OnFrameWindowActivate)(BOOL activate) override;
+        STDMETHOD(ResizeBorder)(LPCRECT border, IOleInPlaceUIWindow* window,
+                                BOOL frameWindow) override;
+        STDMETHOD(TranslateAccelerator)(LPMSG message, const GUID* commandGroup,
+                                        DWORD commandId) override;
+        STDMETHOD(GetOptionKeyPath)(LPOLESTR* key, DWORD reserved) override;
+        STDMETHOD(GetDropTarget)(IDropTarget* given, IDropTarget** replacement) override;
+        STDMETHOD(GetExternal)(IDispatch** external) override;
+        STDMETHOD(TranslateUrl)(DWORD translate, LPWSTR urlIn, LPWSTR* urlOut) override;
+        STDMETHOD(FilterDataObject)(IDataObject* given, IDataObject** replacement) override;
+
+    private:
+        CDocHostSite* m_site;
+    };
+
+    XDocHostShowUI m_xDocHostShowUI;
+    XDocHostUIHandler m_xDocHostUIHandler;
+
+protected:
+    const SiteInterfaceMap* GetInterfaceMap() const override;
+};
