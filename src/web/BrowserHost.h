@@ -39,6 +39,8 @@ public:
     IWebBrowser2* GetBrowser() const { return m_browser; }
     HWND GetBrowserWindow() const;
     COleControlSite* GetSite() const { return m_site; }
+    // The sink subscribed to the browser's events, while there is one.
+    IDispatch* GetEventSink() const { return m_sink; }
 
 private:
     void ReleaseBrowser();
