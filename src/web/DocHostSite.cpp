@@ -45,21 +45,6 @@ const SiteInterfaceMap* CDocHostSite::GetInterfaceMap() const
 
 // ---- XDocHostShowUI ----
 
-STDMETHODIMP CDocHostSite::XDocHostShowUI::QueryInterface(REFIID iid, void** object)
-{
-    return m_site->ExternalQueryInterface(iid, object);
-}
-
-STDMETHODIMP_(ULONG) CDocHostSite::XDocHostShowUI::AddRef()
-{
-    return m_site->ExternalAddRef();
-}
-
-STDMETHODIMP_(ULONG) CDocHostSite::XDocHostShowUI::Release()
-{
-    return m_site->ExternalRelease();
-}
-
 STDMETHODIMP CDocHostSite::XDocHostShowUI::ShowMessage(HWND window, LPOLESTR text,
                                                        LPOLESTR caption, DWORD type,
                                                        LPOLESTR helpFile, DWORD helpContext,
@@ -82,21 +67,6 @@ STDMETHODIMP CDocHostSite::XDocHostShowUI::ShowHelp(HWND window, LPOLESTR helpFi
 }
 
 // ---- XDocHostUIHandler ----
-
-STDMETHODIMP CDocHostSite::XDocHostUIHandler::QueryInterface(REFIID iid, void** object)
-{
-    return m_site->ExternalQueryInterface(iid, object);
-}
-
-STDMETHODIMP_(ULONG) CDocHostSite::XDocHostUIHandler::AddRef()
-{
-    return m_site->ExternalAddRef();
-}
-
-STDMETHODIMP_(ULONG) CDocHostSite::XDocHostUIHandler::Release()
-{
-    return m_site->ExternalRelease();
-}
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::ShowContextMenu(DWORD menuId, POINT* point,
                                                               IUnknown* commandTarget,

@@ -16,27 +16,18 @@ public:
     // Not owned; the manager sets it right after making the site.
     CHtml_Host_Handlers* m_handler = nullptr;
 
-    class XDocHostShowUI : public IDocHostShowUI {
+    class XDocHostShowUI : public COleSitePart<IDocHostShowUI, CDocHostSite> {
     public:
-        explicit XDocHostShowUI(CDocHostSite* site) : m_site(site) {}
-        STDMETHOD(QueryInterface)(REFIID iid, void** object) override;
-        STDMETHOD_(ULONG, AddRef)() override;
-        STDMETHOD_(ULONG, Release)() override;
+        using COleSitePart::COleSitePart;
         STDMETHOD(ShowMessage)(HWND window, LPOLESTR text, LPOLESTR caption, DWORD type,
                                LPOLESTR helpFile, DWORD helpContext, LRESULT* result) override;
         STDMETHOD(ShowHelp)(HWND window, LPOLESTR helpFile, UINT command, DWORD data,
                             POINT mousePosition, IDispatch* objectHit) override;
-
-    private:
-        CDocHostSite* m_site;
     };
 
-    class XDocHostUIHandler : public IDocHostUIHandler {
+    class XDocHostUIHandler : public COleSitePart<IDocHostUIHandler, CDocHostSite> {
     public:
-        explicit XDocHostUIHandler(CDocHostSite* site) : m_site(site) {}
-        STDMETHOD(QueryInterface)(REFIID iid, void** object) override;
-        STDMETHOD_(ULONG, AddRef)() override;
-        STDMETHOD_(ULONG, Release)() override;
+        using COleSitePart::COleSitePart;
         STDMETHOD(ShowContextMenu)(DWORD menuId, POINT* point, IUnknown* commandTarget,
                                    IDispatch* object) override;
         STDMETHOD(GetHostInfo)(DOCHOSTUIINFO* info) override;
@@ -57,9 +48,6 @@ public:
         STDMETHOD(GetExternal)(IDispatch** external) override;
         STDMETHOD(TranslateUrl)(DWORD translate, LPWSTR urlIn, LPWSTR* urlOut) override;
         STDMETHOD(FilterDataObject)(IDataObject* given, IDataObject** replacement) override;
-
-    private:
-        CDocHostSite* m_site;
     };
 
     XDocHostShowUI m_xDocHostShowUI;

@@ -108,3 +108,20 @@ private:
     HWND m_controlWindow = nullptr;
     RECT m_rect = {};
 };
+
+// A further interface of a site, implemented as a part of it: the part's
+// IUnknown is the site's, so all parts share one identity and count.
+template <class Interface, class Site>
+class COleSitePart : public Interface {
+public:
+    explicit COleSitePart(Site* site) : m_site(site) {}
+    STDMETHOD(QueryInterface)(REFIID iid, void** object) override
+    {
+        return m_site->ExternalQueryInterface(iid, object);
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return m_site->ExternalAddRef(); }
+    STDMETHOD_(ULONG, Release)() override { return m_site->ExternalRelease(); }
+
+protected:
+    Site* m_site;
+};
