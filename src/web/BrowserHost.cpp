@@ -2,6 +2,7 @@
 
 #include <exdisp.h>
 
+#include <cstring>
 #include <string>
 
 #include "AnsiText.h"
@@ -11,6 +12,48 @@ namespace {
 
 // The pane id the browser's window carries inside its host.
 const UINT kBrowserPaneId = 0xE900;
+
+// One argument of IWebBrowser2::Navigate2: empty when not given.
+class NavigationArgument {
+public:
+    explicit NavigationArgument(LPCSTR text)
+    {
+        if (text != nullptr) {
+            m_value.vt = VT_BSTR;
+            m_value.bstrVal = SysAllocString(WideFromAnsi(text).c_str());
+        }
+    }
+    explicit NavigationArgument(DWORD number)
+    {
+        if (number != 0) {
+            m_value.vt = VT_I4;
+            m_value.lVal = static_cast<LONG>(number);
+        }
+    }
+    NavigationArgument(const void* bytes, DWORD length)
+    {
+        SAFEARRAY* array = bytes != nullptr && length != 0
+                               ? SafeArrayCreateVector(VT_UI1, 0, length)
+                               : nullptr;
+        void* data = nullptr;
+        if (array != nullptr && SUCCEEDED(SafeArrayAccessData(array, &data))) {
+            memcpy(data, bytes, length);
+            SafeArrayUnaccessData(array);
+            m_value.vt = VT_ARRAY | VT_UI1;
+            m_value.parray = array;
+        } else if (array != nullptr) {
+            SafeArrayDestroy(array);
+        }
+    }
+    ~NavigationArgument() { VariantClear(&m_value); }
+    NavigationArgument(const NavigationArgument&) = delete;
+    NavigationArgument& operator=(const NavigationArgument&) = delete;
+
+    VARIANT* Get() { return &m_value; }
+
+private:
+    VARIANT m_value = {};  // VT_EMPTY
+};
 
 bool IsSameOrChild(HWND parent, HWND window)
 {
@@ -65,16 +108,15 @@ void CBrowserHost::Destroy()
     m_container.reset();
 }
 
-bool CBrowserHost::Navigate(LPCSTR url)
+bool CBrowserHost::Navigate(LPCSTR url, DWORD flags, LPCSTR targetFrameName, LPCSTR headers,
+                            const void* postData, DWORD postDataLength)
 {
     if (m_browser == nullptr)
         return false;
-    BSTR address = SysAllocString(WideFromAnsi(url).c_str());
-    VARIANT none;
-    VariantInit(&none);
-    HRESULT result = m_browser->Navigate(address, &none, &none, &none, &none);
-    SysFreeString(address);
-    return SUCCEEDED(result);
+    NavigationArgument address(url), flagsValue(flags), target(targetFrameName),
+        headersValue(headers), posted(postData, postDataLength);
+    return SUCCEEDED(m_browser->Navigate2(address.Get(), flagsValue.Get(), target.Get(),
+                                          posted.Get(), headersValue.Get()));
 }
 
 void CBrowserHost::Resize(int width, int height)

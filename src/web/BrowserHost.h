@@ -28,8 +28,11 @@ public:
     // Releases the browser and removes the control (safe twice).
     void Destroy();
 
-    // Navigates to `url`; false when there is no browser or it refuses.
-    bool Navigate(LPCSTR url);
+    // Navigates to `url`; the other arguments are left out when null or 0.
+    // False when there is no browser or it refuses.
+    bool Navigate(LPCSTR url, DWORD flags = 0, LPCSTR targetFrameName = nullptr,
+                  LPCSTR headers = nullptr, const void* postData = nullptr,
+                  DWORD postDataLength = 0);
     // Makes the browser fill a client area of this size.
     void Resize(int width, int height);
     // Offers a keyboard message for the browser's window to the browser's

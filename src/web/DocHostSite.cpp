@@ -36,6 +36,14 @@ CDocHostSite::CDocHostSite(COleControlContainer* container)
 {
 }
 
+// A site made without a handler answers with the interface's defaults
+// rather than failing inside the browser.
+CHtml_Host_Handlers* CDocHostSite::Handler()
+{
+    static struct DefaultHandlers : CHtml_Host_Handlers {} s_defaults;
+    return m_handler != nullptr ? m_handler : &s_defaults;
+}
+
 const SiteInterfaceMap* CDocHostSite::GetInterfaceMap() const
 {
     static const SiteInterfaceMap map = {COleControlSite::GetInterfaceMap(), kDocHostInterfaces,
@@ -51,7 +59,7 @@ STDMETHODIMP CDocHostSite::XDocHostShowUI::ShowMessage(HWND window, LPOLESTR tex
                                                        LRESULT* result)
 {
     return Forward([&] {
-        return m_site->m_handler->ShowMessage(window, text, caption, type, helpFile, helpContext,
+        return m_site->Handler()->ShowMessage(window, text, caption, type, helpFile, helpContext,
                                               result);
     });
 }
@@ -61,7 +69,7 @@ STDMETHODIMP CDocHostSite::XDocHostShowUI::ShowHelp(HWND window, LPOLESTR helpFi
                                                     IDispatch* objectHit)
 {
     return Forward([&] {
-        return m_site->m_handler->ShowHelp(window, helpFile, command, data, mousePosition,
+        return m_site->Handler()->ShowHelp(window, helpFile, command, data, mousePosition,
                                            objectHit);
     });
 }
@@ -73,12 +81,12 @@ STDMETHODIMP CDocHostSite::XDocHostUIHandler::ShowContextMenu(DWORD menuId, POIN
                                                               IDispatch* object)
 {
     return Forward(
-        [&] { return m_site->m_handler->ShowContextMenu(menuId, point, commandTarget, object); });
+        [&] { return m_site->Handler()->ShowContextMenu(menuId, point, commandTarget, object); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::GetHostInfo(DOCHOSTUIINFO* info)
 {
-    return Forward([&] { return m_site->m_handler->GetHostInfo(info); });
+    return Forward([&] { return m_site->Handler()->GetHostInfo(info); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::ShowUI(DWORD id,
@@ -88,40 +96,40 @@ STDMETHODIMP CDocHostSite::XDocHostUIHandler::ShowUI(DWORD id,
                                                      IOleInPlaceUIWindow* document)
 {
     return Forward([&] {
-        return m_site->m_handler->ShowUI(id, activeObject, commandTarget, frame, document);
+        return m_site->Handler()->ShowUI(id, activeObject, commandTarget, frame, document);
     });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::HideUI()
 {
-    return Forward([&] { return m_site->m_handler->HideUI(); });
+    return Forward([&] { return m_site->Handler()->HideUI(); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::UpdateUI()
 {
-    return Forward([&] { return m_site->m_handler->UpdateUI(); });
+    return Forward([&] { return m_site->Handler()->UpdateUI(); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::EnableModeless(BOOL enable)
 {
-    return Forward([&] { return m_site->m_handler->EnableModeless(enable); });
+    return Forward([&] { return m_site->Handler()->EnableModeless(enable); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::OnDocWindowActivate(BOOL activate)
 {
-    return Forward([&] { return m_site->m_handler->OnDocWindowActivate(activate); });
+    return Forward([&] { return m_site->Handler()->OnDocWindowActivate(activate); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::OnFrameWindowActivate(BOOL activate)
 {
-    return Forward([&] { return m_site->m_handler->OnFrameWindowActivate(activate); });
+    return Forward([&] { return m_site->Handler()->OnFrameWindowActivate(activate); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::ResizeBorder(LPCRECT border,
                                                            IOleInPlaceUIWindow* window,
                                                            BOOL frameWindow)
 {
-    return Forward([&] { return m_site->m_handler->ResizeBorder(border, window, frameWindow); });
+    return Forward([&] { return m_site->Handler()->ResizeBorder(border, window, frameWindow); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::TranslateAccelerator(LPMSG message,
@@ -129,34 +137,34 @@ STDMETHODIMP CDocHostSite::XDocHostUIHandler::TranslateAccelerator(LPMSG message
                                                                    DWORD commandId)
 {
     return Forward([&] {
-        return m_site->m_handler->TranslateAccelerator(message, commandGroup, commandId);
+        return m_site->Handler()->TranslateAccelerator(message, commandGroup, commandId);
     });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::GetOptionKeyPath(LPOLESTR* key, DWORD reserved)
 {
-    return Forward([&] { return m_site->m_handler->GetOptionKeyPath(key, reserved); });
+    return Forward([&] { return m_site->Handler()->GetOptionKeyPath(key, reserved); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::GetDropTarget(IDropTarget* given,
                                                             IDropTarget** replacement)
 {
-    return Forward([&] { return m_site->m_handler->GetDropTarget(given, replacement); });
+    return Forward([&] { return m_site->Handler()->GetDropTarget(given, replacement); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::GetExternal(IDispatch** external)
 {
-    return Forward([&] { return m_site->m_handler->GetExternal(external); });
+    return Forward([&] { return m_site->Handler()->GetExternal(external); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::TranslateUrl(DWORD translate, LPWSTR urlIn,
                                                            LPWSTR* urlOut)
 {
-    return Forward([&] { return m_site->m_handler->TranslateUrl(translate, urlIn, urlOut); });
+    return Forward([&] { return m_site->Handler()->TranslateUrl(translate, urlIn, urlOut); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::FilterDataObject(IDataObject* given,
                                                                IDataObject** replacement)
 {
-    return Forward([&] { return m_site->m_handler->FilterDataObject(given, replacement); });
+    return Forward([&] { return m_site->Handler()->FilterDataObject(given, replacement); });
 }

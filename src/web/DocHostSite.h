@@ -15,6 +15,8 @@ public:
 
     // Not owned; the manager sets it right after making the site.
     CHtml_Host_Handlers* m_handler = nullptr;
+    // The handler, or the interface's defaults while none is set.
+    CHtml_Host_Handlers* Handler();
 
     class XDocHostShowUI : public COleSitePart<IDocHostShowUI, CDocHostSite> {
     public:

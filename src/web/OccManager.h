@@ -17,8 +17,8 @@ public:
 
 // Makes `manager` (not owned; it must live as long as the process) the
 // module-wide manager, or a plain one when null, and registers the window
-// class of the web-browser placeholder "{8856F961-340A-11D0-A96B-00C04FD705A2}"
-// so that a dialog template holding one can be created.
+// class of the web-browser placeholder so that a dialog template holding one
+// can be created.
 void AfxEnableControlContainer(COccManager* manager = nullptr);
 // The module-wide manager; null until containment is enabled.
 COccManager* AfxGetOccManager();
