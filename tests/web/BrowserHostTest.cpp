@@ -16,6 +16,7 @@
 #include "DocHostSite.h"
 #include "OccManager.h"
 #include "OleControlSite.h"
+#include "WebTestHelpers.h"
 
 namespace {
 
@@ -113,32 +114,6 @@ HRESULT Raise(IDispatch* sink, DISPID id, std::vector<VARIANT> arguments)
     return sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
 }
 
-VARIANT ByRef(VARIANT* target)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BYREF | VT_VARIANT;
-    v.pvarVal = target;
-    return v;
-}
-
-VARIANT Text(BSTR text)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = text;
-    return v;
-}
-
-RECT WindowRectIn(HWND window, HWND parent)
-{
-    RECT r = {};
-    GetWindowRect(window, &r);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 TEST_F(BrowserHostTest, BrowserFillsTheWindowAndSeesOurSite)
 {
     ASSERT_TRUE(m_host.Create(m_window, nullptr, &m_source, &m_events));
@@ -148,7 +123,7 @@ TEST_F(BrowserHostTest, BrowserFillsTheWindowAndSeesOurSite)
     ASSERT_TRUE(IsWindow(browser));
     EXPECT_EQ(GetParent(browser), m_window);
     EXPECT_EQ(GetDlgCtrlID(browser), 0xE900);
-    RECT client = {}, placed = WindowRectIn(browser, m_window);
+    RECT client = {}, placed = RectIn(browser, m_window);
     GetClientRect(m_window, &client);
     EXPECT_TRUE(EqualRect(&client, &placed));
 
@@ -176,7 +151,7 @@ TEST_F(BrowserHostTest, BrowserFollowsTheSizeItIsGiven)
 {
     ASSERT_TRUE(m_host.Create(m_window, nullptr, &m_source, &m_events));
     m_host.Resize(210, 120);
-    RECT placed = WindowRectIn(m_host.GetBrowserWindow(), m_window);
+    RECT placed = RectIn(m_host.GetBrowserWindow(), m_window);
     EXPECT_EQ(placed.left, 0);
     EXPECT_EQ(placed.top, 0);
     EXPECT_EQ(placed.right, 210);
@@ -285,31 +260,6 @@ TEST_F(BrowserHostTest, RealNavigationPassesBeforeNavigate2)
     EXPECT_EQ(m_events.navigations, (std::vector<std::string>{"about:blank"}));
 }
 
-// An in-place active object that takes the Tab key only.
-struct TabTaker : IOleInPlaceActiveObject {
-    std::vector<UINT> offered;
-    STDMETHOD(QueryInterface)(REFIID iid, void** object) override
-    {
-        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleInPlaceActiveObject)
-                      ? this
-                      : nullptr;
-        return *object != nullptr ? S_OK : E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return 2; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(GetWindow)(HWND*) override { return E_NOTIMPL; }
-    STDMETHOD(ContextSensitiveHelp)(BOOL) override { return E_NOTIMPL; }
-    STDMETHOD(TranslateAccelerator)(LPMSG message) override
-    {
-        offered.push_back(static_cast<UINT>(message->wParam));
-        return message->message == WM_KEYDOWN && message->wParam == VK_TAB ? S_OK : S_FALSE;
-    }
-    STDMETHOD(OnFrameWindowActivate)(BOOL) override { return S_OK; }
-    STDMETHOD(OnDocWindowActivate)(BOOL) override { return S_OK; }
-    STDMETHOD(ResizeBorder)(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
-    STDMETHOD(EnableModeless)(BOOL) override { return S_OK; }
-};
-
 TEST_F(BrowserHostTest, KeysForTheBrowserAreOfferedToItsActiveObjectFirst)
 {
     ASSERT_TRUE(m_host.Create(m_window, nullptr, &m_source, &m_events));
@@ -325,7 +275,7 @@ TEST_F(BrowserHostTest, KeysForTheBrowserAreOfferedToItsActiveObjectFirst)
     EXPECT_FALSE(m_host.TranslateKey(&letter));
     EXPECT_FALSE(m_host.TranslateKey(&tabElsewhere));
     EXPECT_FALSE(m_host.TranslateKey(&mouse));
-    EXPECT_EQ(taker.offered, (std::vector<UINT>{VK_TAB, 'a'}));
+    EXPECT_EQ(taker.offered, (std::vector<WPARAM>{VK_TAB, 'a'}));
     static_cast<IOleInPlaceFrame*>(m_host.GetSite())->SetActiveObject(nullptr, nullptr);
 }
 

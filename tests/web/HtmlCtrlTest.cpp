@@ -18,6 +18,7 @@
 #include "HtmlCtrl.h"
 #include "OccManager.h"
 #include "WebTestDialog.h"
+#include "WebTestHelpers.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ public:
     BOOL BeforeNavigate2(const wchar_t* url)
     {
         BSTR text = SysAllocString(url);
-        VARIANT urlValue, empty, cancelValue;
-        VariantInit(&urlValue);
-        urlValue.vt = VT_BSTR;
-        urlValue.bstrVal = text;
+        VARIANT urlValue = Text(text), empty, cancelValue;
         VariantInit(&empty);
         VARIANT_BOOL cancel = VARIANT_FALSE;
         VariantInit(&cancelValue);
@@ -66,10 +64,7 @@ public:
     void DocumentComplete(const std::wstring& url)
     {
         BSTR text = SysAllocString(url.c_str());
-        VARIANT urlValue, empty;
-        VariantInit(&urlValue);
-        urlValue.vt = VT_BSTR;
-        urlValue.bstrVal = text;
+        VARIANT urlValue = Text(text), empty;
         VariantInit(&empty);
         VARIANT arguments[] = {ByRef(&urlValue), empty};
         Raise(DISPID_DOCUMENTCOMPLETE, arguments, 2);
@@ -77,14 +72,6 @@ public:
     }
 
 private:
-    static VARIANT ByRef(VARIANT* target)
-    {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_BYREF | VT_VARIANT;
-        v.pvarVal = target;
-        return v;
-    }
     void Raise(DISPID id, VARIANT* arguments, UINT count)
     {
         DISPPARAMS params = {arguments, nullptr, count, 0};
@@ -101,14 +88,6 @@ std::vector<HWND> ChildrenOf(HWND parent)
          child = GetWindow(child, GW_HWNDNEXT))
         children.push_back(child);
     return children;
-}
-
-RECT RectIn(HWND window, HWND parent)
-{
-    RECT r = {};
-    GetWindowRect(window, &r);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
 }
 
 // The browser's client site, asked for one of its host interfaces.
@@ -301,31 +280,6 @@ TEST_F(HtmlCtrlTest, BrowserFollowsTheControlsSize)
     EXPECT_EQ(browser.right - browser.left, 222);
     EXPECT_EQ(browser.bottom - browser.top, 111);
 }
-
-// An in-place active object that takes the Tab key only.
-struct TabTaker : IOleInPlaceActiveObject {
-    std::vector<WPARAM> offered;
-    STDMETHOD(QueryInterface)(REFIID iid, void** object) override
-    {
-        *object = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleInPlaceActiveObject)
-                      ? this
-                      : nullptr;
-        return *object != nullptr ? S_OK : E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return 2; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(GetWindow)(HWND*) override { return E_NOTIMPL; }
-    STDMETHOD(ContextSensitiveHelp)(BOOL) override { return E_NOTIMPL; }
-    STDMETHOD(TranslateAccelerator)(LPMSG message) override
-    {
-        offered.push_back(message->wParam);
-        return message->wParam == VK_TAB ? S_OK : S_FALSE;
-    }
-    STDMETHOD(OnFrameWindowActivate)(BOOL) override { return S_OK; }
-    STDMETHOD(OnDocWindowActivate)(BOOL) override { return S_OK; }
-    STDMETHOD(ResizeBorder)(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
-    STDMETHOD(EnableModeless)(BOOL) override { return S_OK; }
-};
 
 TEST_F(HtmlCtrlTest, KeysForThePageGoToTheBrowserBeforeTheDialog)
 {
