@@ -81,6 +81,7 @@ TEST_F(Transfer, RangesFollowTheChunkGeometryAndTheFileMatches)
         {5, {Range(0, 4)}},
         {CHUNK_SIZE, {Range(0, CHUNK_SIZE - 1)}},
         {CHUNK_SIZE + 1, {Range(0, CHUNK_SIZE - 1), Range(CHUNK_SIZE, CHUNK_SIZE)}},
+        {2 * CHUNK_SIZE, {Range(0, CHUNK_SIZE - 1), Range(CHUNK_SIZE, 2 * CHUNK_SIZE - 1)}},
         {2 * CHUNK_SIZE + 1,
          {Range(0, CHUNK_SIZE - 1), Range(CHUNK_SIZE, 2 * CHUNK_SIZE - 1),
           Range(2 * CHUNK_SIZE, 2 * CHUNK_SIZE)}},
