@@ -62,9 +62,11 @@ private:
     void CopyToFile(ChunkJob& chunk);
     uint32_t& ReceivedCount();
 
+    // Written by Start and by the thread that stops the unit; read by the unit's
+    // thread at every turn.
     std::atomic<bool> m_running{false};
     void* m_curl = nullptr;  // CURL*: used only by this unit's thread
     WorkerThread* m_thread = nullptr;
     DownloadManager* m_manager;
-    char* m_buffer = nullptr;
+    char* m_buffer = nullptr;  // BUFFER_SIZE bytes from Start to Stop; the unit's thread only
 };
