@@ -19,3 +19,9 @@ uint32_t ParsePackageSize(const std::string& field)
 {
     return static_cast<uint32_t>(std::strtoll(field.c_str(), nullptr, 10));
 }
+
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:") == std::string::npos;
+}

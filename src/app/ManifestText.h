@@ -19,6 +19,10 @@ constexpr size_t MANIFEST_CAPACITY = 512;
 // Splits at "," (runs of commas count as one); false with fewer than 4 fields.
 bool ParseManifest(const std::string& text, ManifestFields& fields);
 
+// True for a name that stays inside the folder it is joined to: not empty,
+// not "." or "..", no "\", "/" or ":".
+bool IsPlainFileName(const std::string& name);
+
 // Decimal by the C library's rules (leading blanks, optional sign, digits up
 // to the first non-digit, none gives 0), kept to its low 32 bits.
 uint32_t ParsePackageSize(const std::string& field);

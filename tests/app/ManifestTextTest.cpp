@@ -50,4 +50,12 @@ TEST(PackageSize, FollowsTheCLibraryAndKeepsTheLow32Bits)
     for (const auto& c : cases) EXPECT_EQ(ParsePackageSize(c.text), c.size) << c.text;
 }
 
+TEST(PackageFileName, OnlyPlainNamesStayInTheFolder)
+{
+    struct { const char* name; bool plain; } cases[] = {
+        {"client.zip", true}, {u8"客户端 v1.zip", true}, {"", false}, {".", false}, {"..", false},
+        {"..\\x.zip", false}, {"../x.zip", false}, {"C:x.zip", false}, {"a/b.zip", false}};
+    for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
+}
+
 }  // namespace

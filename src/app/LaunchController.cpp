@@ -1,0 +1,246 @@
+// The controller side of the main window: the two worker threads, the start
+// of the download, the resume file and the 200 ms timer that moves the
+// launch from the manifest to the hand-off.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BuiltInAddresses.h"
+#include "DownloadManager.h"
+#include "LaunchProgress.h"
+#include "LogWriter.h"
+#include "PackageCheck.h"
+#include "VarnelDlg.h"
+
+namespace {
+
+const char RESUME_FILE[] = "DownloadFileflg.cfg";
+const char STATUS_IDLE[] = "请选择进入游戏";
+const char STATUS_DOWNLOADING[] = "微端下载中...";
+const char STATUS_INSTALLING[] = "微端安装中...";
+
+// One copy per process, touched by the window thread only.
+bool s_bFirstTickDone = false;
+bool s_bInstallStarted = false;
+bool s_bHandOffDone = false;
+int s_rampPercent = 0;
+ActivityCycle s_activity;
+
+int DrawRandom() { return std::rand(); }
+
+bool FileInCurrentDirectory(const std::string& name)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
+}  // namespace
+
+void CVarnelDlg::ShowTaskModalBox(const char* text, const char* caption, UINT icon)
+{
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_TASKMODAL | icon);
+}
+
+// ---- worker threads ---------------------------------------------------------
+
+HANDLE CVarnelDlg::StartWorker(LPTHREAD_START_ROUTINE body, HANDLE& handle, DWORD& id)
+{
+    if (handle) CloseHandle(handle);  // an earlier thread's handle is no longer needed
+    handle = CreateThread(nullptr, 0, body, this, CREATE_SUSPENDED, &id);
+    if (handle)
+        ResumeThread(handle);
+    else
+        id = 0;
+    return handle;
+}
+
+void CVarnelDlg::StartFetchThread() { StartWorker(FetchThreadProc, m_hFetchThread, m_fetchThreadId); }
+
+void CVarnelDlg::StartInstallThread()
+{
+    StartWorker(InstallThreadProc, m_hInstallThread, m_installThreadId);
+}
+
+void CVarnelDlg::WaitForWorkerThreads()
+{
+    for (HANDLE* handle : {&m_hFetchThread, &m_hInstallThread}) {
+        if (!*handle) continue;
+        WaitForSingleObject(*handle, INFINITE);
+        CloseHandle(*handle);
+        *handle = nullptr;
+    }
+}
+
+DWORD WINAPI CVarnelDlg::FetchThreadProc(LPVOID param)
+{
+    auto* self = static_cast<CVarnelDlg*>(param);
+    if (self->FetchManifest()) {
+        Sleep(100);
+        self->StartOrSkipDownload();
+    } else {
+        self->m_btnStart.EnableWindow(TRUE);
+        self->m_lblStatus.SetWindowText(STATUS_IDLE);
+    }
+    return 1;
+}
+
+// ---- download start (fetch thread) -----------------------------------------
+
+std::string CVarnelDlg::PackagePath() const
+{
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    return m_pTask ? JoinPath(folder, m_pTask->fileName) : "";
+}
+
+BOOL CVarnelDlg::PackageFileExists() const
+{
+    return m_pTask && FileInCurrentDirectory(m_pTask->fileName);
+}
+
+void CVarnelDlg::StartOrSkipDownload()
+{
+    if (PackageFileExists()) {
+        // A package left in the folder may be stale or damaged: it is accepted
+        // only when it matches the manifest, else fetched afresh.
+        if (CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5) == PackageCheck::Accepted) {
+            m_bPackageReady = TRUE;
+            return;
+        }
+        WriteLog(LOG_WARNING, "Package does not match the manifest, downloading again : " +
+                                  m_pTask->fileName);
+        DeleteFileA(PackagePath().c_str());
+    }
+    CheckPartialFile();
+    StartDownload();
+}
+
+void CVarnelDlg::CheckPartialFile()
+{
+    if (m_pTask && FileInCurrentDirectory(m_pTask->fileName + ".tmp")) return;
+    // A resume table is trusted only while its partial file exists.
+    m_bResumeFound = FALSE;
+    std::memset(m_chunkFlags.flags, 0, sizeof m_chunkFlags.flags);
+}
+
+void CVarnelDlg::StartDownload()
+{
+    if (!m_pTask) {
+        ShowTaskModalBox("配置文件下载错误,请重新运行程序", "WARNING!", MB_ICONWARNING);
+        return;
+    }
+    DownloadJob* job = m_runPool.Acquire();
+    job->task = m_pTask;
+    job->outstanding = 0;
+    m_pDownloadManager->Start(job, m_chunkFlags);
+}
+
+// ---- resume file (window thread) ---------------------------------------------
+
+void CVarnelDlg::LoadResumeFile()
+{
+    m_pDownloadManager->SetBaseUrl(PrimaryServerRoot());
+    m_bResumeFound = LoadChunkFlags(RESUME_FILE, m_chunkFlags) ? TRUE : FALSE;
+}
+
+void CVarnelDlg::SaveResumeFile() { SaveChunkFlags(RESUME_FILE, m_chunkFlags); }
+
+void CVarnelDlg::ForgetDownload()
+{
+    std::memset(m_chunkFlags.flags, 0, sizeof m_chunkFlags.flags);
+    m_bResumeFound = FALSE;
+    DeleteFileA(RESUME_FILE);
+}
+
+// ---- the timer ----------------------------------------------------------------
+
+void CVarnelDlg::SetPercentLabel(CTransparentStatic& label, int percent)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d%%", percent);
+    label.SetWindowText(text);
+}
+
+void CVarnelDlg::InvalidateUnder(CWnd& control)
+{
+    RECT area;
+    control.GetWindowRect(&area);
+    ScreenToClient(&area);
+    InvalidateRect(&area, FALSE);
+}
+
+void CVarnelDlg::UpdateActivityBar()
+{
+    int percent = NextActivityPercent(s_activity, m_bPackageReady, DrawRandom);
+    m_activityBar.SetPos(percent);
+    SetPercentLabel(m_lblActivityPercent, percent < 100 ? percent : 100);
+    InvalidateUnder(m_activityBar);
+}
+
+bool CVarnelDlg::UpdateDownloadBar()
+{
+    if (m_bPackageReady) {
+        m_downloadBar.SetPos(100);
+        SetPercentLabel(m_lblDownloadPercent, 100);
+        InvalidateUnder(m_downloadBar);
+        return true;
+    }
+    DownloadJob* finished = m_pDownloadManager->CollectFinished(m_chunkFlags);
+    m_pDownloadManager->GetProgress(m_totalBytes, m_doneBytes);
+    if (m_totalBytes == 0) {
+        SetPercentLabel(m_lblDownloadPercent, 0);
+        return false;
+    }
+    DownloadBarTick tick =
+        NextDownloadBar(s_rampPercent, m_bResumeFound, m_totalBytes, m_doneBytes, m_downloadBar.GetPos());
+    if (tick.changed) {
+        m_downloadBar.SetPos(tick.position);
+        if (tick.shrank) InvalidateUnder(m_downloadBar);
+    }
+    SetPercentLabel(m_lblDownloadPercent, tick.labelPercent);
+    if (finished) {
+        m_runPool.Release(finished);
+        m_bPackageReady = FinalizePackage();
+    } else {
+        SaveResumeFile();
+    }
+    return true;
+}
+
+void CVarnelDlg::OnTimer(UINT_PTR id)
+{
+    // Each one-shot flag is set before its action: a message box inside the
+    // action runs a nested loop in which further ticks arrive.
+    if (!s_bFirstTickDone) {
+        s_bFirstTickDone = true;
+        OnStartClicked();
+    }
+    UpdateActivityBar();
+    if (!UpdateDownloadBar()) return;
+    if (m_bPackageReady) {
+        m_lblStatus.SetWindowText(STATUS_INSTALLING);
+        if (!s_bInstallStarted) {
+            s_bInstallStarted = true;
+            StartInstallThread();
+        }
+    }
+    if (m_bInstallDone) {
+        WriteUninstallEntry();
+        if (!s_bHandOffDone) {
+            s_bHandOffDone = true;
+            HandOffToLauncher();
+            return;
+        }
+    }
+    CImageDialog::OnTimer(id);
+}
+
+void CVarnelDlg::OnStartClicked()
+{
+    m_lblStatus.SetWindowText(STATUS_DOWNLOADING);
+    m_btnStart.EnableWindow(FALSE);
+    StartFetchThread();
+}

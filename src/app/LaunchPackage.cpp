@@ -1,0 +1,58 @@
+// The manifest fetch (fetch thread) and the final checks of the downloaded
+// package (window thread).
+#include "BuiltInAddresses.h"
+#include "DownloadManager.h"
+#include "LogWriter.h"
+#include "ManifestFetch.h"
+#include "PackageCheck.h"
+#include "VarnelDlg.h"
+
+int CVarnelDlg::FetchManifest()
+{
+    m_runPool.Reserve(20);
+    ManifestBuffer buffer;
+    if (!FetchSmallText(buffer, PrimaryServerRoot() + PRIMARY_MANIFEST_PATH)) {
+        if (FetchSmallText(buffer, FallbackServerRoot() + FALLBACK_MANIFEST_PATH))
+            m_pDownloadManager->SetBaseUrl(FallbackServerRoot());
+        else
+            ShowTaskModalBox("配置文件下载错误,请重新运行程序", "WARNING!", MB_ICONWARNING);
+    }
+    ManifestFields fields;
+    if (!ParseManifest(buffer, fields)) return 0;
+    if (!IsPlainFileName(fields.fileName)) {
+        // The name becomes a local path: it must not lead out of the folder.
+        WriteLog(LOG_ERROR, "Manifest names no plain file : " + fields.fileName);
+        return 0;
+    }
+    delete m_pTask;
+    m_pTask = new DownloadTask{fields.fileName, fields.remoteFolder, fields.size};
+    m_expectedMd5 = fields.expectedMd5;
+    m_pDownloadManager->PrepareUnits();
+    return 1;
+}
+
+BOOL CVarnelDlg::FinalizePackage()
+{
+    std::string package = PackagePath();
+    if (!MoveFileExA((package + ".tmp").c_str(), package.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        ShowTaskModalBox("文件错误", "ERROR!", MB_ICONERROR);
+        return FALSE;
+    }
+    if (VerifyPackage() != 0) {
+        ShowTaskModalBox("文件验证错误", "ERROR!", MB_ICONERROR);
+        // Never keep a package that failed: the next start would take it
+        // as present. The next start downloads afresh instead.
+        DeleteFileA(package.c_str());
+        ForgetDownload();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CVarnelDlg::VerifyPackage()
+{
+    PackageCheck result = CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5);
+    if (result == PackageCheck::TooShort)
+        ShowTaskModalBox("文件下载错误, 请重新下载", "提示!", MB_ICONERROR);
+    return result == PackageCheck::Accepted ? 0 : 1;
+}

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""End-to-end tests: the real plov_kesto_Varnel.exe under Wine and Xvfb,
+against the project's package servers on 127.0.0.1, with the message-box
+watcher and the demo game launcher.
+
+Usage: launch_e2e.py --build BUILD_DIR [unittest arguments]"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launcher_harness import Harness, windows_path  # noqa: E402
+
+BUILD = None
+TITLE = "Quorrin登录器"
+CHUNK = 2 * 1024 * 1024
+
+
+def md5_file(path):
+    import hashlib
+    digest = hashlib.md5()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+class LaunchTest(unittest.TestCase):
+    def setUp(self):
+        self.h = Harness(BUILD, os.path.join(BUILD, "e2e", self.id().split(".")[-1]))
+        self.h.start_watcher()
+
+    def tearDown(self):
+        self.h.cleanup()
+
+    # ---- helpers -------------------------------------------------------------
+    def window(self, wait=10, command=None, key=None):
+        """What the main window's controls show: {id: (visible, enabled, rect, text)}."""
+        args = [self.h.wine_run, os.path.join(BUILD, "bin", "wintext.exe"), "--title", TITLE,
+                "--wait", str(wait)]
+        if command is not None:
+            args += ["--command", str(command)]
+        if key is not None:
+            args += ["--key", str(key)]
+        result = subprocess.run(args, env=self.h.environment(), capture_output=True, timeout=60)
+        if result.returncode != 0:
+            return None
+        controls = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.split("\t")
+            if parts[0] == "window":
+                controls["window"] = tuple(int(v) for v in parts[1].split(","))
+            elif len(parts) >= 6:
+                controls[int(parts[0])] = (parts[2] == "1", parts[3] == "1",
+                                           tuple(int(v) for v in parts[4].split(",")), parts[5])
+        return controls
+
+    def package_requests(self, server=None):
+        server = server or self.h.primary
+        name = "/" + "resource/client files/" + self.h.package_name
+        return server.state.counts.get(name, 0)
+
+    def assert_installed_and_handed_over(self):
+        record = self.h.launcher_record()
+        self.assertIsNotNone(record, "Launcher.exe was not started")
+        folder = self.h.install_dir()
+        self.assertIsNotNone(folder, "no uninstall entry")
+        self.assertTrue(folder.endswith("\\CalvornWebGame\\brisk-kesto\\"), folder)
+        self.assertEqual(record["directory"].rstrip("\\") + "\\", folder)
+        expected = "-del=" + windows_path(self.h.start_dir) + "\\plov_kesto_Varnel.exe"
+        self.assertTrue(record["commandline"].endswith(" " + expected), record["commandline"])
+        for name in ("Launcher.exe", "game\\readme.txt", "game\\brisk-kestoUninstall.exe",
+                     "game\\卸载Quorrin.lnk"):
+            self.assertTrue(os.path.exists(self.h.unix_path(folder + name)), name)
+        entry = self.h.uninstall_entry()
+        self.assertEqual(entry["DisplayName"], ("REG_SZ", "Quorrin"))
+        self.assertEqual(entry["UninstallString"],
+                         ("REG_SZ", folder + "game\\brisk-kestoUninstall.exe uninstall"))
+        leftovers = [n for n in os.listdir(self.h.start_dir)
+                     if n in (self.h.package_name, self.h.package_name + ".tmp", "DownloadFileflg.cfg")]
+        self.assertEqual(leftovers, [])
+
+    # ---- tests ---------------------------------------------------------------
+    def test_fresh_run_downloads_verifies_installs_and_hands_over(self):
+        self.h.make_package(size_mib=5)
+        code, out = self.h.run()
+        self.assertEqual(self.h.boxes(), [])
+        self.assert_installed_and_handed_over()
+        self.assertGreaterEqual(self.package_requests(), 3)
+        self.assertIn("[NORMAL]:", out)
+
+    def test_primary_down_takes_manifest_and_chunks_from_the_fallback(self):
+        self.h.make_package(size_mib=3, fallback=True)
+        self.h.primary.shutdown()
+        self.h.primary.server_close()
+        self.h.run()
+        self.assert_installed_and_handed_over()
+        self.assertGreaterEqual(self.package_requests(self.h.fallback), 2)
+
+    def test_both_servers_down_reports_and_returns_to_idle(self):
+        for server in (self.h.primary, self.h.fallback):
+            server.shutdown()
+            server.server_close()
+        process = self.h.start()
+        self.h.wait_for(lambda: self.h.boxes(), what="the manifest error box")
+        self.assertEqual(self.h.box_texts(), [("WARNING!", "配置文件下载错误,请重新运行程序")])
+        self.assertEqual(self.h.boxes()[0][1:3], ("warning", "ownerless"))
+        self.h.wait_for(lambda: (self.window() or {}).get(1035, (0, 0, 0, ""))[3] == "请选择进入游戏",
+                        what="the idle status")
+        self.window(command=2)  # the close path
+        self.assertEqual(process.wait(timeout=60), 0)
+        self.assertIsNone(self.h.uninstall_entry())
+
+    def test_wrong_digest_is_not_installed_and_the_next_start_downloads_again(self):
+        self.h.make_package(size_mib=3, bad_md5=True)
+        process = self.h.start()
+        self.h.wait_for(lambda: self.h.boxes(), what="the verification box")
+        self.assertEqual(self.h.box_texts(), [("ERROR!", "文件验证错误")])
+        time.sleep(1)
+        self.window(command=2)
+        process.wait(timeout=60)
+        self.assertIsNone(self.h.uninstall_entry())
+        self.assertFalse(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name)))
+        first = self.package_requests()
+        self.h.make_package(size_mib=3)  # the server now has a matching manifest
+        self.h.run()
+        self.assert_installed_and_handed_over()
+        self.assertGreater(self.package_requests(), first)
+
+    def test_stale_package_in_the_folder_is_checked_removed_and_downloaded_afresh(self):
+        self.h.make_package(size_mib=3)
+        with open(os.path.join(self.h.start_dir, self.h.package_name), "wb") as f:
+            f.write(b"an older, corrupt client package")
+        self.h.run()
+        self.assert_installed_and_handed_over()
+        self.assertGreaterEqual(self.package_requests(), 2)
+        self.assertEqual(self.h.boxes(), [])
+
+    def test_package_already_present_is_installed_without_download(self):
+        package = self.h.make_package(size_mib=3)
+        with open(package, "rb") as src, open(os.path.join(self.h.start_dir, self.h.package_name), "wb") as dst:
+            dst.write(src.read())
+        self.h.run()
+        self.assert_installed_and_handed_over()
+        self.assertEqual(self.package_requests(), 0)
+
+    def test_killed_mid_download_resumes_with_the_missing_chunks_only(self):
+        package = self.h.make_package(size_mib=24)
+        chunks = (os.path.getsize(package) + CHUNK - 1) // CHUNK
+        path = "/resource/client files/" + self.h.package_name
+        self.h.primary.state.set_fault(path, "rate:2000000")
+        process = self.h.start()
+        resume = os.path.join(self.h.start_dir, "DownloadFileflg.cfg")
+
+        def some_chunks_saved():
+            return os.path.exists(resume) and sum(b == 1 for b in open(resume, "rb").read()) >= 2
+        self.h.wait_for(some_chunks_saved, timeout=120, what="a resume file with finished chunks")
+        process.kill()
+        process.wait()
+        self.h.wait_quiet()
+        done = [i for i, b in enumerate(open(resume, "rb").read()) if b == 1]
+        self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
+        self.h.primary.state.set_fault(path, "")
+        before = len(self.h.primary.state.requests)
+        self.h.run()
+        self.assert_installed_and_handed_over()
+        fetched = {r for _, r in self.h.primary.state.requests[before:] if r.startswith("bytes=")}
+        starts = {int(r[6:].split("-")[0]) // CHUNK for r in fetched}
+        self.assertTrue(starts.isdisjoint(done), (sorted(starts), done))
+        self.assertEqual(starts | set(done), set(range(chunks)))
+
+    def test_escape_during_download_stops_and_keeps_the_partial_files(self):
+        self.h.make_package(size_mib=16)
+        self.h.primary.state.set_fault("/resource/client files/" + self.h.package_name, "rate:1000000")
+        process = self.h.start()
+        resume = os.path.join(self.h.start_dir, "DownloadFileflg.cfg")
+        self.h.wait_for(lambda: os.path.exists(resume), what="the resume file")
+        self.window(key=0x1B)  # VK_ESCAPE
+        self.assertEqual(process.wait(timeout=60), 0)
+        self.assertTrue(os.path.exists(resume))
+        self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
+        self.assertIsNone(self.h.launcher_record())
+
+    def test_installed_uninstaller_removes_the_game(self):
+        self.h.make_package(size_mib=2)
+        self.h.run()
+        folder = self.h.install_dir()
+        self.h.wait_quiet()
+        uninstaller = folder + "game\\brisk-kestoUninstall.exe"
+        self.h.run(args=["uninstall"], exe=uninstaller, cwd=self.h.unix_path(folder + "game"))
+        self.h.wait_for(lambda: any(text == "卸载完成" for _, text in self.h.box_texts()),
+                        timeout=120, what="卸载完成")
+        self.h.wait_quiet()
+        self.assertFalse(os.path.exists(self.h.unix_path(folder)))
+        self.assertIsNone(self.h.uninstall_entry())
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    args, rest = parser.parse_known_args()
+    BUILD = os.path.abspath(args.build)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
