@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The demo: builds everything and runs the launcher against a bundled local
-# package server under Wine.
-#
-# Until the launch flow lands, this runs the runtime adapters' self-test
-# instead (libcurl and zziplib from a Windows exe under Wine against the local
-# package server), which is the part of the launch that exists so far.
+# The demo: builds everything, makes a demo package, serves it with nginx on
+# 127.0.0.1 (a primary and a fallback server), runs plov_kesto_Varnel.exe
+# under Wine (on your display if DISPLAY is set, else on Xvfb) until the demo
+# game's Launcher.exe has started, and prints what happened.
+#   bash scripts/demo.sh            the whole launch
+#   bash scripts/demo.sh uninstall  then: the removal of the game
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+if ! command -v nginx >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends nginx-light
+fi
 bash scripts/build.sh
-cd build
-echo "== demo: the launcher itself is not built yet; running the adapters' self-test"
-ctest --output-on-failure -R 'wine_session|wine_adapter_tests'
+if [ "${1:-}" = uninstall ]; then
+  python3 tools/demo.py --build build --uninstall
+else
+  python3 tools/demo.py --build build
+fi
