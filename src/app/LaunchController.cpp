@@ -146,7 +146,13 @@ void CVarnelDlg::LoadResumeFile()
     m_bResumeFound = LoadChunkFlags(RESUME_FILE, m_chunkFlags) ? TRUE : FALSE;
 }
 
-void CVarnelDlg::SaveResumeFile() { SaveChunkFlags(RESUME_FILE, m_chunkFlags); }
+void CVarnelDlg::SaveResumeFile()
+{
+    // The C run time opens it shared for reading and writing.
+    m_resumeFile.open(RESUME_FILE, std::ios::binary | std::ios::trunc);
+    m_resumeFile.write(reinterpret_cast<const char*>(m_chunkFlags.flags), sizeof m_chunkFlags.flags);
+    m_resumeFile.close();
+}
 
 void CVarnelDlg::ForgetDownload()
 {

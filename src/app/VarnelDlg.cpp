@@ -4,9 +4,12 @@
 
 #include "DownloadManager.h"
 #include "LogWriter.h"
+#include "resource.h"
 
-CVarnelDlg::CVarnelDlg()
-    : m_pDownloadManager(nullptr),
+CVarnelDlg::CVarnelDlg(CWnd* parent)
+    : CImageDialog(IDD_VARNEL_DIALOG, parent),
+      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_MAINFRAME))),
+      m_pDownloadManager(nullptr),
       m_pLogWriter(nullptr),
       m_pTask(nullptr),
       m_bResumeFound(FALSE),
@@ -23,6 +26,7 @@ CVarnelDlg::CVarnelDlg()
 
 CVarnelDlg::~CVarnelDlg()
 {
+    WaitForWorkerThreads();
     delete m_pDownloadManager;
     delete m_pLogWriter;
     delete m_pTask;

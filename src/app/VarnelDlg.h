@@ -1,8 +1,8 @@
 // The launcher's main window and the controller of the whole launch: it owns
 // the download manager, the log writer and the task, runs the fetch and the
 // install threads, and is also the object on which the install steps and the
-// uninstaller run. This declaration holds the members that need no window
-// layer; the window bases and the control members join it later.
+// uninstaller run. The window thread runs every handler and the timer; the
+// worker threads report back only through flags that the timer polls.
 #pragma once
 
 #include <windows.h>
@@ -13,17 +13,60 @@
 #include <string>
 
 #include "ChunkFlagTable.h"
+#include "DownloadJob.h"
 #include "DownloadTask.h"
+#include "HtmlCtrl.h"
+#include "Html_Host_Handlers.h"
+#include "ImageDialog.h"
+#include "ObjectPool.h"
+#include "ProgressST.h"
+#include "TransparentBitmapButton.h"
+#include "TransparentStatic.h"
 
 class DownloadManager;
 class LogWriter;
 
-class CVarnelDlg {
+class CVarnelDlg : public CImageDialog, public CHtml_Host_Handlers {
 public:
-    CVarnelDlg();
-    virtual ~CVarnelDlg();
+    // Template 102; loads the icon. The window is created only by DoModal.
+    explicit CVarnelDlg(CWnd* parent = nullptr);
+    // Waits for the worker threads, then deletes the manager, the log writer
+    // and the task, in that order.
+    ~CVarnelDlg() override;
     CVarnelDlg(const CVarnelDlg&) = delete;
     CVarnelDlg& operator=(const CVarnelDlg&) = delete;
+
+    // Window side.
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // Controller (window thread unless said otherwise).
+    void OnTimer(UINT_PTR id) override;
+    void StartFetchThread();
+    void StartInstallThread();
+    // Waits for both worker threads to end and closes their handles: no
+    // worker may touch the controller after its destruction.
+    void WaitForWorkerThreads();
+    static DWORD WINAPI FetchThreadProc(LPVOID param);
+    void StartOrSkipDownload();  // fetch thread
+    BOOL PackageFileExists() const;
+    void CheckPartialFile();     // fetch thread
+    void StartDownload();        // fetch thread
+    void LoadResumeFile();
+    void SaveResumeFile();
+    void UpdateActivityBar();
+
+    // Manifest (fetch thread): 1 when a task was built, else 0.
+    int FetchManifest();
+    // Final checks of a downloaded package: 1 when it is in place and accepted.
+    BOOL FinalizePackage();
+    // 0 when the package matches the manifest's size and digest.
+    int VerifyPackage();
+    // Starts the game's launcher in the install folder and ends the dialog.
+    void HandOffToLauncher();
 
     // Install location (install thread).
     std::string PickInstallDrive();
@@ -60,13 +103,40 @@ public:
     static void RemoveUninstallEntry();
 
 protected:
+    int OnCreate(LPCREATESTRUCTA cs) override;
+    void OnPaint() override;
+    HCURSOR OnQueryDragIcon() override;
+    void OnSysCommand(UINT id, LPARAM lp) override;
+    BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+
+    void LayoutControls();
+    void RepositionControls();
+    void PaintMinimized();
+    void OnStartClicked();
+    void OnCloseClicked();
+
+    // The package file in the current directory (empty without a task).
+    std::string PackagePath() const;
+    // After a failed check: no resume state survives, so the next start
+    // downloads afresh.
+    void ForgetDownload();
+    // Lower bar and its label; false when no size is known yet (the tick ends).
+    bool UpdateDownloadBar();
+    void SetPercentLabel(CTransparentStatic& label, int percent);
+    void InvalidateUnder(CWnd& control);
+    HANDLE StartWorker(LPTHREAD_START_ROUTINE body, HANDLE& handle, DWORD& id);
+    static void ShowTaskModalBox(const char* text, const char* caption, UINT icon);
+
+    HICON m_hIcon;
     DownloadManager* m_pDownloadManager;  // owned; created in OnInitDialog
     LogWriter* m_pLogWriter;              // owned; created in OnInitDialog
     // Owned. Written by the fetch thread before the download starts; the
     // install thread reads it after m_bPackageReady.
     DownloadTask* m_pTask;
     ChunkFlagTable m_chunkFlags;          // window thread and fetch thread, never at once
-    BOOL m_bResumeFound;
+    // Written by LoadResumeFile (window thread) and CheckPartialFile (fetch
+    // thread, before the download starts); read by the timer.
+    std::atomic<BOOL> m_bResumeFound;
     std::ofstream m_resumeFile;           // "DownloadFileflg.cfg", opened per rewrite
     uint32_t m_totalBytes;                // window thread only
     uint32_t m_doneBytes;                 // window thread only
@@ -74,10 +144,22 @@ protected:
     // after the data they announce, loaded with acquire.
     std::atomic<BOOL> m_bPackageReady;    // fetch thread (package present) or timer
     std::atomic<BOOL> m_bInstallDone;     // install thread, its last write
+    // Fetch thread before the download starts, window thread after it ended.
+    ObjectPool<DownloadJob> m_runPool;
+    CProgressST m_activityBar;
+    CProgressST m_downloadBar;
+    CTransparentBitmapButton m_btnClose;
+    CTransparentBitmapButton m_btnMinimize;
+    CTransparentBitmapButton m_btnStart;
+    CTransparentBitmapButton m_btn1034;
+    CTransparentStatic m_lblDownloadPercent;
+    CTransparentStatic m_lblActivityPercent;
+    CTransparentStatic m_lblStatus;
     HANDLE m_hFetchThread;
     DWORD m_fetchThreadId;
     HANDLE m_hInstallThread;
     DWORD m_installThreadId;
+    CHtmlCtrl m_webPage;
     std::string m_expectedMd5;            // manifest field 3, fetch thread
     // Install folder, ending with "\" (set by the install thread before
     // m_bInstallDone); the uninstaller sets it without the final "\".

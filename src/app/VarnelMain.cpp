@@ -1,15 +1,9 @@
-// Process entry of the launcher: picks the run mode from the command line.
+// Process entry of the launcher: the application object does the rest.
 #include <windows.h>
 
-#include "RunMode.h"
-#include "VarnelDlg.h"
+#include "WinApp.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLineTail, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLineTail, int show)
 {
-    // The uninstaller runs on a controller whose window is never created.
-    if (IsUninstallCommandLine(commandLineTail)) {
-        CVarnelDlg uninstaller;
-        uninstaller.RunUninstall();
-    }
-    return 0;
+    return AfxWinMain(instance, previous, commandLineTail, show);
 }

@@ -1,0 +1,191 @@
+// The window side of the main window: creation, layout, painting, keys and
+// the two caption buttons.
+#include <commctrl.h>
+
+#include <cstring>
+
+#include "BuiltInAddresses.h"
+#include "DownloadManager.h"
+#include "LogWriter.h"
+#include "VarnelDlg.h"
+#include "resource.h"
+
+namespace {
+
+const UINT_PTR LAUNCH_TIMER = 10001;
+const UINT LAUNCH_TICK_MS = 200;
+const COLORREF LABEL_COLOR = RGB(0, 219, 248);
+const char WINDOW_TITLE[] = "Quorrin登录器";
+const char ZERO_LABEL[] = "0.0.0.0";
+
+struct Place {
+    int x, y, width, height;
+};
+const Place ACTIVITY_BAR = {167, 550, 378, 14};
+const Place DOWNLOAD_BAR = {167, 570, 378, 14};
+const Place WEB_PAGE = {142, 152, 668, 358};
+const Place ACTIVITY_LABEL = {550, 550, 156, 14};
+const Place DOWNLOAD_LABEL = {550, 570, 156, 14};
+const Place STATUS_LABEL = {167, 534, 378, 14};
+const POINT CLOSE_BUTTON = {927, 234};
+const POINT MINIMIZE_BUTTON = {829, 86};
+
+void MoveTo(CWnd& control, const Place& place)
+{
+    if (control.GetSafeHwnd()) control.MoveWindow(place.x, place.y, place.width, place.height, TRUE);
+}
+
+void MoveButtonTo(CWnd& button, POINT at)
+{
+    if (button.GetSafeHwnd())
+        button.SetWindowPos(HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOREDRAW);
+}
+
+}  // namespace
+
+int CVarnelDlg::OnCreate(LPCREATESTRUCTA cs)
+{
+    if (CImageDialog::OnCreate(cs) == -1) return -1;
+    LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME);
+    m_btnClose.LoadImages(IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER, IDR_PNG_CLOSE_PRESSED,
+                          IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME);
+    m_btnMinimize.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER,
+                             IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME);
+    SetWindowText(WINDOW_TITLE);
+    return 0;
+}
+
+void CVarnelDlg::DoDataExchange(CDataExchange* dx)
+{
+    CImageDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_BTN_CLOSE, m_btnClose);
+    DDX_Control(dx, IDC_PROGRESS_DOWNLOAD, m_downloadBar);
+    DDX_Control(dx, IDC_BTN_MINIMIZE, m_btnMinimize);
+    DDX_Control(dx, IDC_BTN_START, m_btnStart);
+    DDX_Control(dx, IDC_BTN_1034, m_btn1034);
+    DDX_Control(dx, IDC_LBL_STATUS, m_lblStatus);
+    DDX_Control(dx, IDC_PROGRESS_ACTIVITY, m_activityBar);
+    DDX_Control(dx, IDC_LBL_ACTIVITY_PERCENT, m_lblActivityPercent);
+    DDX_Control(dx, IDC_LBL_DOWNLOAD_PERCENT, m_lblDownloadPercent);
+}
+
+BOOL CVarnelDlg::OnInitDialog()
+{
+    CImageDialog::OnInitDialog();
+    char about[128] = {};
+    if (LoadStringA(AfxGetResourceHandle(), IDS_ABOUTBOX, about, sizeof about) > 0) {
+        HMENU menu = GetSystemMenu(FALSE);
+        if (menu) {
+            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    LayoutControls();
+    m_totalBytes = 0;
+    m_doneBytes = 0;
+    std::memset(m_chunkFlags.flags, 0, sizeof m_chunkFlags.flags);
+    m_pDownloadManager = new DownloadManager();
+    m_pLogWriter = new LogWriter("", LOG_NORMAL, true, true);
+    LoadResumeFile();
+    SetTimer(LAUNCH_TIMER, LAUNCH_TICK_MS);
+    return TRUE;
+}
+
+void CVarnelDlg::LayoutControls()
+{
+    for (CProgressST* bar : {&m_activityBar, &m_downloadBar}) bar->SetPatternBitmap(IDB_PROGRESS_PATTERN, TRUE);
+    MoveTo(m_activityBar, ACTIVITY_BAR);
+    MoveTo(m_downloadBar, DOWNLOAD_BAR);
+    for (CProgressST* bar : {&m_activityBar, &m_downloadBar}) {
+        // The control's own range message: the class keeps its own bounds.
+        bar->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+        bar->SetPos(0);
+        bar->ModifyStyleEx(WS_EX_STATICEDGE, 0);
+    }
+    m_webPage.CreateOverPlaceholder(IDC_WEB_PAGE, this, static_cast<CHtml_Host_Handlers*>(this));
+    m_webPage.Navigate(LoginPageAddress().c_str());
+    for (CTransparentStatic* label : {&m_lblDownloadPercent, &m_lblActivityPercent, &m_lblStatus})
+        label->SetTextColor(LABEL_COLOR);
+    m_lblDownloadPercent.SetWindowText(ZERO_LABEL);
+    m_lblActivityPercent.SetWindowText(ZERO_LABEL);
+    m_lblStatus.SetWindowText("请选择进入游戏");
+    m_btnStart.EnableWindow(TRUE);
+    m_btn1034.EnableWindow(FALSE);
+    CenterWindow(CWnd::FromHandlePermanent(::GetDesktopWindow()));
+}
+
+void CVarnelDlg::RepositionControls()
+{
+    MoveTo(m_webPage, WEB_PAGE);
+    MoveTo(m_lblActivityPercent, ACTIVITY_LABEL);
+    MoveTo(m_lblDownloadPercent, DOWNLOAD_LABEL);
+    MoveTo(m_lblStatus, STATUS_LABEL);
+    MoveButtonTo(m_btnClose, CLOSE_BUTTON);
+    MoveButtonTo(m_btnMinimize, MINIMIZE_BUTTON);
+}
+
+void CVarnelDlg::OnPaint()
+{
+    if (IsIconic())
+        PaintMinimized();
+    else
+        RepositionControls();
+    CImageDialog::OnPaint();
+}
+
+void CVarnelDlg::PaintMinimized()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_hWnd, &paint);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(&client);
+    int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, m_hIcon);
+    EndPaint(m_hWnd, &paint);
+}
+
+HCURSOR CVarnelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CVarnelDlg::OnSysCommand(UINT id, LPARAM lp)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) return;  // the added item does nothing
+    CImageDialog::OnSysCommand(id, lp);
+}
+
+BOOL CVarnelDlg::OnCommand(WPARAM wp, LPARAM lp)
+{
+    switch (LOWORD(wp)) {
+    case IDC_BTN_CLOSE:  // also Escape and the system close command
+        OnCloseClicked();
+        return TRUE;
+    case IDC_BTN_MINIMIZE:
+        ShowWindow(SW_MINIMIZE);
+        return TRUE;
+    case IDC_BTN_START:
+        OnStartClicked();
+        return TRUE;
+    default:
+        return CImageDialog::OnCommand(wp, lp);
+    }
+}
+
+void CVarnelDlg::OnCloseClicked()
+{
+    if (m_pDownloadManager) m_pDownloadManager->StopUnits();
+    EndDialog(IDCANCEL);
+}
+
+BOOL CVarnelDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_SPACE || msg->wParam == VK_TAB))
+        return TRUE;
+    return CImageDialog::PreTranslateMessage(msg);
+}
+
+void CVarnelDlg::OnOK() {}
+
+void CVarnelDlg::OnCancel() {}

@@ -1,0 +1,23 @@
+#include "VarnelApp.h"
+
+#include <commctrl.h>
+
+#include "RunMode.h"
+#include "VarnelDlg.h"
+
+CVarnelApp theApp;
+
+BOOL CVarnelApp::InitInstance()
+{
+    InitCommonControls();
+    CWinApp::InitInstance();
+    SetRegistryKey("应用程序向导生成的本地应用程序");
+    CVarnelDlg dlg;
+    m_pMainWnd = &dlg;
+    if (IsUninstallCommandLine(m_lpCmdLine))
+        dlg.RunUninstall();  // the window is never created
+    else
+        dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

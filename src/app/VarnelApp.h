@@ -1,0 +1,11 @@
+// The application object: picks the run mode from the command line and runs
+// it to its end inside InitInstance; the process then exits.
+#pragma once
+
+#include "WinApp.h"
+
+class CVarnelApp : public CWinApp {
+public:
+    // Returns FALSE in every case: there is no message loop of our own.
+    BOOL InitInstance() override;
+};
