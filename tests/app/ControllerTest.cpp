@@ -1,0 +1,225 @@
+// The controller's launch steps on a never-shown main window: manifest fetch
+// against the package servers, the start of the download, the final checks.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "BoxWatcher.h"
+#include "DownloadManager.h"
+#include "Md5.h"
+#include "TestFiles.h"
+#include "TestServer.h"
+#include "VarnelDlg.h"
+
+namespace {
+
+class ControllerUnderTest : public CVarnelDlg {
+public:
+    ControllerUnderTest() { m_pDownloadManager = new DownloadManager(); }
+    ~ControllerUnderTest() override { m_pDownloadManager->StopUnits(); }
+    using CVarnelDlg::CheckPartialFile;
+    using CVarnelDlg::FetchManifest;
+    using CVarnelDlg::FinalizePackage;
+    using CVarnelDlg::m_bPackageReady;
+    using CVarnelDlg::m_bResumeFound;
+    using CVarnelDlg::m_chunkFlags;
+    using CVarnelDlg::m_expectedMd5;
+    using CVarnelDlg::m_pDownloadManager;
+    using CVarnelDlg::m_pTask;
+    using CVarnelDlg::StartOrSkipDownload;
+};
+
+std::string HexOf(const std::string& bytes)
+{
+    Md5 md5;
+    md5.Update(bytes.data(), bytes.size());
+    uint8_t digest[16];
+    md5.Final(digest);
+    return Md5ToHex(digest);
+}
+
+// Runs each test in a scratch folder as the current directory, with the two
+// package roots pointing at folders of the test server.
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetCurrentDirectoryA(MAX_PATH, m_before);
+        SetCurrentDirectoryA(m_dir.Path().c_str());
+        test_server::Clear();
+        m_primary = test_server::Root() + "primary/";
+        m_fallback = test_server::Root() + "fallback/";
+        _putenv_s("VARNEL_PRIMARY_ROOT", m_primary.c_str());
+        _putenv_s("VARNEL_FALLBACK_ROOT", m_fallback.c_str());
+        RemoveTree(Served("primary"));
+        RemoveTree(Served("fallback"));
+    }
+    void TearDown() override { SetCurrentDirectoryA(m_before); }
+
+    static std::string Served(const std::string& relative)
+    {
+        std::string path = test_server::Folder() + "\\" + relative;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return path;
+    }
+    static void Serve(const std::string& relative, const std::string& bytes)
+    {
+        std::string path = Served(relative);
+        for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+            CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+    }
+    static void ServeManifest(const std::string& root, const std::string& text)
+    {
+        std::string path = root == "primary" ? "resource/kestoPLOV/DownLoad_Mini/Download.cfg"
+                                             : "resource/plov_kesto/DownLoad_Mini/Download.cfg";
+        Serve(root + "/" + path, text);
+    }
+
+    ScratchDir m_dir{"ctl"};
+    char m_before[MAX_PATH];
+    std::string m_primary, m_fallback;
+};
+
+const char DIGEST[] = "0123456789abcdef0123456789abcdef";
+
+TEST_F(ControllerTest, PrimaryManifestBuildsTheTaskAndKeepsThePrimaryRoot)
+{
+    ServeManifest("primary", std::string("res/mini,client.zip,1048576,") + DIGEST);
+    ControllerUnderTest dlg;
+    dlg.m_pDownloadManager->SetBaseUrl(m_primary);
+    ASSERT_EQ(dlg.FetchManifest(), 1);
+    EXPECT_EQ(dlg.m_pTask->remoteFolder, "res/mini");
+    EXPECT_EQ(dlg.m_pTask->fileName, "client.zip");
+    EXPECT_EQ(dlg.m_pTask->size, 1048576u);
+    EXPECT_EQ(dlg.m_expectedMd5, DIGEST);
+    EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_primary);
+}
+
+TEST_F(ControllerTest, APrimaryManifestOfThreeFieldsFallsBackAndSwitchesTheRoot)
+{
+    ServeManifest("primary", "res/mini,client.zip,5");
+    ServeManifest("fallback", std::string("other,client.zip,7,") + DIGEST);
+    ControllerUnderTest dlg;
+    dlg.m_pDownloadManager->SetBaseUrl(m_primary);
+    ASSERT_EQ(dlg.FetchManifest(), 1);
+    EXPECT_EQ(dlg.m_pTask->remoteFolder, "other");
+    EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_fallback);
+}
+
+TEST_F(ControllerTest, BothServersFailingShowsTheWarningAndBuildsNoTask)
+{
+    BoxWatcher watcher;
+    ControllerUnderTest dlg;
+    EXPECT_EQ(dlg.FetchManifest(), 0);
+    ASSERT_TRUE(watcher.WaitForBoxes(1));
+    SeenBox box = watcher.Boxes()[0];
+    EXPECT_EQ(box.caption, "WARNING!");
+    EXPECT_EQ(box.text, u8"配置文件下载错误,请重新运行程序");
+    EXPECT_EQ(box.icon, "warning");
+    EXPECT_EQ(box.owner, "ownerless");
+    EXPECT_EQ(dlg.m_pTask, nullptr);
+}
+
+TEST_F(ControllerTest, AManifestNamingAPathOutsideTheFolderIsRefused)
+{
+    ServeManifest("primary", std::string("res,..\\..\\evil.exe,5,") + DIGEST);
+    ControllerUnderTest dlg;
+    EXPECT_EQ(dlg.FetchManifest(), 0);
+    EXPECT_EQ(dlg.m_pTask, nullptr);
+}
+
+TEST_F(ControllerTest, AResumeTableIsKeptOnlyWhileItsPartialFileExists)
+{
+    ControllerUnderTest dlg;
+    dlg.m_pTask = new DownloadTask{"client.zip", "res", 5};
+    for (bool partial : {true, false}) {
+        if (!partial) DeleteFileA("client.zip.tmp");
+        else ASSERT_TRUE(WriteWholeFile("client.zip.tmp", "12345"));
+        dlg.m_bResumeFound = TRUE;
+        dlg.m_chunkFlags.flags[0] = 1;
+        dlg.CheckPartialFile();
+        EXPECT_EQ(dlg.m_bResumeFound, partial ? TRUE : FALSE);
+        EXPECT_EQ(dlg.m_chunkFlags.flags[0], partial ? 1 : 0);
+    }
+}
+
+TEST_F(ControllerTest, APresentPackageMatchingTheManifestIsTakenAsReady)
+{
+    const std::string bytes = PatternBytes(3000, 5);
+    ASSERT_TRUE(WriteWholeFile("client.zip", bytes));
+    ControllerUnderTest dlg;
+    dlg.m_pTask = new DownloadTask{"client.zip", "res", 3000};
+    dlg.m_expectedMd5 = HexOf(bytes);
+    dlg.StartOrSkipDownload();
+    EXPECT_TRUE(dlg.m_bPackageReady);
+    EXPECT_TRUE(FileExists("client.zip"));
+    EXPECT_FALSE(FileExists("client.zip.tmp"));
+}
+
+TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
+{
+    const std::string bytes = PatternBytes(3000, 5);
+    Serve("primary/res/client.zip", bytes);
+    ASSERT_TRUE(WriteWholeFile("client.zip", "stale"));
+    ControllerUnderTest dlg;
+    dlg.m_pDownloadManager->SetBaseUrl(m_primary);
+    dlg.m_pDownloadManager->PrepareUnits();
+    dlg.m_pTask = new DownloadTask{"client.zip", "res", 3000};
+    dlg.m_expectedMd5 = HexOf(bytes);
+    dlg.StartOrSkipDownload();
+    EXPECT_FALSE(dlg.m_bPackageReady);
+    EXPECT_FALSE(FileExists("client.zip"));
+    DownloadJob* job = nullptr;
+    for (int i = 0; i < 200 && !job; ++i, Sleep(50)) job = dlg.m_pDownloadManager->CollectFinished(dlg.m_chunkFlags);
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(dlg.FinalizePackage());
+    EXPECT_EQ(ReadWholeFile("client.zip"), bytes);
+}
+
+TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
+{
+    struct Case {
+        const char* name;
+        std::string partial;  // "" for no partial file
+        uint32_t size;
+        bool upperDigest;
+        BOOL accepted;
+        std::vector<std::pair<std::string, std::string>> boxes;
+        bool packageKept;
+    };
+    const std::string bytes = PatternBytes(2 * 1024 * 1024 + 1, 4);
+    const Case cases[] = {
+        {"exact", bytes, uint32_t(bytes.size()), false, TRUE, {}, true},
+        {"no partial file", "", 5, false, FALSE, {{"ERROR!", u8"文件错误"}}, false},
+        {"one byte short", bytes.substr(1), uint32_t(bytes.size()), false, FALSE,
+         {{u8"提示!", u8"文件下载错误, 请重新下载"}, {"ERROR!", u8"文件验证错误"}}, false},
+        {"upper-case digest", bytes, uint32_t(bytes.size()), true, FALSE,
+         {{"ERROR!", u8"文件验证错误"}}, false},
+    };
+    for (const Case& c : cases) {
+        BoxWatcher watcher;
+        DeleteFileA("client.zip");
+        if (!c.partial.empty()) ASSERT_TRUE(WriteWholeFile("client.zip.tmp", c.partial));
+        ControllerUnderTest dlg;
+        dlg.m_pTask = new DownloadTask{"client.zip", "res", c.size};
+        dlg.m_expectedMd5 = HexOf(c.partial);
+        if (c.upperDigest)
+            for (char& ch : dlg.m_expectedMd5) ch = static_cast<char>(toupper(ch));
+        dlg.m_chunkFlags.flags[0] = 1;
+        EXPECT_EQ(dlg.FinalizePackage(), c.accepted) << c.name;
+        ASSERT_TRUE(watcher.WaitForBoxes(c.boxes.size())) << c.name;
+        std::vector<std::pair<std::string, std::string>> seen;
+        for (const SeenBox& box : watcher.Boxes()) seen.emplace_back(box.caption, box.text);
+        EXPECT_EQ(seen, c.boxes) << c.name;
+        EXPECT_EQ(FileExists("client.zip"), c.packageKept) << c.name;
+        EXPECT_FALSE(FileExists("client.zip.tmp")) << c.name;
+        if (!c.accepted && !c.partial.empty()) {
+            EXPECT_EQ(dlg.m_chunkFlags.flags[0], 0) << c.name << ": resume state cleared";
+        }
+    }
+}
+
+}  // namespace
