@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""MD5 throughput of the package check (VerifyPackage's code path) on a 1 GiB
+file, against `openssl md5` and `md5sum`, measured in the same run.
+
+  bench/md5.py --build build [--runs 3] [--size-mib 1024]
+
+Prints min and median wall seconds per tool, MB/s, and the ratio of our
+throughput to the faster peer's (goal: at least 0.9). Our figure is timed
+inside the process (the file read and the digest), and also as a whole
+process under Wine, whose start-up is included there."""
+import argparse
+import os
+import statistics
+import subprocess
+import time
+
+
+def timed(command, runs):
+    times, out = [], ""
+    for _ in range(runs):
+        start = time.monotonic()
+        out = subprocess.run(command, capture_output=True, check=True).stdout.decode()
+        times.append(time.monotonic() - start)
+    return times, out
+
+
+def row(name, times, size_mib):
+    print(f"{name:32s} min {min(times):7.3f} s  median {statistics.median(times):7.3f} s  "
+          f"{size_mib / statistics.median(times):8.1f} MiB/s")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--size-mib", type=int, default=1024)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    data = os.path.join(build, "bench", "md5-input.bin")
+    os.makedirs(os.path.dirname(data), exist_ok=True)
+    with open(data, "wb") as f:
+        block = os.urandom(1 << 20)
+        for i in range(args.size_mib):
+            f.write(block[i % 251:] + block[: i % 251])
+    try:
+        exe = [os.path.join(build, "wine-run"), os.path.join(build, "bin", "md5_bench.exe"),
+               "Z:" + data.replace("/", "\\")]
+        timed(exe, 1)  # warm the prefix and the page cache
+        ours_process, out = timed(exe, args.runs)
+        inside = [float(timed(exe, 1)[1].split()[1]) for _ in range(args.runs)]
+        openssl, peer_out = timed(["openssl", "md5", data], args.runs)
+        md5sum, sum_out = timed(["md5sum", data], args.runs)
+        assert out.split()[0] == sum_out.split()[0], "digests differ"
+        print(f"MD5 of {args.size_mib} MiB, {args.runs} runs each")
+        row("ours, inside the process", inside, args.size_mib)
+        row("ours, whole process under Wine", ours_process, args.size_mib)
+        row("openssl md5", openssl, args.size_mib)
+        row("md5sum", md5sum, args.size_mib)
+        faster = min(statistics.median(openssl), statistics.median(md5sum))
+        print(f"ratio ours/faster peer (throughput): inside {faster / statistics.median(inside):.2f}, "
+              f"whole process {faster / statistics.median(ours_process):.2f} (goal >= 0.9)")
+    finally:
+        os.remove(data)
+
+
+if __name__ == "__main__":
+    main()
