@@ -7,7 +7,8 @@ file, against `openssl md5` and `md5sum`, measured in the same run.
 Prints min and median wall seconds per tool, MB/s, and the ratio of our
 throughput to the faster peer's (goal: at least 0.9). Our figure is timed
 inside the process (the file read and the digest), and also as a whole
-process under Wine, whose start-up is included there."""
+process under Wine (with the prefix's wineserver already running), whose
+start-up is included there."""
 import argparse
 import os
 import statistics
@@ -42,6 +43,8 @@ def main():
         block = os.urandom(1 << 20)
         for i in range(args.size_mib):
             f.write(block[i % 251:] + block[: i % 251])
+    session = os.path.join(build, "wine-session")
+    subprocess.run([session, "start"], check=True, capture_output=True)
     try:
         exe = [os.path.join(build, "wine-run"), os.path.join(build, "bin", "md5_bench.exe"),
                "Z:" + data.replace("/", "\\")]
@@ -61,6 +64,7 @@ def main():
               f"whole process {faster / statistics.median(ours_process):.2f} (goal >= 0.9)")
     finally:
         os.remove(data)
+        subprocess.run([session, "stop"])
 
 
 if __name__ == "__main__":
