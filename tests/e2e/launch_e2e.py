@@ -28,6 +28,23 @@ def md5_file(path):
     return digest.hexdigest()
 
 
+def read_pixels(png):
+    """Returns pixel(x, y) -> (r, g, b) of a PNG, read through ImageMagick as PPM."""
+    ppm = subprocess.run(["convert", png, "ppm:-"], capture_output=True, check=True).stdout
+    fields, at = [], 0
+    while len(fields) < 4:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[at:end])
+        at = end
+    width = int(fields[1])
+    data = ppm[at + 1:]
+    return lambda x, y: tuple(data[3 * (y * width + x): 3 * (y * width + x) + 3])
+
+
 class LaunchTest(unittest.TestCase):
     def setUp(self):
         self.h = Harness(BUILD, os.path.join(BUILD, "e2e", self.id().split(".")[-1]))
@@ -183,6 +200,44 @@ class LaunchTest(unittest.TestCase):
         self.assertTrue(os.path.exists(resume))
         self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
         self.assertIsNone(self.h.launcher_record())
+
+    def test_main_window_mid_download_shows_its_shape_bars_and_labels(self):
+        self.h.make_package(size_mib=12)
+        self.h.primary.state.set_fault("/resource/client files/" + self.h.package_name, "rate:600000")
+        process = self.h.start()
+        self.h.wait_for(lambda: os.path.exists(os.path.join(self.h.start_dir, "DownloadFileflg.cfg")),
+                        what="the download")
+        time.sleep(3)
+        controls = self.window()
+        shot = os.path.join(self.h.work, "mid-download.png")
+        display = open(os.path.join(BUILD, "xvfb.display")).read().strip()
+        subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
+        pixels = read_pixels(shot)
+        self.window(command=2)
+        process.wait(timeout=60)
+
+        x0, y0, width, height = controls["window"]
+        self.assertEqual((width, height), (945, 707))
+        places = {1001: (167, 550, 378, 14), 1000: (167, 570, 378, 14), 1031: (142, 152, 668, 358),
+                  1037: (550, 550, 156, 14), 1038: (550, 570, 156, 14), 1035: (167, 534, 378, 14)}
+        for control, place in places.items():
+            self.assertEqual(controls[control][2], place, control)
+        self.assertEqual(controls[2][2][:2], (927, 234))
+        self.assertEqual(controls[1032][2][:2], (829, 86))
+        self.assertEqual(controls[1035][3], "微端下载中...")
+        self.assertRegex(controls[1038][3], r"^\d+%$")
+        percent = int(controls[1038][3][:-1])
+        self.assertGreaterEqual(percent, 30)
+        self.assertLess(percent, 100)
+        self.assertEqual(controls[1033][2][2:], (0, 0))  # the start button has no size
+        # The picture's magenta corners are holes: the screen behind shows there.
+        self.assertNotEqual(pixels(x0 + 2, y0 + 2), (255, 0, 255))
+        self.assertEqual(pixels(x0 + 2, y0 + 2), pixels(x0 - 5 if x0 >= 5 else x0 + width + 5, y0 + 2))
+        # The lower bar is filled from its left end, not beyond its position.
+        bar_y = y0 + 570 + 7
+        left = pixels(x0 + 167 + 2, bar_y)
+        right = pixels(x0 + 167 + 376, bar_y)
+        self.assertNotEqual(left, right)
 
     def test_installed_uninstaller_removes_the_game(self):
         self.h.make_package(size_mib=2)
