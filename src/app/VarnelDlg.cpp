@@ -4,6 +4,7 @@
 
 #include "DownloadManager.h"
 #include "LogWriter.h"
+#include "WinApp.h"
 #include "resource.h"
 
 CVarnelDlg::CVarnelDlg(CWnd* parent)
