@@ -1,9 +1,10 @@
 // The hand-over to the installed game's own launcher.
+#include "VarnelDlg.h"
+
 #include <shellapi.h>
 
 #include "LauncherParameters.h"
 #include "PackageCheck.h"
-#include "VarnelDlg.h"
 
 void CVarnelDlg::HandOffToLauncher()
 {
