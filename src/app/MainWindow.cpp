@@ -1,5 +1,7 @@
 // The window side of the main window: creation, layout, painting, keys and
 // the two caption buttons.
+#include "VarnelDlg.h"
+
 #include <commctrl.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "BuiltInAddresses.h"
 #include "DownloadManager.h"
 #include "LogWriter.h"
-#include "VarnelDlg.h"
 #include "resource.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "VarnelApp.h"
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include "RunMode.h"
