@@ -9,6 +9,7 @@
 #include "BuiltInAddresses.h"
 #include "DownloadManager.h"
 #include "LogWriter.h"
+#include "WinApp.h"
 #include "resource.h"
 
 namespace {
