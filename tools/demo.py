@@ -20,7 +20,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 import make_package  # noqa: E402
-from launcher_harness import UNINSTALL_KEY, shortcut_paths, unix_path, windows_path  # noqa: E402
+from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
+                              windows_path)
 
 NGINX_CONF = """
 daemon off;
@@ -155,8 +156,8 @@ class Demo:
         say("uninstall entry " + UNINSTALL_KEY + (":" if entry else ": none"))
         for line in entry:
             print("     " + line)
-        folder = next((l.split("REG_SZ", 1)[1].strip() for l in entry if l.startswith("UninstallString")), "")
-        folder = folder[: folder.lower().find("game\\")] if "game\\" in folder.lower() else ""
+        command = next((l.split("REG_SZ", 1)[1].strip() for l in entry if l.startswith("UninstallString")), "")
+        folder = install_dir_of(command)
         if folder:
             say(f"install folder {folder} (on this machine: {unix_path(self.prefix, folder)})")
             for root, _, files in os.walk(unix_path(self.prefix, folder)):

@@ -136,8 +136,11 @@ TEST_F(ControllerTest, AResumeTableIsKeptOnlyWhileItsPartialFileExists)
     ControllerUnderTest dlg;
     dlg.m_pTask = new DownloadTask{"client.zip", "res", 5};
     for (bool partial : {true, false}) {
-        if (!partial) DeleteFileA("client.zip.tmp");
-        else ASSERT_TRUE(WriteWholeFile("client.zip.tmp", "12345"));
+        if (partial) {
+            ASSERT_TRUE(WriteWholeFile("client.zip.tmp", "12345"));
+        } else {
+            DeleteFileA("client.zip.tmp");
+        }
         dlg.m_bResumeFound = TRUE;
         dlg.m_chunkFlags.flags[0] = 1;
         dlg.CheckPartialFile();

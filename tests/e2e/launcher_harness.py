@@ -154,8 +154,7 @@ class Harness:
         entry = self.uninstall_entry()
         if not entry or "UninstallString" not in entry:
             return None
-        command = entry["UninstallString"][1]
-        return command[: command.lower().index("game\\")]
+        return install_dir_of(entry["UninstallString"][1])
 
     def unix_path(self, path):
         return unix_path(self.prefix, path)
@@ -176,6 +175,12 @@ class Harness:
                     os.remove(link)
         self.primary.shutdown()
         self.fallback.shutdown()
+
+
+def install_dir_of(uninstall_command):
+    """The install folder in an uninstall command "<folder>game\\<name>.exe uninstall"."""
+    at = uninstall_command.lower().rfind("game\\")
+    return uninstall_command[:at] if at >= 0 else None
 
 
 def wineserver():
