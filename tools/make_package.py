@@ -36,7 +36,7 @@ def build_zip(path, launcher, size_mib):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
         archive.write(launcher, "Launcher.exe")
-        archive.writestr("game/", b"")
+        archive.writestr(zipfile.ZipInfo("game/"), b"")  # folders stored, as zip tools do
         archive.writestr("game/readme.txt", "Quorrin demo client\r\n")
         archive.writestr("game/config/settings.ini", "[game]\r\nserver=127.0.0.1\r\n")
         remaining = size_mib * 1024 * 1024
