@@ -205,7 +205,9 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
     for (const Case& c : cases) {
         BoxWatcher watcher;
         DeleteFileA("client.zip");
-        if (!c.partial.empty()) ASSERT_TRUE(WriteWholeFile("client.zip.tmp", c.partial));
+        if (!c.partial.empty()) {
+            ASSERT_TRUE(WriteWholeFile("client.zip.tmp", c.partial));
+        }
         ControllerUnderTest dlg;
         dlg.m_pTask = new DownloadTask{"client.zip", "res", c.size};
         dlg.m_expectedMd5 = HexOf(c.partial);
