@@ -175,9 +175,8 @@ class LaunchTest(unittest.TestCase):
         def some_chunks_saved():
             return os.path.exists(resume) and sum(b == 1 for b in open(resume, "rb").read()) >= 2
         self.h.wait_for(some_chunks_saved, timeout=120, what="a resume file with finished chunks")
-        process.kill()
+        process.kill()  # the Wine process is the program itself: like TerminateProcess
         process.wait()
-        self.h.wait_quiet()
         done = [i for i, b in enumerate(open(resume, "rb").read()) if b == 1]
         self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
         self.h.primary.state.set_fault(path, "")

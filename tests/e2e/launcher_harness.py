@@ -121,10 +121,24 @@ class Harness:
             time.sleep(0.2)
         raise AssertionError(f"timed out waiting for {what}")
 
-    def wait_quiet(self):
-        """Waits until every Wine program of this prefix has ended."""
-        subprocess.run([wineserver(), "-w"], env=dict(os.environ, WINEPREFIX=self.prefix),
-                       timeout=120)
+    def running(self, names=("Launcher.exe", "plov_kesto_Varnel.exe", "brisk-kestoUninstall.exe")):
+        """Processes of this prefix whose command line names one of `names`."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read().decode("utf-8", "replace").lower()
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    mine = f"WINEPREFIX={self.prefix}".encode() in f.read().split(b"\0")
+            except OSError:
+                continue
+            if mine and any(name.lower() in command for name in names):
+                found.append(int(pid))
+        return found
+
+    def wait_quiet(self, timeout=60):
+        """Waits until the program, its uninstaller and the game launcher have ended."""
+        self.wait_for(lambda: not self.running(), timeout=timeout, what="the programs to end")
 
     # ---- results -----------------------------------------------------------
     def launcher_record(self):
@@ -181,10 +195,6 @@ def install_dir_of(uninstall_command):
     """The install folder in an uninstall command "<folder>game\\<name>.exe uninstall"."""
     at = uninstall_command.lower().rfind("game\\")
     return uninstall_command[:at] if at >= 0 else None
-
-
-def wineserver():
-    return shutil.which("wineserver") or "/usr/lib/wine/wineserver"
 
 
 def windows_path(path):
