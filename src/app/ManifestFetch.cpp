@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+long g_manifestStallSeconds = 30;
+
 namespace {
 
 bool HasFourFields(const char* text)
@@ -33,6 +35,9 @@ bool FetchSmallText(char* buffer, const std::string& address)
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ManifestWriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, buffer);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, g_manifestStallSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_manifestStallSeconds);
     CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     // An empty body never reaches the callback: it is no manifest either.

@@ -14,6 +14,11 @@ using ManifestBuffer = char[MANIFEST_CAPACITY + 1];
 // than four fields, is refused (the transfer then ends with a write error).
 size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer);
 
+// A transfer that moves no byte for this long fails, so that a stalled
+// server cannot hold the fetch thread (and the window's close) forever.
+// Tests shorten it.
+extern long g_manifestStallSeconds;
+
 // True when the transfer completed and left a text of at least four fields.
-// No time-out, proxy or redirect options; the status code is not examined.
+// No proxy or redirect options; the status code is not examined.
 bool FetchSmallText(char* buffer, const std::string& address);

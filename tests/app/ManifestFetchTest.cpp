@@ -66,6 +66,18 @@ TEST_F(FetchSmallTextTest, AcceptsOnlyATextOfFourFields)
     }
 }
 
+TEST_F(FetchSmallTextTest, AStalledServerFailsAfterTheTimeOutInsteadOfHanging)
+{
+    std::string url = Serve("stalled.cfg", GOOD);
+    ASSERT_TRUE(test_server::SetFault("/stalled.cfg", "stall:60"));
+    long saved = g_manifestStallSeconds;
+    g_manifestStallSeconds = 2;
+    ManifestBuffer buffer;
+    EXPECT_FALSE(FetchSmallText(buffer, url));
+    g_manifestStallSeconds = saved;
+    test_server::SetFault("/stalled.cfg", "");
+}
+
 TEST_F(FetchSmallTextTest, MissingServerOrPathFails)
 {
     ManifestBuffer buffer;
