@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "OccManager.h"
 #include "RunMode.h"
 #include "VarnelDlg.h"
 
@@ -12,6 +13,7 @@ BOOL CVarnelApp::InitInstance()
 {
     InitCommonControls();
     CWinApp::InitInstance();
+    AfxEnableControlContainer();  // dialogs may host the web-browser control
     SetRegistryKey("应用程序向导生成的本地应用程序");
     CVarnelDlg dlg;
     m_pMainWnd = &dlg;
