@@ -8,6 +8,7 @@
 #include "BoxWatcher.h"
 #include "DownloadManager.h"
 #include "Md5.h"
+#include "TestDigest.h"
 #include "TestFiles.h"
 #include "TestServer.h"
 #include "VarnelDlg.h"
@@ -29,15 +30,6 @@ public:
     using CVarnelDlg::m_pTask;
     using CVarnelDlg::StartOrSkipDownload;
 };
-
-std::string HexOf(const std::string& bytes)
-{
-    Md5 md5;
-    md5.Update(bytes.data(), bytes.size());
-    uint8_t digest[16];
-    md5.Final(digest);
-    return Md5ToHex(digest);
-}
 
 // Runs each test in a scratch folder as the current directory, with the two
 // package roots pointing at folders of the test server.

@@ -1,4 +1,5 @@
 #include "Md5.h"
+#include "TestDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,6 @@
 #include "TestFiles.h"
 
 namespace {
-
-std::string HexOf(const std::string& bytes, size_t piece = 0)
-{
-    Md5 md5;
-    if (piece == 0) piece = bytes.size() ? bytes.size() : 1;
-    for (size_t at = 0; at < bytes.size(); at += piece)
-        md5.Update(bytes.data() + at, std::min(piece, bytes.size() - at));
-    uint8_t digest[16];
-    md5.Final(digest);
-    return Md5ToHex(digest);
-}
 
 TEST(Md5, Rfc1321TestSuite)
 {

@@ -5,18 +5,10 @@
 #include <thread>
 
 #include "Md5.h"
+#include "TestDigest.h"
 #include "TestFiles.h"
 
 namespace {
-
-std::string HexOf(const std::string& bytes)
-{
-    Md5 md5;
-    md5.Update(bytes.data(), bytes.size());
-    uint8_t digest[16];
-    md5.Final(digest);
-    return Md5ToHex(digest);
-}
 
 std::string Upper(std::string text)
 {

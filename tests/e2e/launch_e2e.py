@@ -19,15 +19,6 @@ TITLE = "Quorrin登录器"
 CHUNK = 2 * 1024 * 1024
 
 
-def md5_file(path):
-    import hashlib
-    digest = hashlib.md5()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
-
-
 def read_pixels(png):
     """Returns pixel(x, y) -> (r, g, b) of a PNG, read through ImageMagick as PPM."""
     ppm = subprocess.run(["convert", png, "ppm:-"], capture_output=True, check=True).stdout

@@ -8,19 +8,13 @@
 // %VARNEL_LAUNCHER_SECONDS% seconds (default 3).
 #include <windows.h>
 
+#include "../common/Utf8.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-std::string Utf8(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
-    return out;
-}
 
 std::wstring RecordPath()
 {

@@ -12,6 +12,8 @@
 // boxes, after the time-out (default 300 s), or when it is terminated.
 #include <windows.h>
 
+#include "../common/Utf8.h"
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -36,14 +38,6 @@ int ButtonId(const std::wstring& name)
         {L"ABORT", IDABORT},   {L"RETRY", IDRETRY},   {L"IGNORE", IDIGNORE}, {L"NONE", 0}};
     auto it = ids.find(name);
     return it == ids.end() ? -1 : it->second;
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &out[0], n, nullptr, nullptr);
-    return out;
 }
 
 std::string Escape(const std::string& text)
