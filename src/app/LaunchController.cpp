@@ -167,7 +167,14 @@ void CVarnelDlg::SetPercentLabel(CTransparentStatic& label, int percent)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d%%", percent);
-    label.SetWindowText(text);
+    SetLabelText(label, text);
+}
+
+void CVarnelDlg::SetLabelText(CTransparentStatic& label, const char* text)
+{
+    // A label repaints its spot of the window at once on every new text;
+    // the same text again would change nothing on the screen.
+    if (label.GetWindowText() != text) label.SetWindowText(text);
 }
 
 void CVarnelDlg::InvalidateUnder(CWnd& control)
@@ -227,7 +234,7 @@ void CVarnelDlg::OnTimer(UINT_PTR id)
     UpdateActivityBar();
     if (!UpdateDownloadBar()) return;
     if (m_bPackageReady) {
-        m_lblStatus.SetWindowText(STATUS_INSTALLING);
+        SetLabelText(m_lblStatus, STATUS_INSTALLING);
         if (!s_bInstallStarted) {
             s_bInstallStarted = true;
             StartInstallThread();

@@ -32,15 +32,33 @@ const Place STATUS_LABEL = {167, 534, 378, 14};
 const POINT CLOSE_BUTTON = {927, 234};
 const POINT MINIMIZE_BUTTON = {829, 86};
 
+// Where a control lies, in its parent's client coordinates.
+RECT PlaceOf(CWnd& control)
+{
+    RECT r;
+    control.GetWindowRect(&r);
+    MapWindowPoints(nullptr, ::GetParent(control.GetSafeHwnd()), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Moving a control to where it already lies would only repaint it and, for
+// the labels, the parent again: every paint asks for these places.
 void MoveTo(CWnd& control, const Place& place)
 {
-    if (control.GetSafeHwnd()) control.MoveWindow(place.x, place.y, place.width, place.height, TRUE);
+    if (!control.GetSafeHwnd()) return;
+    RECT r = PlaceOf(control);
+    if (r.left == place.x && r.top == place.y && r.right - r.left == place.width &&
+        r.bottom - r.top == place.height)
+        return;
+    control.MoveWindow(place.x, place.y, place.width, place.height, TRUE);
 }
 
 void MoveButtonTo(CWnd& button, POINT at)
 {
-    if (button.GetSafeHwnd())
-        button.SetWindowPos(HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOREDRAW);
+    if (!button.GetSafeHwnd()) return;
+    RECT r = PlaceOf(button);
+    if (r.left == at.x && r.top == at.y) return;
+    button.SetWindowPos(HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOREDRAW);
 }
 
 }  // namespace

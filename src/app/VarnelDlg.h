@@ -123,6 +123,7 @@ protected:
     // Lower bar and its label; false when no size is known yet (the tick ends).
     bool UpdateDownloadBar();
     void SetPercentLabel(CTransparentStatic& label, int percent);
+    void SetLabelText(CTransparentStatic& label, const char* text);
     void InvalidateUnder(CWnd& control);
     HANDLE StartWorker(LPTHREAD_START_ROUTINE body, HANDLE& handle, DWORD& id);
     static void ShowTaskModalBox(const char* text, const char* caption, UINT icon);
