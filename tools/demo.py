@@ -14,6 +14,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -126,9 +127,14 @@ class Demo:
                        VARNEL_LAUNCHER_SECONDS="5")
         say(f"starting {windows_path(start)}\\plov_kesto_Varnel.exe; its log:")
         process = subprocess.Popen([self.wine_run, os.path.join(start, "plov_kesto_Varnel.exe")],
-                                   cwd=start, env=env)
+                                   cwd=start, env=env, stdout=subprocess.PIPE)
+        # The program writes its log in the system code page (936).
+        echo = threading.Thread(target=lambda: [print("     " + line.decode("gbk", "replace"), end="", flush=True)
+                                                for line in process.stdout], daemon=True)
+        echo.start()
         self.screenshot_mid_download(start, process)
         process.wait(timeout=1800)
+        echo.join(timeout=10)
         deadline = time.monotonic() + 60
         while not os.path.exists(self.record) and time.monotonic() < deadline:
             time.sleep(0.2)
