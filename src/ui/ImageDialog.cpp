@@ -47,6 +47,15 @@ void CImageDialog::OnPaint()
     CPaintDC dc(m_hWnd);
     CRect window;
     GetWindowRect(&window);
+    if (window.Width() == m_background.GetWidth() && window.Height() == m_background.GetHeight()) {
+        // One to one: only the part being painted is copied (the labels have
+        // their spots repainted at once on every new text).
+        const RECT& area = dc.PaintStruct().rcPaint;
+        int width = area.right - area.left, height = area.bottom - area.top;
+        m_background.StretchBlt(dc, area.left, area.top, width, height, area.left, area.top, width,
+                                height, SRCCOPY);
+        return;
+    }
     m_background.StretchBlt(dc, 0, 0, window.Width(), window.Height(), 0, 0, window.Width(),
                             window.Height(), SRCCOPY);
 }
