@@ -21,7 +21,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import make_package  # noqa: E402
 from demo import NGINX_CONF, free_port  # noqa: E402
-from launcher_harness import UNINSTALL_KEY, install_dir_of, unix_path, windows_path  # noqa: E402
+from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
+                              windows_path)
 
 
 def ensure_tools():
@@ -72,6 +73,11 @@ class Bench:
                     shutil.rmtree(unix_path(self.prefix, folder), ignore_errors=True)
         subprocess.run([self.wine_run, "reg", "delete", UNINSTALL_KEY, "/reg:32", "/f"],
                        capture_output=True)
+        for link in shortcut_paths(self.prefix):
+            if os.path.isdir(link):
+                shutil.rmtree(link, ignore_errors=True)
+            elif os.path.lexists(link):
+                os.remove(link)
 
     def env(self):
         return dict(os.environ, VARNEL_PRIMARY_ROOT=self.root, VARNEL_FALLBACK_ROOT=self.root,
