@@ -50,16 +50,16 @@ class State:
         self.counts = {}      # path -> requests
         self.requests = []    # (raw path, range header)
 
-    def set_fault(self, path, spec):
+    def set_fault(self, path, fault):
         with self.lock:
-            if not spec:
+            if not fault:
                 self.faults.pop(path, None)
                 return
             times = None
-            if "*" in spec:
-                spec, times = spec.split("*", 1)
+            if "*" in fault:
+                fault, times = fault.split("*", 1)
                 times = int(times)
-            mode, _, arg = spec.partition(":")
+            mode, _, arg = fault.partition(":")
             self.faults[path] = [mode, arg, times]
 
     def take_fault(self, path):
@@ -207,8 +207,8 @@ def start_server(root, faults=(), port=0):
     server.root = root
     server.state = State()
     for item in faults:
-        path, _, spec = item.partition("=")
-        server.state.set_fault(path, spec)
+        path, _, fault = item.partition("=")
+        server.state.set_fault(path, fault)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
