@@ -1,4 +1,4 @@
-/* Windows side of the libcurl adapter: the exports that the .spec file names.
+/* Windows side of the libcurl adapter: the functions its export list names.
  * They run with the Windows calling convention and forward to curl_native.c. */
 #include <windef.h>
 #include <winbase.h>

@@ -10,6 +10,7 @@
 #include "LaunchProgress.h"
 #include "LogWriter.h"
 #include "PackageCheck.h"
+#include "ProgramPaths.h"
 #include "VarnelDlg.h"
 
 namespace {
@@ -27,15 +28,6 @@ int s_rampPercent = 0;
 ActivityCycle s_activity;
 
 int DrawRandom() { return std::rand(); }
-
-bool FileInCurrentDirectory(const std::string& name)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(name.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
-}
 
 }  // namespace
 
@@ -98,7 +90,7 @@ std::string CVarnelDlg::PackagePath() const
 
 BOOL CVarnelDlg::PackageFileExists() const
 {
-    return m_pTask && FileInCurrentDirectory(m_pTask->fileName);
+    return m_pTask && PathExists(m_pTask->fileName);
 }
 
 void CVarnelDlg::StartOrSkipDownload()
@@ -120,7 +112,7 @@ void CVarnelDlg::StartOrSkipDownload()
 
 void CVarnelDlg::CheckPartialFile()
 {
-    if (m_pTask && FileInCurrentDirectory(m_pTask->fileName + ".tmp")) return;
+    if (m_pTask && PathExists(m_pTask->fileName + ".tmp")) return;
     // A resume table is trusted only while its partial file exists.
     m_bResumeFound = FALSE;
     std::memset(m_chunkFlags.flags, 0, sizeof m_chunkFlags.flags);

@@ -1,4 +1,4 @@
-// Where the running program and the temp folder are.
+// Where the running program and the temp folder are, and path helpers.
 #pragma once
 
 #include <string>
@@ -11,3 +11,5 @@ std::string TempFolderPath();
 // The path up to (not including) its last "\"; false when it has none.
 bool CutAtLastBackslash(std::string& path);
 bool EndsWith(const std::string& text, const std::string& tail);
+// True when a file or folder of that path (or matching that pattern) exists.
+bool PathExists(const std::string& path);

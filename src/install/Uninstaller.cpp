@@ -32,15 +32,6 @@ bool IsGameProcessName(const char* exeName)
     return lstrcmpiA(exeName, "Dunmere.exe") == 0 || lstrcmpiA(exeName, kLauncherName) == 0;
 }
 
-bool PathExists(const std::string& path)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
-}
-
 bool IsDotEntry(const char* name)
 {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
