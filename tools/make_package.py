@@ -11,7 +11,9 @@ folder with data files) inside a served folder, and writes the manifest
 
 The manifest text is "folder,name,size,md5" with nothing after the digest.
 --bad-md5 writes a wrong digest; --manifest-only rewrites the manifests of an
-existing package. Prints the package's path, size and MD5.
+existing package; --variant N fills the data files with other bytes of the
+same length (a changed package of the same name and size). Prints the
+package's path, size and MD5.
 """
 import argparse
 import hashlib
@@ -22,17 +24,18 @@ PRIMARY_MANIFEST = "resource/kestoPLOV/DownLoad_Mini/Download.cfg"
 FALLBACK_MANIFEST = "resource/plov_kesto/DownLoad_Mini/Download.cfg"
 
 
-def data_block(index, size):
+def data_block(index, size, variant=0):
     """Incompressible but reproducible bytes, so the package has a real size."""
     out = bytearray()
     counter = 0
+    seed = f"{variant}:{index}" if variant else f"{index}"
     while len(out) < size:
-        out += hashlib.sha256(f"{index}:{counter}".encode()).digest() * 64
+        out += hashlib.sha256(f"{seed}:{counter}".encode()).digest() * 64
         counter += 1
     return bytes(out[:size])
 
 
-def build_zip(path, launcher, size_mib):
+def build_zip(path, launcher, size_mib, variant=0):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
         archive.write(launcher, "Launcher.exe")
@@ -45,7 +48,7 @@ def build_zip(path, launcher, size_mib):
             piece = min(remaining, 16 * 1024 * 1024)
             info = zipfile.ZipInfo(f"game/data/pack{index:03d}.dat")
             info.compress_type = zipfile.ZIP_STORED
-            archive.writestr(info, data_block(index, piece))
+            archive.writestr(info, data_block(index, piece, variant))
             remaining -= piece
             index += 1
 
@@ -67,12 +70,13 @@ def main():
     parser.add_argument("--size-mib", type=int, default=8)
     parser.add_argument("--manifest", action="append", help="manifest path under the root (repeatable)")
     parser.add_argument("--bad-md5", action="store_true")
+    parser.add_argument("--variant", type=int, default=0, help="other data bytes, same sizes")
     parser.add_argument("--manifest-only", action="store_true")
     args = parser.parse_args()
 
     package = os.path.join(args.root, args.folder, args.name)
     if not args.manifest_only:
-        build_zip(package, args.launcher, args.size_mib)
+        build_zip(package, args.launcher, args.size_mib, args.variant)
     size = os.path.getsize(package)
     digest = md5_of(package)
     written = "0" * 32 if args.bad_md5 else digest

@@ -7,6 +7,7 @@ is counted per path. Fault switches per path, set at start (--fault) or at run
 time through the control paths below, make it misbehave on purpose:
 
   404           answer 404
+  status:N      answer status N with the file's bytes as the body (an error page)
   short[:N]     body N bytes (default 1) shorter than asked, consistent headers
   long[:N]      body N bytes (default 1) longer than asked, consistent headers
   norange       ignore Range: 200 with the whole file
@@ -111,6 +112,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(404, b"not found")
         with open(file, "rb") as f:
             data = f.read()
+        if mode == "status":
+            return self.reply(int(arg), data)
         status, body = self.slice(data, rng if mode != "norange" else None)
         if status == 416:
             return self.reply(416, b"bad range")

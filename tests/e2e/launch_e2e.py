@@ -4,7 +4,6 @@ against the project's package servers on 127.0.0.1, with the message-box
 watcher and the demo game launcher.
 
 Usage: launch_e2e.py --build BUILD_DIR [unittest arguments]"""
-import argparse
 import os
 import subprocess
 import sys
@@ -12,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, windows_path  # noqa: E402
+from launcher_harness import Harness, parse_build, windows_path  # noqa: E402
 
 BUILD = None
 TITLE = "Quorrin登录器"
@@ -47,24 +46,7 @@ class LaunchTest(unittest.TestCase):
     # ---- helpers -------------------------------------------------------------
     def window(self, wait=10, command=None, key=None):
         """What the main window's controls show: {id: (visible, enabled, rect, text)}."""
-        args = [self.h.wine_run, os.path.join(BUILD, "bin", "wintext.exe"), "--title", TITLE,
-                "--wait", str(wait)]
-        if command is not None:
-            args += ["--command", str(command)]
-        if key is not None:
-            args += ["--key", str(key)]
-        result = subprocess.run(args, env=self.h.environment(), capture_output=True, timeout=60)
-        if result.returncode != 0:
-            return None
-        controls = {}
-        for line in result.stdout.decode("utf-8", "replace").splitlines():
-            parts = line.split("\t")
-            if parts[0] == "window":
-                controls["window"] = tuple(int(v) for v in parts[1].split(","))
-            elif len(parts) >= 6:
-                controls[int(parts[0])] = (parts[2] == "1", parts[3] == "1",
-                                           tuple(int(v) for v in parts[4].split(",")), parts[5])
-        return controls
+        return self.h.window(TITLE, wait, command, key)
 
     def package_requests(self, server=None):
         server = server or self.h.primary
@@ -158,19 +140,9 @@ class LaunchTest(unittest.TestCase):
     def test_killed_mid_download_resumes_with_the_missing_chunks_only(self):
         package = self.h.make_package(size_mib=24)
         chunks = (os.path.getsize(package) + CHUNK - 1) // CHUNK
-        path = "/resource/client files/" + self.h.package_name
-        self.h.primary.state.set_fault(path, "rate:2000000")
-        process = self.h.start()
-        resume = os.path.join(self.h.start_dir, "DownloadFileflg.cfg")
-
-        def some_chunks_saved():
-            return os.path.exists(resume) and sum(b == 1 for b in open(resume, "rb").read()) >= 2
-        self.h.wait_for(some_chunks_saved, timeout=120, what="a resume file with finished chunks")
-        process.kill()  # the Wine process is the program itself: like TerminateProcess
-        process.wait()
-        done = [i for i, b in enumerate(open(resume, "rb").read()) if b == 1]
+        table = self.h.kill_mid_download("/resource/client files/" + self.h.package_name)
+        done = [i for i, b in enumerate(table) if b == 1]
         self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
-        self.h.primary.state.set_fault(path, "")
         before = len(self.h.primary.state.requests)
         self.h.run()
         self.assert_installed_and_handed_over()
@@ -245,11 +217,8 @@ class LaunchTest(unittest.TestCase):
 
 def main():
     global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    args, rest = parser.parse_known_args()
-    BUILD = os.path.abspath(args.build)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    BUILD, argv = parse_build()
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

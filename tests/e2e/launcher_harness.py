@@ -4,6 +4,7 @@ game launcher's record, the registry and the install folder.
 
 Everything a run leaves behind (install folder, shortcuts, uninstall entry)
 is found through the uninstall entry and removed by cleanup()."""
+import argparse
 import os
 import shutil
 import signal
@@ -49,7 +50,7 @@ class Harness:
             shutil.copy(os.path.join(self.build, "bin", name), folder)
 
     def make_package(self, size_mib=8, name="client.zip", folder="resource/client files",
-                     fallback=False, bad_md5=False):
+                     fallback=False, bad_md5=False, variant=0):
         root = self.fallback_served if fallback else self.served
         manifest = make_package.FALLBACK_MANIFEST if fallback else make_package.PRIMARY_MANIFEST
         sys.argv = ["make_package", "--root", root, "--launcher",
@@ -57,6 +58,8 @@ class Harness:
                     "--folder", folder, "--size-mib", str(size_mib), "--manifest", manifest]
         if bad_md5:
             sys.argv.append("--bad-md5")
+        if variant:
+            sys.argv += ["--variant", str(variant)]
         make_package.main()
         path = os.path.join(root, folder, name)
         self.package_name = name
@@ -113,6 +116,29 @@ class Harness:
             raise AssertionError("the program did not end in time:\n" + out.decode("gbk", "replace"))
         return process.returncode, out.decode("gbk", "replace")
 
+    def window(self, title, wait=10, command=None, key=None):
+        """What a window's controls show, through wintext.exe: {"window": (x, y, w, h),
+        id: (visible, enabled, rect, text)}; None when no window of that title appeared.
+        `command` posts a click of that control id, `key` a key press."""
+        args = [self.wine_run, os.path.join(self.build, "bin", "wintext.exe"), "--title", title,
+                "--wait", str(wait)]
+        if command is not None:
+            args += ["--command", str(command)]
+        if key is not None:
+            args += ["--key", str(key)]
+        result = subprocess.run(args, env=self.environment(), capture_output=True, timeout=60)
+        if result.returncode != 0:
+            return None
+        controls = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.split("\t")
+            if parts[0] == "window":
+                controls["window"] = tuple(int(v) for v in parts[1].split(","))
+            elif len(parts) >= 6:
+                controls[int(parts[0])] = (parts[2] == "1", parts[3] == "1",
+                                           tuple(int(v) for v in parts[4].split(",")), parts[5])
+        return controls
+
     def wait_for(self, condition, timeout=120, what="condition"):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -136,16 +162,44 @@ class Harness:
                 found.append(int(pid))
         return found
 
+    def kill_mid_download(self, package_path, chunks_done=2):
+        """Starts the program against a slowed package server, kills it once its
+        resume file records `chunks_done` finished chunks, and returns the
+        resume file's bytes; the server's pace is restored."""
+        self.primary.state.set_fault(package_path, "rate:2000000")
+        process = self.start()
+        resume = os.path.join(self.start_dir, "DownloadFileflg.cfg")
+
+        def some_chunks_saved():
+            if not os.path.exists(resume):
+                return False
+            with open(resume, "rb") as f:
+                return sum(b == 1 for b in f.read()) >= chunks_done
+        self.wait_for(some_chunks_saved, timeout=120, what="a resume file with finished chunks")
+        process.kill()  # the Wine process is the program itself: like TerminateProcess
+        process.wait()
+        self.primary.state.set_fault(package_path, "")
+        with open(resume, "rb") as f:
+            return f.read()
+
     def wait_quiet(self, timeout=60):
         """Waits until the program, its uninstaller and the game launcher have ended."""
         self.wait_for(lambda: not self.running(), timeout=timeout, what="the programs to end")
 
     # ---- results -----------------------------------------------------------
     def launcher_record(self):
+        """The last start's record of the game's launcher, or None."""
         if not os.path.exists(self.record):
             return None
         with open(self.record, encoding="utf-8") as f:
             return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+    def launcher_starts(self):
+        """How many times the game's launcher was started (each start appends a record)."""
+        if not os.path.exists(self.record):
+            return 0
+        with open(self.record, encoding="utf-8") as f:
+            return sum(line.startswith("commandline=") for line in f)
 
     def reg(self, *args):
         result = subprocess.run([self.wine_run, "reg", *args], env=self.environment(),
@@ -189,6 +243,15 @@ class Harness:
                     os.remove(link)
         self.primary.shutdown()
         self.fallback.shutdown()
+
+
+def parse_build():
+    """An e2e script's command line: the --build folder (absolute) and the
+    arguments left for unittest."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    args, rest = parser.parse_known_args()
+    return os.path.abspath(args.build), [sys.argv[0], *rest]
 
 
 def install_dir_of(uninstall_command):
