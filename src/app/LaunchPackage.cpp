@@ -7,22 +7,31 @@
 #include "PackageCheck.h"
 #include "VarnelDlg.h"
 
+namespace {
+
+// A manifest counts as delivered by a server only when the transfer ended
+// with status 200 and the text passes every check.
+bool FetchValidManifest(const std::string& address, ManifestFields& fields)
+{
+    ManifestBuffer buffer;
+    if (!FetchSmallText(buffer, address)) return false;
+    if (ParseManifest(buffer, fields)) return true;
+    WriteLog(LOG_WARNING, "Manifest refused : " + address);
+    return false;
+}
+
+}  // namespace
+
 int CVarnelDlg::FetchManifest()
 {
     m_runPool.Reserve(20);
-    ManifestBuffer buffer;
-    if (!FetchSmallText(buffer, PrimaryServerRoot() + PRIMARY_MANIFEST_PATH)) {
-        if (FetchSmallText(buffer, FallbackServerRoot() + FALLBACK_MANIFEST_PATH))
-            m_pDownloadManager->SetBaseUrl(FallbackServerRoot());
-        else
-            ShowTaskModalBox("配置文件下载错误,请重新运行程序", "WARNING!", MB_ICONWARNING);
-    }
     ManifestFields fields;
-    if (!ParseManifest(buffer, fields)) return 0;
-    if (!IsPlainFileName(fields.fileName)) {
-        // The name becomes a local path: it must not lead out of the folder.
-        WriteLog(LOG_ERROR, "Manifest names no plain file : " + fields.fileName);
-        return 0;
+    if (!FetchValidManifest(PrimaryServerRoot() + PRIMARY_MANIFEST_PATH, fields)) {
+        if (!FetchValidManifest(FallbackServerRoot() + FALLBACK_MANIFEST_PATH, fields)) {
+            ShowTaskModalBox("配置文件下载错误,请重新运行程序", "WARNING!", MB_ICONWARNING);
+            return 0;
+        }
+        m_pDownloadManager->SetBaseUrl(FallbackServerRoot());
     }
     delete m_pTask;
     m_pTask = new DownloadTask{fields.fileName, fields.remoteFolder, fields.size};

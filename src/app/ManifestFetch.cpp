@@ -8,11 +8,7 @@ long g_manifestStallSeconds = 30;
 
 namespace {
 
-bool HasFourFields(const char* text)
-{
-    ManifestFields ignored;
-    return ParseManifest(text, ignored);
-}
+constexpr long HTTP_OK = 200;
 
 }  // namespace
 
@@ -20,11 +16,12 @@ size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer
 {
     const size_t n = size * count;
     const size_t refused = n + 1;  // any value other than n ends the transfer
-    if (n > MANIFEST_CAPACITY) return refused;
     char* text = static_cast<char*>(buffer);
-    std::memcpy(text, data, n);
-    text[n] = '\0';
-    return HasFourFields(text) ? n : refused;
+    const size_t held = std::strlen(text);
+    if (n > MANIFEST_CAPACITY - held || std::memchr(data, '\0', n)) return refused;
+    std::memcpy(text + held, data, n);
+    text[held + n] = '\0';
+    return n;
 }
 
 bool FetchSmallText(char* buffer, const std::string& address)
@@ -39,7 +36,8 @@ bool FetchSmallText(char* buffer, const std::string& address)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_manifestStallSeconds);
     CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    if (result == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
-    // An empty body never reaches the callback: it is no manifest either.
-    return result == CURLE_OK && HasFourFields(buffer);
+    return result == CURLE_OK && status == HTTP_OK;
 }

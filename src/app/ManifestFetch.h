@@ -9,9 +9,10 @@
 // The manifest buffer: MANIFEST_CAPACITY characters and the NUL.
 using ManifestBuffer = char[MANIFEST_CAPACITY + 1];
 
-// libcurl write callback. Each call replaces the buffer's text with the bytes
-// it brings; a call bringing more than the buffer holds, or a text with fewer
-// than four fields, is refused (the transfer then ends with a write error).
+// libcurl write callback. Appends the bytes of each call to the text already
+// in the buffer (a body may arrive in several calls); a body that grows past
+// the buffer, or holds a NUL byte, is refused (the transfer then ends with a
+// write error) and nothing is written past the buffer.
 size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer);
 
 // A transfer that moves no byte for this long fails, so that a stalled
@@ -19,6 +20,8 @@ size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer
 // Tests shorten it.
 extern long g_manifestStallSeconds;
 
-// True when the transfer completed and left a text of at least four fields.
-// No proxy or redirect options; the status code is not examined.
+// True when the transfer completed with HTTP status 200 and its whole body
+// fitted the buffer: only then is the buffer's text what the server
+// publishes (an error page of any status is not). No proxy or redirect
+// options; whether the text is a manifest is ParseManifest's question.
 bool FetchSmallText(char* buffer, const std::string& address);

@@ -1,27 +1,53 @@
 #include "ManifestText.h"
 
-#include <cstdlib>
+#include <cctype>
 
+#include "PlainName.h"
 #include "SplitString.h"
+
+namespace {
+
+constexpr size_t DIGEST_LENGTH = 32;
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 bool ParseManifest(const std::string& text, ManifestFields& fields)
 {
     std::vector<std::string> pieces = SplitString(text, ",", 10);
     if (pieces.size() < 4) return false;
+    if (!IsPlainAnsiFolder(pieces[0]) || !IsPlainAnsiName(pieces[1])) return false;
+    if (!ParsePackageSize(pieces[2], fields.size) || !ParseDigest(pieces[3], fields.expectedMd5))
+        return false;
     fields.remoteFolder = pieces[0];
     fields.fileName = pieces[1];
-    fields.size = ParsePackageSize(pieces[2]);
-    fields.expectedMd5 = pieces[3];
     return true;
 }
 
-uint32_t ParsePackageSize(const std::string& field)
+bool ParsePackageSize(const std::string& field, uint32_t& size)
 {
-    return static_cast<uint32_t>(std::strtoll(field.c_str(), nullptr, 10));
+    if (field.empty()) return false;
+    uint64_t value = 0;
+    for (char c : field) {
+        if (!IsDecimalDigit(c)) return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > UINT32_MAX) return false;
+    }
+    if (value == 0) return false;
+    size = static_cast<uint32_t>(value);
+    return true;
 }
 
-bool IsPlainFileName(const std::string& name)
+bool ParseDigest(const std::string& field, std::string& digest)
 {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("\\/:") == std::string::npos;
+    size_t end = field.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos || end + 1 != DIGEST_LENGTH) return false;
+    std::string lower = field.substr(0, DIGEST_LENGTH);
+    for (char& c : lower) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    digest = lower;
+    return true;
 }

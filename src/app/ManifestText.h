@@ -10,19 +10,23 @@ struct ManifestFields {
     std::string remoteFolder;  // field 0
     std::string fileName;      // field 1
     uint32_t size = 0;         // field 2
-    std::string expectedMd5;   // field 3, up to the next "," or the end
+    std::string expectedMd5;   // field 3, in lower case
 };
 
 // The manifest buffer holds this many characters plus the NUL.
 constexpr size_t MANIFEST_CAPACITY = 512;
 
-// Splits at "," (runs of commas count as one); false with fewer than 4 fields.
+// Splits at "," (runs of commas count as one) and checks every field; false
+// for anything that is not a manifest: fewer than 4 fields, a folder piece or
+// file name that is not a plain Windows name, a size that ParsePackageSize
+// refuses, a digest that ParseDigest refuses. Fields after the fourth are
+// ignored.
 bool ParseManifest(const std::string& text, ManifestFields& fields);
 
-// True for a name that stays inside the folder it is joined to: not empty,
-// not "." or "..", no "\", "/" or ":".
-bool IsPlainFileName(const std::string& name);
+// A decimal number from 1 to 4294967295 (the package's offsets are 32-bit),
+// digits only; anything else is refused.
+bool ParsePackageSize(const std::string& field, uint32_t& size);
 
-// Decimal by the C library's rules (leading blanks, optional sign, digits up
-// to the first non-digit, none gives 0), kept to its low 32 bits.
-uint32_t ParsePackageSize(const std::string& field);
+// 32 hexadecimal digits in either case, followed by nothing but CR, LF, blanks
+// and tabs (a manifest saved with Windows line ends); gives them in lower case.
+bool ParseDigest(const std::string& field, std::string& digest);

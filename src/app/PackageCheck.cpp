@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <cctype>
 #include <memory>
 
 #include "Md5.h"
@@ -20,6 +21,16 @@ HANDLE OpenForCheck(const std::string& path, int attempts, DWORD delayMs)
         if (GetLastError() == ERROR_FILE_NOT_FOUND) break;  // no point waiting for it
     }
     return INVALID_HANDLE_VALUE;
+}
+
+// Digest texts match whatever the case of their hexadecimal letters.
+bool SameDigest(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -53,7 +64,7 @@ PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
     } else {
         std::string hex = FileMd5Hex(file);
         result = hex.empty() ? PackageCheck::Unreadable
-                 : hex == expectedMd5 ? PackageCheck::Accepted
+                 : SameDigest(hex, expectedMd5) ? PackageCheck::Accepted
                                       : PackageCheck::DigestMismatch;
     }
     CloseHandle(file);

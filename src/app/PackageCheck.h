@@ -9,7 +9,7 @@
 enum class PackageCheck {
     Accepted,        // at least the expected size, and the digest text matches
     TooShort,        // smaller than the manifest's size
-    DigestMismatch,  // the digest text differs (byte-wise, case-sensitive)
+    DigestMismatch,  // the digest text differs (hexadecimal digits in either case match)
     Unreadable,      // missing, or still locked after the retries
 };
 

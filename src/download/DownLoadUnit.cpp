@@ -19,7 +19,6 @@ long DownLoadUnit::s_stallSeconds = 30;
 namespace {
 
 constexpr DWORD TURN_PAUSE_MS = 100;
-constexpr size_t FOLDER_PIECE_LIMIT = 10;
 
 template <typename Value>
 void SetOption(CURL* curl, CURLoption option, Value value, const char* errorLine)
@@ -183,8 +182,7 @@ bool DownLoadUnit::BuildChunkUrl(const ChunkJob& chunk, std::string& url) const
     const DownloadTask& task = *chunk.job->task;
     url = m_manager->BaseUrl();
     std::string escaped;
-    for (const std::string& piece : SplitString(task.remoteFolder, "/", FOLDER_PIECE_LIMIT)) {
-        if (piece.empty()) continue;  // an empty folder gives one empty piece
+    for (const std::string& piece : RemoteFolderPieces(task.remoteFolder)) {
         if (!EscapePiece(curl, piece, escaped)) return false;
         url += escaped + "/";
     }

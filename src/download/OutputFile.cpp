@@ -3,6 +3,7 @@
 
 #include "DownloadManager.h"
 #include "LogWriter.h"
+#include "PlainName.h"
 
 DownloadManager::FreeSpaceFn DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExA;
 
@@ -24,18 +25,6 @@ bool HasRoomFor(const char* directory, uint32_t size)
     return available.QuadPart >= 2ull * size;
 }
 
-// A plain file name: no folder part that could lead out of the directory.
-// Checked in UTF-16, since a double-byte character may end in a "\\" byte.
-bool IsPlainFileName(const std::string& name)
-{
-    wchar_t wide[MAX_PATH];
-    int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide,
-                                     MAX_PATH);
-    std::wstring text(wide, length > 0 ? length : 0);
-    return !text.empty() && text != L"." && text != L".." &&
-           text.find_first_of(L"\\/:") == std::wstring::npos;
-}
-
 // directory + "\" + name + ".tmp" in a buffer of MAX_PATH; false when it does
 // not fit or the name is not a plain file name (logged).
 bool BuildOutputPath(const char* directory, const std::string& name, std::string& path)
@@ -43,7 +32,7 @@ bool BuildOutputPath(const char* directory, const std::string& name, std::string
     path = directory;
     if (path.empty() || path.back() != '\\') path += '\\';
     path += name + ".tmp";
-    if (path.size() < MAX_PATH && IsPlainFileName(name)) return true;
+    if (path.size() < MAX_PATH && IsPlainAnsiName(name)) return true;
     WriteLog(LOG_ERROR, "Output file path refused : " + path);
     return false;
 }

@@ -23,3 +23,10 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
     } while (next != std::string::npos && pos != std::string::npos);
     return pieces;
 }
+
+std::vector<std::string> RemoteFolderPieces(const std::string& folder)
+{
+    std::vector<std::string> pieces = SplitString(folder, "/", 10);
+    if (pieces.size() == 1 && pieces[0].empty()) pieces.clear();
+    return pieces;
+}

@@ -10,3 +10,8 @@
 // piece (so at most limit + 1 pieces). An empty text gives one empty piece.
 std::vector<std::string> SplitString(const std::string& text, const std::string& separators,
                                      size_t limit);
+
+// The pieces of a remote folder ("/"-separated, as the manifest gives it) that
+// the download address is built from: SplitString with limit 10, without the
+// empty piece of an empty folder.
+std::vector<std::string> RemoteFolderPieces(const std::string& folder);

@@ -115,12 +115,60 @@ TEST_F(ControllerTest, BothServersFailingShowsTheWarningAndBuildsNoTask)
     EXPECT_EQ(dlg.m_pTask, nullptr);
 }
 
-TEST_F(ControllerTest, AManifestNamingAPathOutsideTheFolderIsRefused)
+TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFallbackIsAsked)
 {
-    ServeManifest("primary", std::string("res,..\\..\\evil.exe,5,") + DIGEST);
+    const std::string good = std::string("res/mini,client.zip,5,") + DIGEST;
+    struct { const char* row; std::string body; const char* fault; } cases[] = {
+        {"error page 500",  good,                                            "status:500"},
+        {"error page 404",  good,                                            "status:404"},
+        {"three fields",    "res/mini,client.zip,5",                         ""},
+        {"path outside",    std::string("res,..\\..\\evil.exe,5,") + DIGEST, ""},
+        {"device name",     std::string("res,CON,5,") + DIGEST,              ""},
+        {"size zero",       std::string("res,client.zip,0,") + DIGEST,       ""},
+        {"size over 32 bits", std::string("res,client.zip,4294967296,") + DIGEST, ""},
+        {"digest too short", "res,client.zip,5,0123456789abcdef",            ""},
+    };
+    ServeManifest("fallback", std::string("other,client.zip,7,") + DIGEST);
+    const std::string primaryManifest = "/primary/resource/kestoPLOV/DownLoad_Mini/Download.cfg";
+    for (const auto& c : cases) {
+        ServeManifest("primary", c.body);
+        ASSERT_TRUE(test_server::SetFault(primaryManifest, c.fault));
+        ControllerUnderTest dlg;
+        dlg.m_pDownloadManager->SetBaseUrl(m_primary);
+        ASSERT_EQ(dlg.FetchManifest(), 1) << "row " << c.row;
+        EXPECT_EQ(dlg.m_pTask->remoteFolder, "other") << "row " << c.row;
+        EXPECT_EQ(dlg.m_pTask->size, 7u) << "row " << c.row;
+        EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_fallback) << "row " << c.row;
+        test_server::SetFault(primaryManifest, "");
+    }
+}
+
+TEST_F(ControllerTest, ManifestsThatFailTheirChecksOnBothServersShowTheWarningAndBuildNoTask)
+{
+    ServeManifest("primary", std::string("res,client.zip,5,") + DIGEST);
+    ServeManifest("fallback", "res,client.zip,5,not-a-digest");
+    ASSERT_TRUE(test_server::SetFault("/primary/resource/kestoPLOV/DownLoad_Mini/Download.cfg",
+                                      "status:500"));
+    BoxWatcher watcher;
     ControllerUnderTest dlg;
     EXPECT_EQ(dlg.FetchManifest(), 0);
+    ASSERT_TRUE(watcher.WaitForBoxes(1));
+    EXPECT_EQ(watcher.Boxes()[0].text, u8"配置文件下载错误,请重新运行程序");
     EXPECT_EQ(dlg.m_pTask, nullptr);
+}
+
+TEST_F(ControllerTest, AManifestWithWindowsLineEndsAndAnUpperCaseDigestVerifiesItsPackage)
+{
+    const std::string bytes = PatternBytes(3000, 6);
+    std::string digest = HexOf(bytes);
+    for (char& ch : digest) ch = static_cast<char>(toupper(ch));
+    ServeManifest("primary", "res,client.zip,3000," + digest + "\r\n");
+    ControllerUnderTest dlg;
+    ASSERT_EQ(dlg.FetchManifest(), 1);
+    ASSERT_TRUE(WriteWholeFile("client.zip.tmp", bytes));
+    BoxWatcher watcher;
+    EXPECT_TRUE(dlg.FinalizePackage());
+    EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 TEST_F(ControllerTest, AResumeTableIsKeptOnlyWhileItsPartialFileExists)
@@ -191,8 +239,7 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
         {"no partial file", "", 5, false, FALSE, {{"ERROR!", u8"文件错误"}}, false},
         {"one byte short", bytes.substr(1), uint32_t(bytes.size()), false, FALSE,
          {{u8"提示!", u8"文件下载错误, 请重新下载"}, {"ERROR!", u8"文件验证错误"}}, false},
-        {"upper-case digest", bytes, uint32_t(bytes.size()), true, FALSE,
-         {{"ERROR!", u8"文件验证错误"}}, false},
+        {"upper-case digest", bytes, uint32_t(bytes.size()), true, TRUE, {}, true},
     };
     for (const Case& c : cases) {
         BoxWatcher watcher;

@@ -13,29 +13,51 @@ namespace {
 
 const std::string GOOD = "res/mini,client.zip,1048576,0123456789abcdef0123456789abcdef";
 
-TEST(ManifestWriteCallback, EachCallReplacesTheTextAndShortOrOversizedTextsAreRefused)
+// Feeds `body` to the callback in calls of `piece` bytes, as libcurl would.
+size_t Feed(ManifestBuffer& buffer, const std::string& body, size_t piece)
 {
-    ManifestBuffer buffer = "stale";
-    std::string four = "a,b,5,d";
-    EXPECT_EQ(ManifestWriteCallback(&four[0], 1, four.size(), buffer), four.size());
-    EXPECT_STREQ(buffer, "a,b,5,d");
+    size_t taken = 0;
+    for (size_t at = 0; at < body.size(); at += piece) {
+        std::string part = body.substr(at, piece);
+        size_t got = ManifestWriteCallback(&part[0], 1, part.size(), buffer);
+        if (got != part.size()) return taken;
+        taken += got;
+    }
+    return taken;
+}
 
-    std::string three = "x,y,z";
-    EXPECT_NE(ManifestWriteCallback(&three[0], 1, three.size(), buffer), three.size());
-    EXPECT_STREQ(buffer, "x,y,z");  // replaced, then refused
+TEST(ManifestWriteCallback, GathersTheBodyAcrossCallsUpToTheBufferSize)
+{
+    struct { const char* row; std::string body; size_t piece; bool whole; } cases[] = {
+        {"one call",          GOOD,                                 GOOD.size(),       true},
+        {"two calls",         GOOD,                                 GOOD.size() / 2 + 1, true},
+        {"byte by byte",      GOOD,                                 1,                 true},
+        {"exactly full",      std::string(MANIFEST_CAPACITY, 'k'),  100,               true},
+        {"one byte too long", std::string(MANIFEST_CAPACITY + 1, 'k'), 100,            false},
+        {"long in one call",  std::string(MANIFEST_CAPACITY + 1, 'k'), MANIFEST_CAPACITY + 1, false},
+        {"a NUL byte",        std::string("a,b,5,\0d", 9),          4,                 false},
+    };
+    for (const auto& c : cases) {
+        ManifestBuffer buffer = "";
+        size_t taken = Feed(buffer, c.body, c.piece);
+        EXPECT_EQ(taken == c.body.size(), c.whole) << "row " << c.row;
+        if (c.whole) {
+            EXPECT_EQ(std::string(buffer), c.body) << "row " << c.row;
+        }
+    }
+}
 
-    std::string exact(MANIFEST_CAPACITY, 'k');
-    exact.replace(0, 7, "a,b,5,d");
-    EXPECT_EQ(ManifestWriteCallback(&exact[0], 1, exact.size(), buffer), exact.size());
-    EXPECT_EQ(std::strlen(buffer), MANIFEST_CAPACITY);
-
-    // One byte more than the buffer holds: refused, nothing written past it.
+TEST(ManifestWriteCallback, NothingIsWrittenPastTheBuffer)
+{
     char guarded[sizeof(ManifestBuffer) + 8];
     std::memset(guarded, '#', sizeof guarded);
-    std::string over(MANIFEST_CAPACITY + 1, 'k');
-    over.replace(0, 7, "a,b,5,d");
+    guarded[0] = '\0';
+    std::string first(MANIFEST_CAPACITY - 3, 'k');
+    EXPECT_EQ(ManifestWriteCallback(&first[0], 1, first.size(), guarded), first.size());
+    std::string over = "abcd";
     EXPECT_NE(ManifestWriteCallback(&over[0], 1, over.size(), guarded), over.size());
-    EXPECT_EQ(std::string(guarded, sizeof guarded), std::string(sizeof guarded, '#'));
+    EXPECT_EQ(std::string(guarded + sizeof(ManifestBuffer), 8), std::string(8, '#'));
+    EXPECT_EQ(std::strlen(guarded), first.size());
 }
 
 class FetchSmallTextTest : public ::testing::Test {
@@ -49,20 +71,28 @@ protected:
     }
 };
 
-TEST_F(FetchSmallTextTest, AcceptsOnlyATextOfFourFields)
+TEST_F(FetchSmallTextTest, OnlyAWholeBodyWithStatus200IsDelivered)
 {
-    struct { const char* name; std::string body; bool ok; } cases[] = {
-        {"good.cfg", GOOD, true},
-        {"three.cfg", "a,b,c", false},
-        {"empty.cfg", "", false},
-        {"huge.cfg", GOOD + std::string(600, ' '), false},
+    struct { const char* name; std::string body; const char* fault; bool delivered; } cases[] = {
+        {"good.cfg",      GOOD,                            "",           true},
+        {"three.cfg",     "a,b,c",                         "",           true},   // ParseManifest's question
+        {"empty.cfg",     "",                              "",           true},
+        {"trickled.cfg",  GOOD,                            "rate:400",   true},   // many write calls
+        {"huge.cfg",      GOOD + std::string(600, ' '),    "",           false},
+        {"error500.cfg",  GOOD,                            "status:500", false},
+        {"error404.cfg",  GOOD,                            "status:404", false},
+        {"moved.cfg",     GOOD,                            "status:302", false},
+        {"partial.cfg",   GOOD,                            "status:206", false},
     };
     for (const auto& c : cases) {
+        std::string url = Serve(c.name, c.body);
+        ASSERT_TRUE(test_server::SetFault(std::string("/") + c.name, c.fault));
         ManifestBuffer buffer;
-        EXPECT_EQ(FetchSmallText(buffer, Serve(c.name, c.body)), c.ok) << c.name;
-        if (c.ok) {
-            EXPECT_EQ(std::string(buffer), c.body);
+        EXPECT_EQ(FetchSmallText(buffer, url), c.delivered) << c.name;
+        if (c.delivered) {
+            EXPECT_EQ(std::string(buffer), c.body) << c.name;
         }
+        test_server::SetFault(std::string("/") + c.name, "");
     }
 }
 

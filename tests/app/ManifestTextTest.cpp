@@ -4,58 +4,91 @@
 
 namespace {
 
-const char* const DIGEST = "0123456789abcdef0123456789abcdef";
+const std::string DIGEST = "0123456789abcdef0123456789abcdef";
+const std::string UPPER_DIGEST = "0123456789ABCDEF0123456789ABCDEF";
+
+enum Verdict { ACCEPTED, REFUSED };
 
 struct ManifestCase {
+    const char* row;
     std::string text;
-    bool accepted;
+    Verdict verdict;
     ManifestFields expected;
 };
 
-class ManifestParsing : public ::testing::TestWithParam<ManifestCase> {};
+// Narrow literals are code page 936 in the binary: "乗" is 0x81 0x5C, its
+// trail byte the same as "\".
+const ManifestCase MANIFESTS[] = {
+    {"plain",             "res/mini,client.zip,1048576," + DIGEST,            ACCEPTED, {"res/mini", "client.zip", 1048576, DIGEST}},
+    {"doubled commas",    ",,res/mini,,client.zip,,,1048576," + DIGEST + ",", ACCEPTED, {"res/mini", "client.zip", 1048576, DIGEST}},
+    {"extra fields",      "a,b.zip,5," + DIGEST + ",extra,fields",            ACCEPTED, {"a", "b.zip", 5, DIGEST}},
+    {"CR LF after md5",   "a,b.zip,5," + DIGEST + "\r\n",                     ACCEPTED, {"a", "b.zip", 5, DIGEST}},
+    {"blanks, tab, LF",   "a,b.zip,5," + DIGEST + " \t \n\n",                 ACCEPTED, {"a", "b.zip", 5, DIGEST}},
+    {"upper-case md5",    "a,b.zip,5," + UPPER_DIGEST,                        ACCEPTED, {"a", "b.zip", 5, DIGEST}},
+    {"largest size",      "a,b.zip,4294967295," + DIGEST,                     ACCEPTED, {"a", "b.zip", 4294967295u, DIGEST}},
+    {"trail byte 0x5C",   "资源/乗车,乗车 包.zip,5," + DIGEST,                ACCEPTED, {"资源/乗车", "乗车 包.zip", 5, DIGEST}},
+    {"root folder",       "/,b.zip,5," + DIGEST,                              ACCEPTED, {"/", "b.zip", 5, DIGEST}},
+    {"three fields",      "a,b.zip,5",                                        REFUSED,  {}},
+    {"empty",             "",                                                 REFUSED,  {}},
+    {"commas only",       ",,,",                                              REFUSED,  {}},
+    {"error page",        "<html>500, internal, server, error</html>",        REFUSED,  {}},
+    {"md5 31 digits",     "a,b.zip,5," + DIGEST.substr(1),                    REFUSED,  {}},
+    {"md5 33 digits",     "a,b.zip,5," + DIGEST + "0",                        REFUSED,  {}},
+    {"md5 not hex",       "a,b.zip,5," + DIGEST.substr(1) + "g",              REFUSED,  {}},
+    {"md5 leading blank", "a,b.zip,5, " + DIGEST,                             REFUSED,  {}},
+    {"size zero",         "a,b.zip,0," + DIGEST,                              REFUSED,  {}},
+    {"size 2^32",         "a,b.zip,4294967296," + DIGEST,                     REFUSED,  {}},
+    {"size negative",     "a,b.zip,-1," + DIGEST,                             REFUSED,  {}},
+    {"size with unit",    "a,b.zip,12abc," + DIGEST,                          REFUSED,  {}},
+    {"size blank first",  "a,b.zip, 42," + DIGEST,                            REFUSED,  {}},
+    {"name with folder",  "a,..\\..\\evil.exe,5," + DIGEST,                   REFUSED,  {}},
+    {"name a device",     "a,NUL.zip,5," + DIGEST,                            REFUSED,  {}},
+    {"name dot at end",   "a,b.zip.,5," + DIGEST,                             REFUSED,  {}},
+    {"folder goes up",    "a/../..,b.zip,5," + DIGEST,                        REFUSED,  {}},
+    {"folder with colon", "C:/a,b.zip,5," + DIGEST,                           REFUSED,  {}},
+    {"folder control",    "a/b\tc,b.zip,5," + DIGEST,                         REFUSED,  {}},
+    {"cut double byte",   "a,b\x81,5," + DIGEST,                              REFUSED,  {}},
+};
 
-TEST_P(ManifestParsing, Fields)
+TEST(ManifestParsing, EachRowOfTheTable)
 {
-    const ManifestCase& c = GetParam();
-    ManifestFields fields;
-    ASSERT_EQ(ParseManifest(c.text, fields), c.accepted) << c.text;
-    if (!c.accepted) return;
-    EXPECT_EQ(fields.remoteFolder, c.expected.remoteFolder);
-    EXPECT_EQ(fields.fileName, c.expected.fileName);
-    EXPECT_EQ(fields.size, c.expected.size);
-    EXPECT_EQ(fields.expectedMd5, c.expected.expectedMd5);
+    for (const ManifestCase& c : MANIFESTS) {
+        ManifestFields fields;
+        bool accepted = ParseManifest(c.text, fields);
+        ASSERT_EQ(accepted, c.verdict == ACCEPTED) << "row \"" << c.row << "\": " << c.text;
+        if (!accepted) continue;
+        EXPECT_EQ(fields.remoteFolder, c.expected.remoteFolder) << "row " << c.row;
+        EXPECT_EQ(fields.fileName, c.expected.fileName) << "row " << c.row;
+        EXPECT_EQ(fields.size, c.expected.size) << "row " << c.row;
+        EXPECT_EQ(fields.expectedMd5, c.expected.expectedMd5) << "row " << c.row;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ManifestParsing,
-    ::testing::Values(
-        ManifestCase{std::string("res/mini,client.zip,1048576,") + DIGEST, true,
-                     {"res/mini", "client.zip", 1048576, DIGEST}},
-        ManifestCase{std::string(",,res/mini,,client.zip,,,1048576,") + DIGEST + ",", true,
-                     {"res/mini", "client.zip", 1048576, DIGEST}},
-        // a line feed after the digest stays part of it (and fails the check later)
-        ManifestCase{std::string("a,b.zip,5,") + DIGEST + "\n", true,
-                     {"a", "b.zip", 5, std::string(DIGEST) + "\n"}},
-        ManifestCase{std::string("a,b.zip,5,") + DIGEST + ",extra,fields", true,
-                     {"a", "b.zip", 5, DIGEST}},
-        ManifestCase{"a,b.zip,5", false, {}}, ManifestCase{"", false, {}},
-        ManifestCase{",,,", false, {}}));
-
-TEST(PackageSize, FollowsTheCLibraryAndKeepsTheLow32Bits)
+TEST(PackageSize, OnlyDecimalNumbersFromOneTo2Pow32Minus1)
 {
-    struct { const char* text; uint32_t size; } cases[] = {
-        {"1048576", 1048576u}, {"  42", 42u}, {"+7", 7u}, {"12abc", 12u}, {"abc", 0u},
-        {"", 0u}, {"4294967296", 0u}, {"4294967297", 1u}, {"-1", 0xFFFFFFFFu},
-        {"2147483648", 0x80000000u}};
-    for (const auto& c : cases) EXPECT_EQ(ParsePackageSize(c.text), c.size) << c.text;
-}
-
-TEST(PackageFileName, OnlyPlainNamesStayInTheFolder)
-{
-    struct { const char* name; bool plain; } cases[] = {
-        {"client.zip", true}, {u8"客户端 v1.zip", true}, {"", false}, {".", false}, {"..", false},
-        {"..\\x.zip", false}, {"../x.zip", false}, {"C:x.zip", false}, {"a/b.zip", false}};
-    for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
+    struct { const char* text; Verdict verdict; uint32_t size; } cases[] = {
+        {"1",           ACCEPTED, 1u},
+        {"1048576",     ACCEPTED, 1048576u},
+        {"0004",        ACCEPTED, 4u},
+        {"4294967295",  ACCEPTED, 4294967295u},
+        {"0",           REFUSED,  0u},
+        {"",            REFUSED,  0u},
+        {"4294967296",  REFUSED,  0u},
+        {"99999999999999999999999", REFUSED, 0u},
+        {"+7",          REFUSED,  0u},
+        {"-1",          REFUSED,  0u},
+        {"  42",        REFUSED,  0u},
+        {"42 ",         REFUSED,  0u},
+        {"12abc",       REFUSED,  0u},
+        {"0x10",        REFUSED,  0u},
+    };
+    for (const auto& c : cases) {
+        uint32_t size = 0;
+        ASSERT_EQ(ParsePackageSize(c.text, size), c.verdict == ACCEPTED) << "size \"" << c.text << "\"";
+        if (c.verdict == ACCEPTED) {
+            EXPECT_EQ(size, c.size) << "size \"" << c.text << "\"";
+        }
+    }
 }
 
 }  // namespace

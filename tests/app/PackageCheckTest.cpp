@@ -25,7 +25,7 @@ TEST(CheckPackageFile, SizeAndDigestRules)
     ASSERT_TRUE(WriteWholeFile(path, bytes));
     struct { uint32_t size; std::string md5; PackageCheck expected; } cases[] = {
         {uint32_t(bytes.size()), hex, PackageCheck::Accepted},
-        {uint32_t(bytes.size()), Upper(hex), PackageCheck::DigestMismatch},
+        {uint32_t(bytes.size()), Upper(hex), PackageCheck::Accepted},
         {uint32_t(bytes.size()), hex + "\n", PackageCheck::DigestMismatch},
         {uint32_t(bytes.size() + 1), hex, PackageCheck::TooShort},
         // a larger file is hashed whole, so extra bytes change the digest

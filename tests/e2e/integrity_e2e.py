@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""End-to-end tests of what keeps a launch whole: a manifest is checked before
+anything is downloaded. The real plov_kesto_Varnel.exe under Wine and Xvfb,
+with the project's package servers on 127.0.0.1 and the message-box watcher.
+
+Usage: integrity_e2e.py --build BUILD_DIR [unittest arguments]"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launcher_harness import Harness, parse_build  # noqa: E402
+import make_package  # noqa: E402  (the harness put tools/ on the path)
+
+BUILD = None
+TITLE = "Quorrin登录器"
+STATUS = 1035
+PACKAGE_FOLDER = "resource/client files"
+
+
+class IntegrityTest(unittest.TestCase):
+    def setUp(self):
+        self.h = Harness(BUILD, os.path.join(BUILD, "e2e-integrity", self.id().split(".")[-1]))
+        self.h.start_watcher()
+
+    def tearDown(self):
+        self.h.cleanup()
+
+    # ---- helpers -------------------------------------------------------------
+    def serve_manifest(self, server_root, manifest, text):
+        path = os.path.join(server_root, manifest)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(text)
+
+    def manifest_text(self, served_root, manifest):
+        with open(os.path.join(served_root, manifest), "rb") as f:
+            return f.read()
+
+    def package_requests(self, server):
+        return server.state.counts.get("/" + PACKAGE_FOLDER + "/" + self.h.package_name, 0)
+
+    def assert_handed_over(self):
+        self.assertIsNotNone(self.h.launcher_record(), "Launcher.exe was not started")
+        self.assertIsNotNone(self.h.install_dir(), "no uninstall entry")
+
+    # ---- a manifest is checked before anything is downloaded -------------------
+    def test_an_error_page_from_the_primary_sends_the_launch_to_the_fallback(self):
+        self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, fallback=True)
+        # The primary answers its manifest path with a 500 page that has four
+        # fields (the valid manifest's own text): it is no manifest.
+        text = self.manifest_text(self.h.fallback_served, make_package.FALLBACK_MANIFEST)
+        self.serve_manifest(self.h.served, make_package.PRIMARY_MANIFEST, text)
+        self.h.primary.state.set_fault("/" + make_package.PRIMARY_MANIFEST, "status:500")
+        self.h.run()
+        self.assertEqual(self.h.boxes(), [])
+        self.assert_handed_over()
+        self.assertEqual(self.h.primary.state.counts.get("/" + make_package.PRIMARY_MANIFEST), 1)
+        self.assertEqual(self.package_requests(self.h.primary), 0)
+        self.assertGreaterEqual(self.package_requests(self.h.fallback), 2)
+
+    def test_manifests_failing_their_checks_on_both_servers_report_and_return_to_idle(self):
+        digest = b"0123456789abcdef0123456789abcdef"
+        self.serve_manifest(self.h.served, make_package.PRIMARY_MANIFEST,
+                            b"res,..\\..\\evil.exe,5," + digest)
+        self.serve_manifest(self.h.fallback_served, make_package.FALLBACK_MANIFEST,
+                            b"res,client.zip,0," + digest)
+        process = self.h.start()
+        self.h.wait_for(lambda: self.h.boxes(), what="the manifest error box")
+        self.assertEqual(self.h.box_texts(), [("WARNING!", "配置文件下载错误,请重新运行程序")])
+        self.h.wait_for(lambda: (self.h.window(TITLE) or {}).get(STATUS, (0, 0, 0, ""))[3]
+                        == "请选择进入游戏", what="the idle status")
+        self.h.window(TITLE, command=2)  # the close button
+        self.assertEqual(process.wait(timeout=60), 0)
+        left = [n for n in os.listdir(self.h.start_dir)
+                if n.endswith(".tmp") or n.startswith("DownloadFileflg")]
+        self.assertEqual(left, [])
+        self.assertFalse(os.path.exists(os.path.join(self.h.work, "evil.exe")))
+
+
+def main():
+    global BUILD
+    BUILD, argv = parse_build()
+    unittest.main(argv=argv, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
