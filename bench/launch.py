@@ -88,8 +88,7 @@ class Bench:
         start = self.fresh_start_dir()
         exe = os.path.join(self.build, "bin", exe_name)
         if copy:
-            for name in (exe_name, "libcurl-4.dll", "libzzip-0-13.dll"):
-                shutil.copy(os.path.join(self.build, "bin", name), start)
+            shutil.copy(os.path.join(self.build, "bin", exe_name), start)
             exe = os.path.join(start, exe_name)
         began = time.monotonic()
         out = subprocess.run([self.wine_run, exe], cwd=start, env=self.env(), capture_output=True)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need on Debian 12 (as root).
 # wine32 and the i386 architecture are neither needed nor usable here: the
-# 32-bit exe is built and linked, never run.
+# 32-bit exe is built and linked, never run. libcurl and zziplib are built
+# from their pinned sources by the build itself; zlib for them is the static
+# library of libz-mingw-w64-dev.
 set -euo pipefail
 packages=(
   cmake ninja-build python3 git
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine wine64 wine64-tools libwine-dev
-  libcurl4-openssl-dev libzzip-dev googletest
+  wine wine64 libz-mingw-w64-dev googletest
   xvfb x11-utils imagemagick fonts-wqy-microhei locales
   curl openssl
 )

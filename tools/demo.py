@@ -117,8 +117,7 @@ class Demo:
         start = os.path.join(self.work, "start")
         shutil.rmtree(start, ignore_errors=True)
         os.makedirs(start)
-        for name in ("plov_kesto_Varnel.exe", "libcurl-4.dll", "libzzip-0-13.dll"):
-            shutil.copy(os.path.join(self.build, "bin", name), start)
+        shutil.copy(os.path.join(self.build, "bin", "plov_kesto_Varnel.exe"), start)
         if os.path.exists(self.record):
             os.remove(self.record)
         env = self.env(VARNEL_PRIMARY_ROOT=f"http://127.0.0.1:{self.primary}/",

@@ -45,9 +45,8 @@ class Harness:
 
     # ---- setup -------------------------------------------------------------
     def place_program(self, folder):
-        """Copies the program and the two library DLLs it loads into `folder`."""
-        for name in ("plov_kesto_Varnel.exe", "libcurl-4.dll", "libzzip-0-13.dll"):
-            shutil.copy(os.path.join(self.build, "bin", name), folder)
+        """Copies the program (one self-contained exe) into `folder`."""
+        shutil.copy(os.path.join(self.build, "bin", "plov_kesto_Varnel.exe"), folder)
 
     def make_package(self, size_mib=8, name="client.zip", folder="resource/client files",
                      fallback=False, bad_md5=False, variant=0):

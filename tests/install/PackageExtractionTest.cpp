@@ -46,6 +46,21 @@ TEST_F(Extraction, WritesStoredAndDeflatedEntriesIntoTheirFolders)
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
 }
 
+TEST_F(Extraction, ChineseArchiveAndEntryNamesInTheAnsiCodePage)
+{
+    // zziplib opens the archive through the C runtime's ANSI open; names are
+    // code page 936 bytes on both sides, as Chinese zip tools store them.
+    std::string folder = m_scratch.File("客户端 包");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    std::string archive = folder + "\\微端.zip";
+    ASSERT_TRUE(WriteWholeFile(archive, BuildZip({Stored("游戏/说明.txt", "说明"),
+                                                  Deflated("启动.exe", PatternBytes(70000, 4))})));
+    EXPECT_TRUE(ExtractArchive(archive, Dest()));
+    EXPECT_EQ(ReadWholeFile(DestFile("游戏\\说明.txt")), "说明");
+    EXPECT_EQ(ReadWholeFile(DestFile("启动.exe")), PatternBytes(70000, 4));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
+}
+
 TEST_F(Extraction, FolderEntriesAloneWriteNothingAndSucceed)
 {
     EXPECT_TRUE(Extract({FolderEntry("a/"), FolderEntry("a/b/")}));

@@ -1,0 +1,101 @@
+# libcurl and zziplib, built from their pinned release sources (deps/third_party.txt)
+# into static libraries once per build folder and linked into every exe that
+# uses them; zlib is the static libz.a of Debian's libz-mingw-w64-dev. The exes
+# import only system DLLs. ExternalProject keeps stamp files, so a build of
+# this project does not rebuild them; a changed pin line does.
+include(ExternalProject)
+if(POLICY CMP0135)
+  cmake_policy(SET CMP0135 NEW)  # extracted files get the time of extraction
+endif()
+
+if(DEFINED ENV{VARNEL_THIRD_PARTY_DIR})
+  set(third_party_default $ENV{VARNEL_THIRD_PARTY_DIR})
+elseif(EXISTS ${CMAKE_SOURCE_DIR}/../shared/third_party)
+  get_filename_component(third_party_default ${CMAKE_SOURCE_DIR}/../shared/third_party ABSOLUTE)
+else()
+  set(third_party_default "")
+endif()
+set(VARNEL_THIRD_PARTY_DIR "${third_party_default}" CACHE PATH
+  "folder holding the pinned source tarballs; empty: clone the pinned release tags")
+
+# The import library libz.dll.a lies beside libz.a: name the static one.
+find_library(VARNEL_ZLIB NAMES libz.a REQUIRED)
+find_path(VARNEL_ZLIB_INCLUDE zlib.h REQUIRED)
+
+file(STRINGS ${CMAKE_SOURCE_DIR}/deps/third_party.txt pin_lines REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/deps/third_party.txt)
+
+# Where ExternalProject gets the sources of `library` from: the tarball,
+# checked against its SHA-256, or the tag, checked against its commit.
+function(varnel_source_of library out)
+  foreach(line IN LISTS pin_lines)
+    string(REGEX REPLACE " +" ";" pin "${line}")
+    list(GET pin 0 name)
+    if(name STREQUAL library)
+      list(GET pin 2 tarball)
+      list(GET pin 3 sha256)
+      list(GET pin 4 tag)
+      list(GET pin 5 commit)
+      list(GET pin 6 repository)
+      if(VARNEL_THIRD_PARTY_DIR)
+        set(${out} URL ${VARNEL_THIRD_PARTY_DIR}/${tarball} URL_HASH SHA256=${sha256} PARENT_SCOPE)
+      else()
+        set(${out} GIT_REPOSITORY ${repository} GIT_TAG ${tag} GIT_SHALLOW ON
+          UPDATE_DISCONNECTED ON
+          PATCH_COMMAND ${CMAKE_COMMAND} -DSOURCE=<SOURCE_DIR> -DCOMMIT=${commit}
+                        -P ${CMAKE_SOURCE_DIR}/cmake/CheckCommit.cmake
+          PARENT_SCOPE)
+      endif()
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "deps/third_party.txt has no line for ${library}")
+endfunction()
+
+# The libraries compile with this project's compiler launcher, when it has one.
+set(launcher_args "")
+if(CMAKE_C_COMPILER_LAUNCHER)
+  set(launcher_args -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER})
+endif()
+
+# varnel_third_party(target LIBRARY name ARCHIVE lib/file.a LINK libs... OPTIONS -D...)
+# Builds the library into build*/third_party/<name>/install and makes the
+# interface target `target` with its headers and static archive.
+function(varnel_third_party target)
+  cmake_parse_arguments(P "" "LIBRARY;ARCHIVE" "LINK;OPTIONS" ${ARGN})
+  varnel_source_of(${P_LIBRARY} source)
+  set(prefix ${CMAKE_BINARY_DIR}/third_party/${P_LIBRARY})
+  set(archive ${prefix}/install/${P_ARCHIVE})
+  ExternalProject_Add(${P_LIBRARY}_build
+    ${source}
+    PREFIX ${prefix}
+    INSTALL_DIR ${prefix}/install
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-${VARNEL_MINGW_TRIPLE}.cmake
+      -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
+      -DZLIB_LIBRARY=${VARNEL_ZLIB}
+      -DZLIB_INCLUDE_DIR=${VARNEL_ZLIB_INCLUDE}
+      ${launcher_args}
+      ${P_OPTIONS}
+    BUILD_BYPRODUCTS ${archive}
+    LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+  add_library(${target} INTERFACE)
+  add_dependencies(${target} ${P_LIBRARY}_build)
+  target_include_directories(${target} SYSTEM INTERFACE ${prefix}/install/include)
+  target_link_libraries(${target} INTERFACE ${archive} ${P_LINK})
+endfunction()
+
+varnel_third_party(curl LIBRARY curl ARCHIVE lib/libcurl.a
+  LINK ${VARNEL_ZLIB} bcrypt advapi32 crypt32 secur32 ws2_32 iphlpapi
+  OPTIONS -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_CURL_EXE=OFF
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF
+    -DCURL_USE_LIBSSH2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF
+    -DCURL_DISABLE_LDAP=ON -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF)
+target_compile_definitions(curl INTERFACE CURL_STATICLIB)
+
+varnel_third_party(zzip LIBRARY zziplib ARCHIVE lib/libzzip-0.a
+  LINK ${VARNEL_ZLIB}
+  OPTIONS -DBUILD_SHARED_LIBS=OFF -DZZIPMMAPPED=OFF -DZZIPFSEEKO=OFF
+    -DZZIPWRAP=OFF -DZZIPSDL=OFF -DZZIPBINS=OFF -DZZIPTEST=OFF -DZZIPDOCS=OFF)

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Checks that Windows exes are self-contained: they import only DLLs that
+come with Windows, and name no libcurl, zziplib or zlib DLL anywhere in the
+file (mingw's delay-load imports do not show in the import table, so the whole
+file is searched, as ASCII and as UTF-16).
+
+    check_imports.py [--objdump OBJDUMP] EXE:FORMAT [EXE:FORMAT ...]
+
+FORMAT is objdump's file format the exe must have (pei-i386 for the shipping
+32-bit exe, pei-x86-64). Prints one line per exe; exits 1 on any finding.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+# DLLs every supported Windows has; the exe may import these and no others.
+SYSTEM_DLLS = {
+    "advapi32.dll", "bcrypt.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll",
+    "gdi32.dll", "gdiplus.dll", "imm32.dll", "iphlpapi.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll",
+    "normaliz.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "secur32.dll",
+    "shell32.dll", "shlwapi.dll", "urlmon.dll", "user32.dll", "userenv.dll", "uxtheme.dll",
+    "version.dll", "winmm.dll", "ws2_32.dll",
+}
+LIBRARY_DLL = re.compile(r"(libcurl|libzzip|zlib1)[\w.-]*\.dll", re.IGNORECASE)
+
+
+def imported_dlls(objdump_output):
+    return re.findall(r"^\s*DLL Name: (\S+)\s*$", objdump_output, re.MULTILINE)
+
+
+def file_format(objdump_output):
+    match = re.search(r"file format (\S+)", objdump_output)
+    return match.group(1) if match else "unknown"
+
+
+def library_names_in(data):
+    """Library DLL names written anywhere in the bytes, ASCII or UTF-16LE."""
+    texts = (data.decode("latin-1"), data.decode("utf-16-le", "replace"),
+             data[1:].decode("utf-16-le", "replace"))
+    return sorted({m.group(0) for text in texts for m in LIBRARY_DLL.finditer(text)})
+
+
+def findings(objdump, exe, expected_format):
+    if not os.path.isfile(exe):
+        return ["missing (scripts/build.sh builds both architectures)"]
+    out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True)
+    if out.returncode != 0:
+        return [f"objdump failed: {out.stderr.strip()}"]
+    found = []
+    fmt = file_format(out.stdout)
+    if fmt != expected_format:
+        found.append(f"file format {fmt}, expected {expected_format}")
+    dlls = imported_dlls(out.stdout)
+    if not dlls:
+        found.append("no import table read")
+    found += [f"imports {dll}" for dll in dlls if dll.lower() not in SYSTEM_DLLS]
+    with open(exe, "rb") as f:
+        found += [f"names {name}" for name in library_names_in(f.read())]
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    parser.add_argument("exes", nargs="+", metavar="EXE:FORMAT")
+    args = parser.parse_args()
+    failed = False
+    for item in args.exes:
+        exe, _, expected_format = item.rpartition(":")
+        problems = findings(args.objdump, exe, expected_format)
+        failed = failed or bool(problems)
+        print(f"{exe}: " + ("; ".join(problems) if problems else "only system DLLs"))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
