@@ -1,0 +1,25 @@
+# The release bundle of the shipping 32-bit build: `cmake --build build-i686
+# --target bundle` (scripts/bundle.sh) writes dist/Varnel-<version>-win32.zip
+# with plov_kesto_Varnel.exe and the notices of the libraries linked into it.
+ExternalProject_Get_Property(curl_build SOURCE_DIR)
+set(VARNEL_CURL_SOURCE ${SOURCE_DIR})
+ExternalProject_Get_Property(zziplib_build SOURCE_DIR)
+set(VARNEL_ZZIPLIB_SOURCE ${SOURCE_DIR})
+
+# Arguments of tools/make_bundle.py but the exe, the output and objdump.
+set(VARNEL_BUNDLE_SOURCES
+  --pins ${CMAKE_SOURCE_DIR}/deps/third_party.txt
+  --curl-source ${VARNEL_CURL_SOURCE} --zziplib-source ${VARNEL_ZZIPLIB_SOURCE}
+  --zlib-header ${VARNEL_ZLIB_INCLUDE}/zlib.h)
+
+if(NOT VARNEL_RUNS_HERE)
+  set(VARNEL_DIST_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "where the release bundle goes")
+  set(bundle ${VARNEL_DIST_DIR}/Varnel-${PROJECT_VERSION}-win32.zip)
+  add_custom_target(bundle
+    COMMAND ${VARNEL_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make_bundle.py
+      --exe $<TARGET_FILE:plov_kesto_Varnel> --objdump ${CMAKE_OBJDUMP} --out ${bundle}
+      ${VARNEL_BUNDLE_SOURCES}
+    COMMENT "release bundle ${bundle}"
+    VERBATIM)
+  add_dependencies(bundle plov_kesto_Varnel)
+endif()

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Makes the release bundle: a zip holding the shipping 32-bit exe and the
+notices of the libraries linked into it.
+
+    make_bundle.py --exe build-i686/bin/plov_kesto_Varnel.exe
+                   --pins deps/third_party.txt --curl-source DIR
+                   --zziplib-source DIR --zlib-header zlib.h --out dist/Varnel-1.0.0-win32.zip
+
+The licence texts are read from the libraries' sources as built. The exe is
+checked first (a PE32 i686 file importing only system DLLs): a bundle is
+never made around any other.
+"""
+import argparse
+import os
+import re
+import sys
+import tempfile
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_imports  # noqa: E402
+
+EXE_NAME = "plov_kesto_Varnel.exe"
+NOTICES_NAME = "THIRD-PARTY-NOTICES.txt"
+
+
+def read_pins(path):
+    """{library: {version, tarball, sha256, tag, commit, repository}} of the pin list."""
+    keys = ("version", "tarball", "sha256", "tag", "commit", "repository")
+    pins = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if fields and not line.startswith("#"):
+                pins[fields[0]] = dict(zip(keys, fields[1:]))
+    return pins
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read().strip() + "\n"
+
+
+def zlib_notice(header):
+    """The licence comment at the top of zlib.h, without its comment marks."""
+    text = read_text(header)
+    match = re.search(r"/\*(.*?)\*/", text, re.DOTALL)
+    if not match or "Permission is granted" not in match.group(1):
+        raise ValueError(f"{header} has no zlib licence comment")
+    return "\n".join(line[2:] if line.startswith("  ") else line.strip()
+                     for line in match.group(1).strip("\n").splitlines()) + "\n"
+
+
+def source_of(pin):
+    return (f"release tag {pin['tag']} (commit {pin['commit']}) of {pin['repository'][:-4]}, "
+            f"unmodified; the release tarball {pin['tarball']} has the SHA-256 {pin['sha256']}")
+
+
+def notices(pins, curl_source, zziplib_source, zlib_header):
+    curl, zzip = pins["curl"], pins["zziplib"]
+    rule = "=" * 78 + "\n"
+    return "".join([
+        f"Third-party software in {EXE_NAME}\n", rule,
+        "The program contains these libraries, linked in statically.\n\n",
+        rule, f"libcurl {curl['version']}\n", rule,
+        f"Source: {source_of(curl)}.\n",
+        "Licence: the curl license, whose notice follows (from the source's COPYING).\n\n",
+        read_text(os.path.join(curl_source, "COPYING")), "\n",
+        rule, f"zziplib {zzip['version']}\n", rule,
+        f"Source: {source_of(zzip)}.\n",
+        "zziplib is offered under the GNU LGPL 2.0 or later, or under the Mozilla Public\n"
+        "License 1.1. This program uses it under the MPL-1.1 option, which allows static\n"
+        "linking. The Source Code version of zziplib, which this program uses unchanged,\n"
+        "is available under the terms of the MPL 1.1 at the place named above. The MPL\n"
+        "1.1 follows (from the source's docs/COPYING.MPL).\n\n",
+        read_text(os.path.join(zziplib_source, "docs", "COPYING.MPL")), "\n",
+        rule, "zlib\n", rule,
+        "Used through zziplib and libcurl; its licence (from zlib.h):\n\n",
+        zlib_notice(zlib_header),
+    ])
+
+
+def make_bundle(args):
+    problems = check_imports.findings(args.objdump, args.exe, "pei-i386")
+    if problems:
+        raise ValueError(f"{args.exe}: " + "; ".join(problems))
+    text = notices(read_pins(args.pins), args.curl_source, args.zziplib_source, args.zlib_header)
+    folder = os.path.dirname(os.path.abspath(args.out))
+    os.makedirs(folder, exist_ok=True)
+    # Written beside the target and renamed: a failed run leaves no half zip.
+    handle, partial = tempfile.mkstemp(suffix=".zip.part", dir=folder)
+    os.close(handle)
+    try:
+        with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as bundle:
+            bundle.write(args.exe, EXE_NAME)
+            bundle.writestr(NOTICES_NAME, text.replace("\n", "\r\n"))
+        os.replace(partial, args.out)
+    finally:
+        if os.path.exists(partial):
+            os.remove(partial)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for name in ("--exe", "--pins", "--curl-source", "--zziplib-source", "--zlib-header", "--out"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--objdump", default="i686-w64-mingw32-objdump")
+    args = parser.parse_args(argv)
+    try:
+        make_bundle(args)
+    except (OSError, ValueError, KeyError) as error:
+        print(f"make_bundle: {error}", file=sys.stderr)
+        return 1
+    print(args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
