@@ -52,7 +52,8 @@ def zlib_notice(header):
 
 
 def source_of(pin):
-    return (f"release tag {pin['tag']} (commit {pin['commit']}) of {pin['repository'][:-4]}, "
+    repository = pin["repository"].removesuffix(".git")
+    return (f"release tag {pin['tag']} (commit {pin['commit']}) of {repository}, "
             f"unmodified; the release tarball {pin['tarball']} has the SHA-256 {pin['sha256']}")
 
 
