@@ -3,23 +3,51 @@
 
 #include <shellapi.h>
 
+#include "InstallNames.h"
 #include "LauncherParameters.h"
+#include "LogWriter.h"
 #include "PackageCheck.h"
+
+namespace {
+
+const char LAUNCHER_NOT_STARTED[] = "游戏启动失败,请重新运行程序";
+
+bool IsExistingFile(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool CVarnelDlg::StartGameLauncher(const std::string& installFolder, const std::string& parameters)
+{
+    // Always by its full path: Windows looks a bare name up in this
+    // program's own folder first and then along the search path, where a
+    // stray Launcher.exe would run with our administrator rights.
+    std::string launcher = installFolder + kLauncherName;
+    if (!IsExistingFile(launcher)) {
+        WriteLog(LOG_ERROR, "No game launcher at " + launcher);
+        return false;
+    }
+    HINSTANCE started = ShellExecuteA(nullptr, "open", launcher.c_str(), parameters.c_str(),
+                                      installFolder.c_str(), SW_SHOW);
+    if (reinterpret_cast<INT_PTR>(started) > 32) return true;
+    WriteLog(LOG_ERROR, "The game launcher could not be started : " + launcher);
+    return false;
+}
 
 void CVarnelDlg::HandOffToLauncher()
 {
     char startFolder[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, startFolder);
-    if (m_pTask) DeleteFileA(JoinPath(startFolder, m_pTask->fileName).c_str());
     std::string parameters = BuildLauncherParameters(startFolder, m_webPage.GetCompletedUrl());
-    SetCurrentDirectoryA(m_installDir.c_str());
-    HINSTANCE started = ShellExecuteA(nullptr, "open", "Launcher.exe", parameters.c_str(), nullptr,
-                                      SW_SHOW);
-    if (reinterpret_cast<INT_PTR>(started) <= 32) {
-        // A second attempt through another call, with the launcher's full
-        // path; never a name that came from the manifest.
-        std::string command = "\"" + m_installDir + "Launcher.exe\" " + parameters;
-        WinExec(command.c_str(), SW_SHOW);
+    if (StartGameLauncher(m_installDir, parameters)) {
+        if (m_pTask) DeleteFileA(JoinPath(startFolder, m_pTask->fileName).c_str());
+    } else {
+        // The verified package stays: the next start installs it again
+        // without downloading.
+        ShowTaskModalBox(LAUNCHER_NOT_STARTED, "WARNING!", MB_ICONWARNING);
     }
     PostQuitMessage(1);
     EndDialog(IDCANCEL);

@@ -65,8 +65,13 @@ public:
     BOOL FinalizePackage();
     // 0 when the package matches the manifest's size and digest.
     int VerifyPackage();
-    // Starts the game's launcher in the install folder and ends the dialog.
+    // Starts the game's launcher in the install folder and ends the dialog;
+    // the package is deleted only once the launcher has started.
     void HandOffToLauncher();
+    // Starts installFolder + "Launcher.exe" by its full path, with the
+    // install folder as working folder; false (and logged) when that file is
+    // missing or does not start.
+    static bool StartGameLauncher(const std::string& installFolder, const std::string& parameters);
 
     // Install location (install thread).
     std::string PickInstallDrive();

@@ -1,7 +1,8 @@
 // Demo game launcher, installed as "Launcher.exe" by the demo and test
-// packages. It records how it was started (full command line and working
-// folder, UTF-8, one "key=value" line each; every start appends its record)
-// and shows a small window saying that the game started, which closes by itself.
+// packages. It records how it was started (full command line, working
+// folder and its own file's path, UTF-8, one "key=value" line each; every
+// start appends its record) and shows a small window saying that the game
+// started, which closes by itself.
 //
 // The record goes to %VARNEL_LAUNCHER_RECORD% if set, else to
 // "LauncherStarted.txt" beside the exe. The window stays up for
@@ -29,10 +30,12 @@ void WriteRecord()
 {
     wchar_t folder[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, folder);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
     FILE* record = _wfopen(RecordPath().c_str(), L"ab");
     if (!record) return;
-    std::fprintf(record, "commandline=%s\ndirectory=%s\n", Utf8(GetCommandLineW()).c_str(),
-                 Utf8(folder).c_str());
+    std::fprintf(record, "commandline=%s\ndirectory=%s\nmodule=%s\n", Utf8(GetCommandLineW()).c_str(),
+                 Utf8(folder).c_str(), Utf8(self).c_str());
     std::fclose(record);
 }
 
