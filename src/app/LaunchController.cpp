@@ -19,11 +19,13 @@ const char RESUME_FILE[] = "DownloadFileflg.cfg";
 const char STATUS_IDLE[] = "请选择进入游戏";
 const char STATUS_DOWNLOADING[] = "微端下载中...";
 const char STATUS_INSTALLING[] = "微端安装中...";
+const char INSTALL_FAILED[] = "游戏安装失败,请检查磁盘空间后重新运行程序";
 
 // One copy per process, touched by the window thread only.
 bool s_bFirstTickDone = false;
 bool s_bInstallStarted = false;
 bool s_bHandOffDone = false;
+bool s_bInstallFailureShown = false;
 int s_rampPercent = 0;
 ActivityCycle s_activity;
 
@@ -225,12 +227,16 @@ void CVarnelDlg::OnTimer(UINT_PTR id)
     }
     UpdateActivityBar();
     if (!UpdateDownloadBar()) return;
-    if (m_bPackageReady) {
+    if (m_bPackageReady && !m_bInstallFailed) {
         SetLabelText(m_lblStatus, STATUS_INSTALLING);
         if (!s_bInstallStarted) {
             s_bInstallStarted = true;
             StartInstallThread();
         }
+    }
+    if (m_bInstallFailed && !s_bInstallFailureShown) {
+        s_bInstallFailureShown = true;
+        ReportFailedInstall();
     }
     if (m_bInstallDone) {
         WriteUninstallEntry();
@@ -241,6 +247,14 @@ void CVarnelDlg::OnTimer(UINT_PTR id)
         }
     }
     CImageDialog::OnTimer(id);
+}
+
+void CVarnelDlg::ReportFailedInstall()
+{
+    // Back to idle; the verified package stays in the start folder, so the
+    // next start installs it without downloading.
+    SetLabelText(m_lblStatus, STATUS_IDLE);
+    ShowTaskModalBox(INSTALL_FAILED, "WARNING!", MB_ICONWARNING);
 }
 
 void CVarnelDlg::OnStartClicked()

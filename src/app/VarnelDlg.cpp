@@ -18,6 +18,7 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
       m_doneBytes(0),
       m_bPackageReady(FALSE),
       m_bInstallDone(FALSE),
+      m_bInstallFailed(FALSE),
       m_hFetchThread(nullptr),
       m_fetchThreadId(0),
       m_hInstallThread(nullptr),

@@ -84,7 +84,8 @@ public:
     bool FinishPackageInstall();
 
     // Installation steps. InstallThreadProc is the install thread's body
-    // (argument: the controller); it ends by publishing m_bInstallDone.
+    // (argument: the controller); it ends by publishing m_bInstallDone, or
+    // m_bInstallFailed when the folder or the extraction failed.
     static DWORD WINAPI InstallThreadProc(LPVOID param);
     static std::string UninstallEntryName();
     void PlaceUninstaller();
@@ -118,6 +119,8 @@ protected:
     void RepositionControls();
     void PaintMinimized();
     void OnStartClicked();
+    // Window thread, once, after the install thread reported failure.
+    void ReportFailedInstall();
     void OnCloseClicked();
 
     // The package file in the current directory (empty without a task).
@@ -149,7 +152,8 @@ protected:
     // Flags with one writer each, polled by the timer: stored with release
     // after the data they announce, loaded with acquire.
     std::atomic<BOOL> m_bPackageReady;    // fetch thread (package present) or timer
-    std::atomic<BOOL> m_bInstallDone;     // install thread, its last write
+    std::atomic<BOOL> m_bInstallDone;     // install thread, its last write on success
+    std::atomic<BOOL> m_bInstallFailed;   // install thread, its last write on failure
     // Fetch thread before the download starts, window thread after it ended.
     ObjectPool<DownloadJob> m_runPool;
     CProgressST m_activityBar;

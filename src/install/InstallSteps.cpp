@@ -35,13 +35,16 @@ std::string CVarnelDlg::UninstallEntryName()
 DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
 {
     CVarnelDlg* dlg = static_cast<CVarnelDlg*>(param);
-    dlg->PrepareInstallFolder();
-    BOOL done = dlg->FinishPackageInstall();
-    dlg->PlaceUninstaller();
-    dlg->AddStartMenuLoginShortcut(kLauncherName);
-    dlg->AddStartMenuUninstallShortcut(UninstallEntryName() + ".exe");
-    dlg->AddDesktopLoginShortcut(kLauncherName);
-    dlg->m_bInstallDone.store(done, std::memory_order_release);
+    bool installed = !dlg->PrepareInstallFolder().empty() && dlg->FinishPackageInstall();
+    // A failed install places nothing that points at it (no uninstaller, no
+    // shortcuts); the timer then writes no uninstall entry and hands nothing over.
+    if (installed) {
+        dlg->PlaceUninstaller();
+        dlg->AddStartMenuLoginShortcut(kLauncherName);
+        dlg->AddStartMenuUninstallShortcut(UninstallEntryName() + ".exe");
+        dlg->AddDesktopLoginShortcut(kLauncherName);
+    }
+    (installed ? dlg->m_bInstallDone : dlg->m_bInstallFailed).store(TRUE, std::memory_order_release);
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "DownloadManager.h"
+#include "InstallLocation.h"
 #include "InstallNames.h"
 #include "LogWriter.h"
 #include "SplitString.h"
@@ -63,6 +64,8 @@ const char* ExtractEntry(ZZIP_DIR* dir, const ZZIP_DIRENT& entry, const std::str
         zzip_file_close(file);
         return "无法打开文件1-1";
     }
+    // Some zip tools store "\" between levels: the folders are made alike.
+    std::replace(name.begin(), name.end(), '\\', '/');
     std::string target = destFolder + name;
     FILE* out = nullptr;
     // Paths of MAX_PATH characters or more do not fit the folder buffer.
@@ -78,8 +81,9 @@ const char* ExtractEntry(ZZIP_DIR* dir, const ZZIP_DIRENT& entry, const std::str
     }
     bool copied = CopyEntry(file, out, stat.st_size, buffer);
     zzip_file_close(file);
-    std::fclose(out);
-    if (copied) return nullptr;
+    // The last buffered bytes reach the disk on close: a full disk shows there.
+    bool closed = std::fclose(out) == 0;
+    if (copied && closed) return nullptr;
     DeleteFileA(target.c_str());  // no truncated file is left as if it were whole
     return "解压失败";
 }
@@ -111,14 +115,65 @@ void CreateEntryFolders(const std::string& targetPath)
     }
 }
 
-bool ExtractArchive(const std::string& archivePath, const std::string& destFolder)
+namespace {
+
+ZZIP_DIR* OpenArchive(const std::string& archivePath)
 {
     zzip_error_t error = ZZIP_NO_ERROR;
     ZZIP_DIR* dir = zzip_dir_open(archivePath.c_str(), &error);
-    if (dir == nullptr) {
-        WriteLog(LOG_NORMAL, "解压失败");
+    if (dir == nullptr) WriteLog(LOG_NORMAL, "解压失败");
+    return dir;
+}
+
+// The bytes all entries unpack to; -1 when an entry's size is negative, as
+// zziplib's 32-bit fields show sizes of 2 GiB and more.
+long long UnpackedSize(ZZIP_DIR* dir)
+{
+    long long total = 0;
+    ZZIP_DIRENT entry;
+    while (zzip_dir_read(dir, &entry)) {
+        if (entry.st_size < 0 || entry.d_csize < 0) return -1;
+        total += entry.st_size;
+    }
+    return total;
+}
+
+// False when the drive of `folder` answers with less free space than
+// `bytes`. A drive that does not answer is tried: the writes tell then.
+bool HasRoomFor(const std::string& folder, long long bytes)
+{
+    ULARGE_INTEGER freeToCaller = {};
+    if (!InstallDriveQueries().diskFreeSpace(folder.c_str(), &freeToCaller, nullptr, nullptr))
+        return true;
+    return freeToCaller.QuadPart >= static_cast<unsigned long long>(bytes);
+}
+
+// Before anything is written: every entry's size is usable and the whole
+// archive fits the destination's drive.
+bool ArchiveFits(const std::string& archivePath, const std::string& destFolder)
+{
+    ZZIP_DIR* dir = OpenArchive(archivePath);
+    if (dir == nullptr) return false;
+    long long needed = UnpackedSize(dir);
+    zzip_dir_close(dir);
+    if (needed < 0) {
+        WriteLog(LOG_ERROR, "文件大小错误");
         return false;
     }
+    if (!HasRoomFor(destFolder, needed)) {
+        WriteLog(LOG_ERROR, "磁盘空间不足");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ExtractArchive(const std::string& archivePath, const std::string& destFolder)
+{
+    if (!ArchiveFits(archivePath, destFolder)) return false;
+    ZZIP_DIR* dir = OpenArchive(archivePath);
+    if (dir == nullptr) return false;
     ZZIP_DIRENT entry;
     bool haveEntry = zzip_dir_read(dir, &entry) != 0;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
@@ -147,9 +202,11 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
 bool CVarnelDlg::FinishPackageInstall()
 {
     if (m_pTask == nullptr) return false;
-    ExtractArchive(m_pTask->fileName, m_installDir);
+    bool extracted = ExtractArchive(m_pTask->fileName, m_installDir);
+    // The download is over either way; a failed install keeps the package,
+    // which the next start checks and installs without the resume table.
     if (m_pDownloadManager != nullptr) m_pDownloadManager->StopUnits();
     if (m_resumeFile.is_open()) m_resumeFile.close();
     DeleteFileA(kResumeFileName);
-    return true;
+    return extracted;
 }

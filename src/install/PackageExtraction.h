@@ -7,7 +7,9 @@
 constexpr long kCopyBufferSize = 20 * 1024 * 1024;  // one block serves every entry
 
 // Writes every file entry of the archive below destFolder (which ends with
-// "\"). False at the first failure; the entries written before it stay.
+// "\"). Nothing is written when an entry's size is unusable or the entries
+// together need more than the drive's free space. False at the first
+// failure; the entries written before it stay.
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder);
 
 // Makes the folders between the destination folder and the file of one

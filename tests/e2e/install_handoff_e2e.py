@@ -13,7 +13,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, windows_path  # noqa: E402
+from launcher_harness import Harness, shortcut_paths, windows_path  # noqa: E402
 import make_package  # noqa: E402  (the harness put tools/ on the path)
 
 BUILD = None
@@ -25,9 +25,20 @@ class InstallHandOffTest(unittest.TestCase):
     def setUp(self):
         self.h = Harness(BUILD, os.path.join(BUILD, "e2e", self.id().split(".")[-1]))
         self.h.start_watcher()
+        self.games_before = self.games_folders()
 
     def tearDown(self):
         self.h.cleanup()
+        # A failed install writes no uninstall entry through which cleanup()
+        # finds its folder: remove what this test's runs left.
+        for games in self.games_folders():
+            if games not in self.games_before:
+                shutil.rmtree(games, ignore_errors=True)
+
+    def games_folders(self):
+        """The install folders' parents that exist, on the drives Wine reports fixed."""
+        candidates = (os.path.join(self.h.prefix, "drive_c", "CalvornWebGame"), "/CalvornWebGame")
+        return [c for c in candidates if os.path.isdir(c)]
 
     # ---- helpers -------------------------------------------------------------
     def serve_package(self, entries):
@@ -90,6 +101,39 @@ class InstallHandOffTest(unittest.TestCase):
         with open(package, "rb") as served, open(self.in_start_folder(self.h.package_name), "rb") as kept:
             self.assertEqual(served.read(), kept.read(), "the verified package stays")
 
+    # ---- a failed install ----------------------------------------------------
+    def test_a_failed_install_places_nothing_keeps_the_package_and_returns_to_idle(self):
+        package = self.serve_package([("Launcher.exe", self.launcher_bytes()), ("game/", None),
+                                      ("game/readme.txt", b"readme"), ("../escape.txt", b"refused")])
+        failure = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
+        downloads = None
+        for run in (1, 2):  # downloaded, then the kept package again
+            process = self.h.start()
+            self.h.wait_for(lambda: len(self.h.boxes()) == run, what="the install failure box")
+            self.assertEqual(self.h.box_texts(), [failure] * run)
+            self.assertEqual(self.h.boxes()[-1][1:3], ("warning", "ownerless"))
+            self.h.wait_for(lambda: self.status_text() == "请选择进入游戏", what="the idle status")
+            self.window_command(2)  # the close button
+            self.assertEqual(process.wait(timeout=60), 0)
+            self.assertIsNone(self.h.uninstall_entry())
+            self.assertIsNone(self.h.launcher_record())
+            self.assertEqual([p for p in shortcut_paths(self.h.prefix) if os.path.lexists(p)], [])
+            with open(package, "rb") as served, open(self.in_start_folder(self.h.package_name), "rb") as kept:
+                self.assertEqual(served.read(), kept.read(), "the verified package stays")
+            self.assertFalse(os.path.exists(self.in_start_folder("DownloadFileflg.cfg")))
+            if downloads is None:
+                downloads = self.package_requests()
+                self.assertGreater(downloads, 0)
+        self.assertEqual(self.package_requests(), downloads, "the kept package is not downloaded again")
+
+    # ---- helpers for the window ----------------------------------------------
+    def package_requests(self):
+        return self.h.primary.state.counts.get("/resource/client files/" + self.h.package_name, 0)
+
+    def window_command(self, command):
+        subprocess.run([self.h.wine_run, os.path.join(BUILD, "bin", "wintext.exe"), "--title", TITLE,
+                        "--wait", "10", "--command", str(command)],
+                       env=self.h.environment(), capture_output=True, timeout=60)
 
 def main():
     global BUILD

@@ -39,12 +39,27 @@ protected:
         UseRealDrives();
     }
     // Runs the install thread's body on a thread of its own, as the controller does.
-    void RunInstallThread()
+    void RunInstallThread() { RunInstallThread(m_dlg); }
+    static void RunInstallThread(TestDlg& dlg)
     {
-        HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &m_dlg, 0, nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &dlg, 0, nullptr);
         ASSERT_NE(thread, nullptr);
         ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
         CloseHandle(thread);
+    }
+    void ExpectNoShortcuts()
+    {
+        for (const std::string& link : {InstallDir() + "game\\卸载Quorrin.lnk", m_links.Desktop(),
+                                        m_links.StartMenuLogin(), m_links.StartMenuUninstall()})
+            EXPECT_FALSE(FileExists(link)) << link;
+    }
+    void ExpectFailedAndNothingPlaced()
+    {
+        EXPECT_FALSE(m_dlg.m_bInstallDone.load());
+        EXPECT_TRUE(m_dlg.m_bInstallFailed.load());
+        EXPECT_FALSE(FileExists(InstallDir() + "game\\brisk-kestoUninstall.exe"));
+        ExpectNoShortcuts();
+        EXPECT_TRUE(FileExists(m_start + "\\game.zip"));
     }
     std::string InstallDir() const { return m_scratch.Path() + "\\CalvornWebGame\\brisk-kesto\\"; }
     void ExpectShortcut(const std::string& link, const std::string& folder, const char* target,
@@ -72,6 +87,7 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     BoxWatcher watcher;
     RunInstallThread();
     EXPECT_TRUE(m_dlg.m_bInstallDone.load());
+    EXPECT_FALSE(m_dlg.m_bInstallFailed.load());
     EXPECT_EQ(m_dlg.m_installDir, InstallDir());
     EXPECT_EQ(ListTree(InstallDir()),
               "Launcher.exe game\\ game\\brisk-kestoUninstall.exe game\\data\\ "
@@ -134,6 +150,7 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
     ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
     CloseHandle(thread);
     EXPECT_TRUE(again.m_bInstallDone.load());
+    EXPECT_FALSE(again.m_bInstallFailed.load());
     EXPECT_EQ(ReadWholeFile(InstallDir() + "Launcher.exe"), "launcher");
     EXPECT_TRUE(ReadWholeFile(game + "brisk-kestoUninstall.exe") == ReadWholeFile(OwnExePath()));
     ExpectShortcut(game + "卸载Quorrin.lnk", game, "brisk-kestoUninstall.exe", "uninstall");
@@ -158,7 +175,7 @@ TEST_F(InstallRun, UnresolvableDesktopOnlyLosesTheDesktopShortcut)
     EXPECT_TRUE(m_dlg.m_bInstallDone.load());
 }
 
-TEST_F(InstallRun, FolderThatCannotBeMadeIsReportedAndTheInstallGoesOn)
+TEST_F(InstallRun, FolderThatCannotBeMadeFailsTheInstall)
 {
     CreateDirectoryA(m_scratch.File("CalvornWebGame").c_str(), nullptr);
     ASSERT_TRUE(WriteWholeFile(m_scratch.File("CalvornWebGame\\brisk-kesto"), "in the way"));
@@ -166,10 +183,60 @@ TEST_F(InstallRun, FolderThatCannotBeMadeIsReportedAndTheInstallGoesOn)
     RunInstallThread();
     ASSERT_TRUE(watcher.WaitForBoxes(1));
     EXPECT_EQ(watcher.Boxes()[0].caption, u8"异常");
-    EXPECT_TRUE(m_dlg.m_bInstallDone.load());
-    EXPECT_FALSE(FileExists(m_start + "\\DownloadFileflg.cfg"));
-    EXPECT_TRUE(ReadShortcut(m_links.StartMenuLogin()).loaded);
-    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:无法访问文件"});
+    ExpectFailedAndNothingPlaced();
+    EXPECT_TRUE(m_log.Lines().empty());
+}
+
+// Whatever stops the extraction, the install places nothing that points at
+// the game, reports failure instead of done, and keeps the package.
+TEST_F(InstallRun, FailedExtractionPlacesNothingAndKeepsThePackage)
+{
+    struct Case {
+        const char* what;
+        std::string package;
+        unsigned long long freeBytes;
+        const char* logLine;
+    };
+    const std::string good = ReadWholeFile(m_start + "\\game.zip");
+    const Case cases[] = {
+        {"disk too small", good,                                     4000,       "[ERROR]:磁盘空间不足"},
+        {"refused name",   BuildZip({Stored("Launcher.exe", "launcher"),
+                                     Stored("../escape.txt", "x")}), 1ull << 40, "[NORMAL]:解压失败"},
+        {"truncated",      good.substr(0, good.size() - 30),         1ull << 40, "[NORMAL]:解压失败"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteWholeFile(m_start + "\\game.zip", c.package)) << c.what;
+        UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, c.freeBytes}});
+        CapturedLog log(m_scratch.File("case-log.txt"));
+        TestDlg dlg;
+        dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+        BoxWatcher watcher;
+        RunInstallThread(dlg);
+        EXPECT_FALSE(dlg.m_bInstallDone.load()) << c.what;
+        EXPECT_TRUE(dlg.m_bInstallFailed.load()) << c.what;
+        EXPECT_FALSE(FileExists(InstallDir() + "game\\brisk-kestoUninstall.exe")) << c.what;
+        ExpectNoShortcuts();
+        EXPECT_TRUE(ReadWholeFile(m_start + "\\game.zip") == c.package) << c.what;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.logLine}) << c.what;
+        EXPECT_TRUE(watcher.Boxes().empty()) << c.what;
+        DeleteFileA(m_scratch.File("case-log.txt").c_str());
+    }
+}
+
+TEST_F(InstallRun, PackageKeptAfterAFullDiskInstallsOnceThereIsRoom)
+{
+    UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, 100}});
+    RunInstallThread();
+    ASSERT_TRUE(m_dlg.m_bInstallFailed.load());
+    EXPECT_EQ(ListTree(InstallDir()), "");
+    UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, 1ull << 40}});
+    TestDlg again;
+    again.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+    RunInstallThread(again);
+    EXPECT_TRUE(again.m_bInstallDone.load());
+    EXPECT_FALSE(again.m_bInstallFailed.load());
+    EXPECT_TRUE(ReadShortcut(m_links.Desktop()).loaded);
+    EXPECT_EQ(ReadWholeFile(InstallDir() + "Launcher.exe"), "launcher");
 }
 
 }  // namespace

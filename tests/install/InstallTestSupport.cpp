@@ -49,11 +49,15 @@ DWORD WINAPI FakeDriveStrings(DWORD length, LPSTR buffer)
     return static_cast<DWORD>(list.size());
 }
 
-const FakeDrive* FindDrive(LPCSTR root)
+// The drive whose root is the longest start of `path` (a root or a folder on it).
+const FakeDrive* FindDrive(LPCSTR path)
 {
+    const FakeDrive* found = nullptr;
     for (const FakeDrive& drive : g_drives)
-        if (drive.root == root) return &drive;
-    return nullptr;
+        if (std::strncmp(path, drive.root.c_str(), drive.root.size()) == 0 &&
+            (!found || drive.root.size() > found->root.size()))
+            found = &drive;
+    return found;
 }
 
 UINT WINAPI FakeDriveType(LPCSTR root)

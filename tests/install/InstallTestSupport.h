@@ -14,6 +14,7 @@
 class TestDlg : public CVarnelDlg {
 public:
     using CVarnelDlg::m_bInstallDone;
+    using CVarnelDlg::m_bInstallFailed;
     using CVarnelDlg::m_installDir;
     using CVarnelDlg::m_pDownloadManager;
     using CVarnelDlg::m_pTask;
@@ -33,7 +34,8 @@ private:
     std::unique_ptr<LogWriter> m_writer;
 };
 
-// Drives as the install's drive queries see them while a test runs.
+// Drives as the install's drive queries see them while a test runs; a
+// free-space query for a folder is answered by the drive whose root starts it.
 struct FakeDrive {
     std::string root;
     UINT type;

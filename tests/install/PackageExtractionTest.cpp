@@ -178,6 +178,70 @@ TEST_F(Extraction, EntryEndingBeforeItsSizeLeavesNoPartialFile)
     }
 }
 
+TEST_F(Extraction, BackslashNamesAreUnpackedIntoFolders)
+{
+    EXPECT_TRUE(Extract({FolderEntry("game\\"), Stored("game\\data\\level.pak", "level"),
+                         Deflated("game\\readme.txt", "hello")}));
+    EXPECT_EQ(ListTree(m_scratch.File("dest")),
+              "game\\ game\\data\\ game\\data\\level.pak game\\readme.txt");
+    EXPECT_EQ(ReadWholeFile(DestFile("game\\data\\level.pak")), "level");
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
+}
+
+// Sizes of 2 GiB and more show as negative in zziplib's 32-bit fields: such an
+// archive is refused before its first entry is written.
+TEST_F(Extraction, EntryOfUnusableSizeStopsTheExtractionBeforeAnyWrite)
+{
+    for (int64_t stated : {int64_t(0x80000000), int64_t(0xFFFFFFFF)}) {
+        ScratchDir scratch("huge");
+        std::string dest = scratch.File("dest") + "\\";
+        CreateDirectoryA(dest.c_str(), nullptr);
+        ZipEntry huge{"huge.bin", "x", 0, stated, false};
+        WriteWholeFile(scratch.File("p.zip"), BuildZip({Stored("first.txt", "1"), huge}));
+        CapturedLog log(scratch.File("log.txt"));
+        EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << stated;
+        EXPECT_EQ(ListTree(scratch.File("dest")), "") << stated;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{"[ERROR]:文件大小错误"}) << stated;
+    }
+}
+
+enum Outcome { UNPACKED, REFUSED };
+
+TEST_F(Extraction, FreeSpaceOfTheDestinationDriveIsCheckedBeforeAnyWrite)
+{
+    struct Case {
+        const char* what;
+        long long freeBytes;  // relative to what the entries unpack to
+        Outcome outcome;
+    };
+    const std::vector<ZipEntry> entries = {Stored("a.txt", std::string(3000, 'a')),
+                                           Deflated("game/b.bin", PatternBytes(5000, 2))};
+    const long long needed = 8000;
+    const Case cases[] = {
+        {"one byte short", needed - 1, REFUSED},
+        {"nothing free",   0,          REFUSED},
+        {"exactly enough", needed,     UNPACKED},
+    };
+    for (const Case& c : cases) {
+        ScratchDir scratch("room");
+        std::string dest = scratch.File("dest") + "\\";
+        CreateDirectoryA(dest.c_str(), nullptr);
+        WriteWholeFile(scratch.File("p.zip"), BuildZip(entries));
+        UseFakeDrives({{scratch.Path() + "\\", DRIVE_FIXED, true,
+                        static_cast<unsigned long long>(c.freeBytes)}});
+        CapturedLog log(scratch.File("log.txt"));
+        bool extracted = ExtractArchive(scratch.File("p.zip"), dest);
+        UseRealDrives();
+        EXPECT_EQ(extracted, c.outcome == UNPACKED) << c.what;
+        EXPECT_EQ(ListTree(scratch.File("dest")),
+                  c.outcome == UNPACKED ? "a.txt game\\ game\\b.bin" : "") << c.what;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.outcome == UNPACKED
+                                                            ? "[NORMAL]:解压文件成功"
+                                                            : "[ERROR]:磁盘空间不足"})
+            << c.what;
+    }
+}
+
 TEST_F(Extraction, TargetPathsOfMaxPathOrMoreAreRefused)
 {
     std::string longName(MAX_PATH - Dest().size(), 'n');  // dest + name = MAX_PATH characters
@@ -238,11 +302,13 @@ TEST_F(FinishInstall, StopsTheDownloadUnits)
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::UNIT_COUNT);
-    EXPECT_TRUE(m_dlg.FinishPackageInstall());
+    EXPECT_FALSE(m_dlg.FinishPackageInstall());  // no package to unpack: a failed install
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
 }
 
-TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFileEvenWhenExtractionFails)
+// The download is over either way, so the resume file goes; only an
+// extraction that wrote every entry counts as installed.
+TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFileAndReportsTheExtraction)
 {
     for (bool packagePresent : {true, false}) {
         ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
@@ -256,7 +322,7 @@ TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFileEvenWhenExtractionFails)
         std::string dest = m_scratch.File(packagePresent ? "present" : "absent");
         CreateDirectoryA(dest.c_str(), nullptr);
         m_dlg.m_installDir = dest + "\\";
-        EXPECT_TRUE(m_dlg.FinishPackageInstall());
+        EXPECT_EQ(m_dlg.FinishPackageInstall(), packagePresent);
         EXPECT_FALSE(m_dlg.m_resumeFile.is_open());
         EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
         EXPECT_EQ(FileExists(dest + "\\Launcher.exe"), packagePresent);
