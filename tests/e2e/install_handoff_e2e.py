@@ -4,16 +4,14 @@ plov_kesto_Varnel.exe under Wine: which Launcher.exe is started, and what a
 failed install or a missing launcher leaves behind.
 
 Usage: install_handoff_e2e.py --build BUILD_DIR [unittest arguments]"""
-import argparse
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, shortcut_paths, windows_path  # noqa: E402
+from launcher_harness import Harness, parse_build, shortcut_paths, windows_path  # noqa: E402
 import make_package  # noqa: E402  (the harness put tools/ on the path)
 
 BUILD = None
@@ -65,14 +63,7 @@ class InstallHandOffTest(unittest.TestCase):
         return os.path.join(self.h.start_dir, name)
 
     def status_text(self):
-        args = [self.h.wine_run, os.path.join(BUILD, "bin", "wintext.exe"), "--title", TITLE,
-                "--wait", "10"]
-        result = subprocess.run(args, env=self.h.environment(), capture_output=True, timeout=60)
-        for line in result.stdout.decode("utf-8", "replace").splitlines():
-            parts = line.split("\t")
-            if len(parts) >= 6 and parts[0] == str(STATUS):
-                return parts[5]
-        return None
+        return (self.h.window(TITLE) or {}).get(STATUS, (0, 0, 0, None))[3]
 
     # ---- the hand-off --------------------------------------------------------
     def test_the_installed_launcher_runs_not_a_stray_one_in_the_start_folder(self):
@@ -113,7 +104,7 @@ class InstallHandOffTest(unittest.TestCase):
             self.assertEqual(self.h.box_texts(), [failure] * run)
             self.assertEqual(self.h.boxes()[-1][1:3], ("warning", "ownerless"))
             self.h.wait_for(lambda: self.status_text() == "请选择进入游戏", what="the idle status")
-            self.window_command(2)  # the close button
+            self.h.window(TITLE, command=2)  # the close button
             self.assertEqual(process.wait(timeout=60), 0)
             self.assertIsNone(self.h.uninstall_entry())
             self.assertIsNone(self.h.launcher_record())
@@ -126,22 +117,13 @@ class InstallHandOffTest(unittest.TestCase):
                 self.assertGreater(downloads, 0)
         self.assertEqual(self.package_requests(), downloads, "the kept package is not downloaded again")
 
-    # ---- helpers for the window ----------------------------------------------
     def package_requests(self):
         return self.h.primary.state.counts.get("/resource/client files/" + self.h.package_name, 0)
 
-    def window_command(self, command):
-        subprocess.run([self.h.wine_run, os.path.join(BUILD, "bin", "wintext.exe"), "--title", TITLE,
-                        "--wait", "10", "--command", str(command)],
-                       env=self.h.environment(), capture_output=True, timeout=60)
-
 def main():
     global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    args, rest = parser.parse_known_args()
-    BUILD = os.path.abspath(args.build)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    BUILD, argv = parse_build()
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":
