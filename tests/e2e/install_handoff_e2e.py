@@ -82,15 +82,20 @@ class InstallHandOffTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.in_start_folder(self.h.package_name)))
         self.assertEqual(self.h.boxes(), [])
 
-    def test_a_package_without_launcher_is_reported_and_kept(self):
-        package = self.serve_package([("game/", None), ("game/readme.txt", b"no launcher here")])
-        code, _ = self.h.run()
-        self.h.wait_for(self.h.boxes, what="the hand-off box")
-        self.assertEqual(self.h.box_texts(), [("WARNING!", "游戏启动失败,请重新运行程序")])
-        self.assertEqual(self.h.boxes()[0][1:3], ("warning", "ownerless"))
-        self.assertIsNone(self.h.launcher_record())
-        with open(package, "rb") as served, open(self.in_start_folder(self.h.package_name), "rb") as kept:
-            self.assertEqual(served.read(), kept.read(), "the verified package stays")
+    def test_a_launcher_that_is_missing_or_does_not_start_is_reported_and_the_package_kept(self):
+        cases = {"missing": [("game/", None), ("game/readme.txt", b"no launcher here")],
+                 "not a program": [("Launcher.exe", b"plain text, not a program"), ("game/", None)]}
+        for what, entries in cases.items():
+            package = self.serve_package(entries)
+            before = len(self.h.boxes())
+            self.h.run()
+            self.h.wait_for(lambda: len(self.h.boxes()) > before, what="the hand-off box")
+            self.assertEqual(self.h.box_texts()[before:], [("WARNING!", "游戏启动失败,请重新运行程序")], what)
+            self.assertEqual(self.h.boxes()[before][1:3], ("warning", "ownerless"), what)
+            self.assertIsNone(self.h.launcher_record(), what)
+            with open(package, "rb") as served, open(self.in_start_folder(self.h.package_name), "rb") as kept:
+                self.assertEqual(served.read(), kept.read(), what + ": the verified package stays")
+            os.remove(self.in_start_folder(self.h.package_name))
 
     # ---- a failed install ----------------------------------------------------
     def test_a_failed_install_places_nothing_keeps_the_package_and_returns_to_idle(self):
