@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -63,9 +64,11 @@ TEST(WorkerThread, FailedCreationIsSurvivable)
 
 TEST(WorkerThread, SleepSuspendsTheCaller)
 {
-    DWORD start = GetTickCount();
+    // GetTickCount lags under a loaded Wine (its tick is published by the
+    // server); the performance counter does not.
+    auto start = std::chrono::steady_clock::now();
     WorkerThread::Sleep(100);
-    EXPECT_GE(GetTickCount() - start, 90u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
 }
 
 }  // namespace

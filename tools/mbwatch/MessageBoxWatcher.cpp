@@ -184,6 +184,18 @@ const char* IconName(HWND iconControl)
     return best;
 }
 
+// A box on a loaded machine may be shown before its icon is painted: read the
+// icon again for up to two seconds until it is one of the known ones.
+const char* ShownIconName(HWND iconControl)
+{
+    const char* name = IconName(iconControl);
+    for (int attempt = 0; attempt < 20 && std::string(name) == "unknown"; ++attempt) {
+        Sleep(100);
+        name = IconName(iconControl);
+    }
+    return name;
+}
+
 struct Watcher {
     Options options;
     FILE* log = nullptr;
@@ -195,7 +207,7 @@ struct Watcher {
         Sleep(options.delayMs);  // let the box paint before its icon is read
         std::wstring caption = WindowText(box);
         bool owned = GetWindow(box, GW_OWNER) != nullptr;
-        std::fprintf(log, "%s\t%s\t%s\t%s\n", Utf8(caption).c_str(), IconName(parts.icon),
+        std::fprintf(log, "%s\t%s\t%s\t%s\n", Utf8(caption).c_str(), ShownIconName(parts.icon),
                      owned ? "owned" : "ownerless", Escape(Utf8(parts.text)).c_str());
         std::fflush(log);
         ++seen;
