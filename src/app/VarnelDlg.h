@@ -100,7 +100,13 @@ public:
     static bool IsGameRunning();
     bool ResumeFromTempCopy();
     bool RelaunchFromTemp();
+    // Stage B: true when the install folder is gone.
     bool RemoveInstallFolder();
+    // Stage B, when files remain: the uninstaller copy the entry names is
+    // put back if it went with the rest.
+    void RestoreUninstaller();
+    // Deletes the tree and the folder; false when the folder stays. A
+    // junction or symbolic link is refused, never emptied.
     static bool DeleteFolderTree(const std::string& folder);
     static bool IsFolderEmpty(const std::string& folder);
     static void RemoveDesktopLoginShortcut();

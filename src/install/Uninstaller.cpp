@@ -1,6 +1,7 @@
 // The uninstaller: stage A (the installed copy) asks, copies itself to the
 // temp folder and starts that copy; stage B (the temp copy) removes the
-// install folder, the shortcuts and the uninstall entry.
+// install folder and the shortcuts, and the uninstall entry once the folder
+// is gone.
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -16,6 +17,10 @@
 #include "VarnelDlg.h"
 
 namespace {
+
+const char kFilesRemain[] = "部分文件无法删除,请退出游戏后重新运行卸载程序";
+constexpr int kRemovalAttempts = 10;
+constexpr DWORD kRemovalRetryMs = 300;
 
 std::string HandOverFileName()
 {
@@ -35,6 +40,30 @@ bool IsGameProcessName(const char* exeName)
 bool IsDotEntry(const char* name)
 {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// A junction or symbolic link: its content lies elsewhere.
+bool IsLinkedFolder(const std::string& folder)
+{
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A folder path as Windows compares it: the long form of each level (the
+// temp folder often comes in its 8.3 form), no final "\".
+std::string ComparableFolder(std::string path)
+{
+    char longPath[MAX_PATH];
+    DWORD length = GetLongPathNameA(path.c_str(), longPath, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) path.assign(longPath, length);
+    while (path.size() > 3 && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+// Folder names are compared without regard to case, as Windows does.
+bool IsSameFolder(const std::string& a, const std::string& b)
+{
+    return lstrcmpiA(ComparableFolder(a).c_str(), ComparableFolder(b).c_str()) == 0;
 }
 
 // One listed item of a folder being deleted. Items whose path would not fit
@@ -89,12 +118,19 @@ void CVarnelDlg::RunUninstall()
         return;
     }
     if (ResumeFromTempCopy()) {
-        RemoveInstallFolder();
-        RemoveUninstallEntry();
+        bool removed = RemoveInstallFolder();
         RemoveDesktopLoginShortcut();
         RemoveStartMenuLoginShortcut();
         RemoveStartMenuUninstallShortcut();
-        MessageBoxA(nullptr, "卸载完成", "卸载程序", MB_OK);
+        if (removed) {
+            RemoveUninstallEntry();
+            MessageBoxA(nullptr, "卸载完成", "卸载程序", MB_OK);
+        } else {
+            // The entry stays and points at an uninstaller again, so the
+            // user can run it once the files are free.
+            RestoreUninstaller();
+            MessageBoxA(nullptr, kFilesRemain, "卸载程序", MB_OK | MB_ICONWARNING);
+        }
         return;
     }
     // Only a clear OK removes anything; a box that could not be shown does not.
@@ -126,7 +162,7 @@ bool CVarnelDlg::ResumeFromTempCopy()
     std::snprintf(trace, sizeof trace, "longTmpFilePath=%s, processFilePath=%s",
                   tempFolder.c_str(), programFolder.c_str());
     OutputDebugStringA(trace);
-    if (tempFolder.find(programFolder) == std::string::npos) return false;
+    if (!IsSameFolder(programFolder, tempFolder)) return false;
     // Stage A made the temp folder the current directory before starting us.
     std::string installFolder = ReadHandOverFile(HandOverFileName());
     if (installFolder.empty() || !PathExists(installFolder) ||
@@ -160,15 +196,36 @@ bool CVarnelDlg::RelaunchFromTemp()
 
 bool CVarnelDlg::RemoveInstallFolder()
 {
+    // Stage A may still be ending while its file in the game folder is in
+    // use (Windows refuses to delete a running program's file): try again.
     bool removed = DeleteFolderTree(m_installDir);
+    for (int attempt = 1; !removed && attempt < kRemovalAttempts && PathExists(m_installDir) &&
+                          !IsLinkedFolder(m_installDir);
+         ++attempt) {
+        Sleep(kRemovalRetryMs);
+        removed = DeleteFolderTree(m_installDir);
+    }
     std::string parent = m_installDir;
     if (CutAtLastBackslash(parent) && EndsWith(parent, kGamesFolderName) && IsFolderEmpty(parent))
         RemoveDirectoryA(parent.c_str());
     return removed;
 }
 
+void CVarnelDlg::RestoreUninstaller()
+{
+    std::string gameFolder = m_installDir + "\\game\\";
+    std::string uninstaller = gameFolder + TempCopyName();
+    std::string self = OwnProgramPath();
+    if (self.empty() || IsLinkedFolder(m_installDir) || PathExists(uninstaller) ||
+        !EnsureFolderExists(gameFolder))
+        return;
+    CopyFileA(self.c_str(), uninstaller.c_str(), FALSE);
+}
+
 bool CVarnelDlg::DeleteFolderTree(const std::string& folder)
 {
+    // A linked folder is never emptied, not even as the folder asked for.
+    if (IsLinkedFolder(folder)) return false;
     std::string pattern = folder + "\\*.*";
     WIN32_FIND_DATAA item;
     HANDLE search = pattern.size() < MAX_PATH ? FindFirstFileA(pattern.c_str(), &item)

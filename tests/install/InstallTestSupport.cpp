@@ -240,3 +240,52 @@ UninstallEntryGuard::~UninstallEntryGuard()
                            static_cast<DWORD>(value.second->size()));
     RegCloseKey(key);
 }
+
+namespace {
+
+bool IsLinkedFolder(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The Unix path of a Windows path under Wine; "" elsewhere.
+std::string UnixPath(const std::string& path)
+{
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    WCHAR wide[MAX_PATH];
+    if (!unixFileName || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH))
+        return std::string();
+    char* name = unixFileName(wide);
+    if (!name) return std::string();
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+}  // namespace
+
+bool MakeFolderLink(const std::string& link, const std::string& target)
+{
+    if (CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
+        IsLinkedFolder(link))
+        return true;
+    // Wine 8 reports success without making a link, but shows a Unix
+    // symbolic link as a linked folder: Wine starts the Unix "ln" directly.
+    std::string unixLink = UnixPath(link);
+    std::string unixTarget = UnixPath(target);
+    if (unixLink.empty() || unixTarget.empty()) return false;
+    std::string command = "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    for (int i = 0; i < 100 && !IsLinkedFolder(link); ++i) Sleep(50);
+    return IsLinkedFolder(link);
+}

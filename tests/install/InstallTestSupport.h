@@ -112,3 +112,7 @@ struct RegistryValue {
 };
 RegistryValue ReadUninstallValue(const char* name);
 bool UninstallEntryExists();
+
+// Makes `link` a symbolic link to the folder `target`; true when it shows as
+// a linked folder (FILE_ATTRIBUTE_REPARSE_POINT).
+bool MakeFolderLink(const std::string& link, const std::string& target);

@@ -31,15 +31,15 @@ std::string ChildEnvironment(const std::string& tempFolder)
 }
 
 HANDLE StartProgram(const std::string& exe, const std::string& arguments,
-                    const std::string& tempFolder)
+                    const std::string& tempFolder, const char* currentFolder = nullptr)
 {
     std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     std::string environment = ChildEnvironment(tempFolder);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, &environment[0], nullptr,
-                        &startup, &info))
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, &environment[0],
+                        currentFolder, &startup, &info))
         return nullptr;
     CloseHandle(info.hThread);
     return info.hProcess;
@@ -76,6 +76,8 @@ Boxes CaptionsAndTexts(const BoxWatcher& watcher)
 const std::pair<std::string, std::string> kQuestion{u8"卸载程序", u8"确定卸载游戏？"};
 const std::pair<std::string, std::string> kDone{u8"卸载程序", u8"卸载完成"};
 const std::pair<std::string, std::string> kRetry{u8"卸载程序", u8"卸载失败，请重试？"};
+const std::pair<std::string, std::string> kFilesRemain{
+    u8"卸载程序", u8"部分文件无法删除,请退出游戏后重新运行卸载程序"};
 const std::pair<std::string, std::string> kGameRuns{u8"卸载失败", u8"游戏正在运行中，请先退出游戏！"};
 
 class Uninstall : public ::testing::Test {
@@ -103,9 +105,10 @@ protected:
     std::string HandOver() const { return m_temp + "\\brisk-kestoUninstallConfig"; }
 
     // Runs `exe uninstall` to its end (stage A, or the blocked run).
-    void RunStageA(const std::string& exe, const std::string& tempFolder)
+    void RunStageA(const std::string& exe, const std::string& tempFolder,
+                   const char* currentFolder = nullptr)
     {
-        HANDLE process = StartProgram(exe, "uninstall", tempFolder);
+        HANDLE process = StartProgram(exe, "uninstall", tempFolder, currentFolder);
         ASSERT_NE(process, nullptr);
         ASSERT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
         CloseHandle(process);
@@ -183,17 +186,56 @@ TEST_F(Uninstall, KeepsWhatOthersPutBesideTheGame)
     EXPECT_FALSE(UninstallEntryExists());
 }
 
-TEST_F(Uninstall, ReadOnlyFileStaysWithItsFoldersAndRemovalStillCompletes)
+// Files that cannot be deleted: no "done", the entry stays and names an
+// uninstaller that is there again, so the removal can be run once more.
+TEST_F(Uninstall, ReadOnlyFileIsReportedAndTheEntryStaysForAnotherRun)
 {
     ASSERT_TRUE(WriteWholeFile(m_install + "\\data\\locked.pak", "locked"));
     SetFileAttributesA((m_install + "\\data\\locked.pak").c_str(), FILE_ATTRIBUTE_READONLY);
     BoxWatcher watcher;
     RunBothStages(watcher);
     SetFileAttributesA((m_install + "\\data\\locked.pak").c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(CaptionsAndTexts(watcher),
-              (Boxes{kQuestion, kDone}));
-    EXPECT_EQ(ListTree(m_games), "brisk-kesto\\ brisk-kesto\\data\\ brisk-kesto\\data\\locked.pak");
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kFilesRemain}));
+    ASSERT_EQ(watcher.Boxes().size(), 2u);
+    EXPECT_EQ(watcher.Boxes()[1].icon, "warning");
+    EXPECT_EQ(ListTree(m_games), "brisk-kesto\\ brisk-kesto\\data\\ brisk-kesto\\data\\locked.pak "
+                                 "brisk-kesto\\game\\ brisk-kesto\\game\\brisk-kestoUninstall.exe");
+    EXPECT_TRUE(ReadWholeFile(Uninstaller()) == ReadWholeFile(RealExe()));
+    EXPECT_TRUE(UninstallEntryExists());
     ExpectShortcutsGone();
+}
+
+// An install folder that is a junction or symbolic link is not emptied: what
+// it leads to is someone else's.
+TEST_F(Uninstall, LinkedInstallFolderIsRefusedAndReported)
+{
+    std::string elsewhere = m_scratch.File("elsewhere");
+    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(elsewhere + "\\keep\\"));
+    ASSERT_TRUE(WriteWholeFile(elsewhere + "\\keep\\notes.txt", "mine"));
+    CreateDirectoryA(m_scratch.File("linked").c_str(), nullptr);
+    std::string linked = m_scratch.File("linked") + "\\brisk-kesto";
+    ASSERT_TRUE(MakeFolderLink(linked, elsewhere));
+    ASSERT_TRUE(WriteWholeFile(HandOver(), linked + "\r\n"));  // as stage A leaves it
+    ASSERT_TRUE(CopyFileA(RealExe().c_str(), TempCopy().c_str(), FALSE));
+    BoxWatcher watcher;
+    RunStageA(TempCopy(), m_temp + "\\", m_temp.c_str());  // stage B: the temp copy
+    ASSERT_TRUE(watcher.WaitForBoxes(1));
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kFilesRemain}));
+    EXPECT_EQ(ListTree(elsewhere), "keep\\ keep\\notes.txt");
+    EXPECT_TRUE(UninstallEntryExists());
+}
+
+// Only the temp folder itself makes a run stage B, not a folder above it.
+TEST_F(Uninstall, ProgramAboveTheTempFolderAsksFirst)
+{
+    std::string above = m_scratch.File("brisk-kestoUninstall.exe");  // the temp folder lies below
+    ASSERT_TRUE(CopyFileA(RealExe().c_str(), above.c_str(), FALSE));
+    ASSERT_TRUE(WriteWholeFile(HandOver(), m_install + "\r\n"));
+    BoxWatcher watcher("CANCEL");
+    RunStageA(above, m_temp + "\\", m_temp.c_str());
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion}));
+    DeleteFileA(HandOver().c_str());
+    ExpectNothingRemoved();
 }
 
 TEST_F(Uninstall, RunningGameBlocksBothStages)
