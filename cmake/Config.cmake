@@ -1,5 +1,8 @@
-# Built-in addresses. Each can be overridden at run time by the environment
-# variable of the same name (tests, the demo and staging servers use that).
+# Built-in addresses.
 set(VARNEL_PRIMARY_ROOT "http://dl.varnel-game.com/" CACHE STRING "primary package server root, ends with /")
 set(VARNEL_FALLBACK_ROOT "http://dl2.varnel-game.com/" CACHE STRING "fallback package server root, ends with /")
 set(VARNEL_LOGIN_URL "http://www.varnel-game.com/gamelogin_s.html" CACHE STRING "login page address")
+# Environment variables of the same names override the addresses only in a
+# build that asks for it (the test and demo build): the shipping exe runs
+# elevated, and any process of the user could point it at another package.
+option(VARNEL_ADDRESS_OVERRIDES "honour VARNEL_PRIMARY_ROOT, VARNEL_FALLBACK_ROOT and VARNEL_LOGIN_URL from the environment" OFF)

@@ -6,8 +6,13 @@ namespace {
 
 std::string Overridden(const char* name, const char* builtIn)
 {
+#if VARNEL_ADDRESS_OVERRIDES
     const char* value = std::getenv(name);
-    return value && *value ? value : builtIn;
+    if (value && *value) return value;
+#else
+    (void)name;
+#endif
+    return builtIn;
 }
 
 }  // namespace

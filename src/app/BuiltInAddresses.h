@@ -1,5 +1,7 @@
-// The addresses built into the program. An environment variable of the same
-// name overrides each at run time (tests, the demo, staging servers).
+// The addresses built into the program. Only in a build made with
+// VARNEL_ADDRESS_OVERRIDES (the test and demo build) does an environment
+// variable of the same name override each at run time; the shipping exe runs
+// elevated and takes none from the environment.
 #pragma once
 
 #include <string>
