@@ -11,11 +11,11 @@
 #include "LogWriter.h"
 #include "PackageCheck.h"
 #include "ProgramPaths.h"
+#include "ResumeIdentity.h"
 #include "VarnelDlg.h"
 
 namespace {
 
-const char RESUME_FILE[] = "DownloadFileflg.cfg";
 const char STATUS_IDLE[] = "请选择进入游戏";
 const char STATUS_DOWNLOADING[] = "微端下载中...";
 const char STATUS_INSTALLING[] = "微端安装中...";
@@ -114,10 +114,21 @@ void CVarnelDlg::StartOrSkipDownload()
 
 void CVarnelDlg::CheckPartialFile()
 {
-    if (m_pTask && PathExists(m_pTask->fileName + ".tmp")) return;
-    // A resume table is trusted only while its partial file exists.
-    m_bResumeFound = FALSE;
-    std::memset(m_chunkFlags.flags, 0, sizeof m_chunkFlags.flags);
+    // A resume table is trusted only while its partial file exists and
+    // belongs to the package of this manifest: a package published anew
+    // under the same name must not be mixed with the old one's chunks.
+    std::string identity = m_pTask ? ResumeIdentityText(*m_pTask, m_expectedMd5) : "";
+    std::string partial = m_pTask ? m_pTask->fileName + ".tmp" : "";
+    bool partialFound = m_pTask && PathExists(partial);
+    if (partialFound && ResumeIdentityMatches(RESUME_IDENTITY_FILE, identity)) return;
+    if (partialFound) {
+        WriteLog(LOG_WARNING, "Partial file of another package discarded : " + partial);
+        DeleteFileA(partial.c_str());
+    }
+    ForgetDownload();
+    // Written before the first chunk can be: any partial file from now on is this package's.
+    if (m_pTask && !SaveResumeIdentity(RESUME_IDENTITY_FILE, identity))
+        WriteLog(LOG_WARNING, std::string("Cannot write ") + RESUME_IDENTITY_FILE);
 }
 
 void CVarnelDlg::StartDownload()
@@ -137,13 +148,13 @@ void CVarnelDlg::StartDownload()
 void CVarnelDlg::LoadResumeFile()
 {
     m_pDownloadManager->SetBaseUrl(PrimaryServerRoot());
-    m_bResumeFound = LoadChunkFlags(RESUME_FILE, m_chunkFlags) ? TRUE : FALSE;
+    m_bResumeFound = LoadChunkFlags(RESUME_TABLE_FILE, m_chunkFlags) ? TRUE : FALSE;
 }
 
 void CVarnelDlg::SaveResumeFile()
 {
     // The C run time opens it shared for reading and writing.
-    m_resumeFile.open(RESUME_FILE, std::ios::binary | std::ios::trunc);
+    m_resumeFile.open(RESUME_TABLE_FILE, std::ios::binary | std::ios::trunc);
     m_resumeFile.write(reinterpret_cast<const char*>(m_chunkFlags.flags), sizeof m_chunkFlags.flags);
     m_resumeFile.close();
 }
@@ -152,7 +163,7 @@ void CVarnelDlg::ForgetDownload()
 {
     std::memset(m_chunkFlags.flags, 0, sizeof m_chunkFlags.flags);
     m_bResumeFound = FALSE;
-    DeleteFileA(RESUME_FILE);
+    DeleteResumeFiles();
 }
 
 // ---- the timer ----------------------------------------------------------------

@@ -131,8 +131,8 @@ protected:
 
     // The package file in the current directory (empty without a task).
     std::string PackagePath() const;
-    // After a failed check: no resume state survives, so the next start
-    // downloads afresh.
+    // No resume state survives (the table is cleared, the resume table and
+    // its identity are deleted), so the download starts afresh.
     void ForgetDownload();
     // Lower bar and its label; false when no size is known yet (the tick ends).
     bool UpdateDownloadBar();

@@ -23,6 +23,10 @@ uint32_t ChunkLength(uint32_t size, uint32_t index);
 // and above have no entry and are never done.
 bool IsChunkDone(const ChunkFlagTable& table, uint32_t index);
 
+// The resume file in the current directory (its name and format stay as they
+// are: files left by earlier runs are read with them).
+constexpr char RESUME_TABLE_FILE[] = "DownloadFileflg.cfg";
+
 // The resume file: exactly 1024 bytes, no header, entry 0 first; opened
 // shared for reading and writing so other processes may read it meanwhile.
 // Load clears the table, then fills it from up to the first 1024 bytes of

@@ -65,7 +65,8 @@ public:
     ChunkJob* PopFinished();
 
     // Checks free space, creates the output file at full size if missing,
-    // opens it and stores a mapping of its `size` bytes in the job. False
+    // opens it, sets it to exactly `size` bytes (a kept file may be longer)
+    // and stores a mapping of them in the job. False
     // after a failure, each shown to the user in a message box.
     bool OpenOutputFile(DownloadJob* job);
 

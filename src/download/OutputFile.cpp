@@ -37,14 +37,19 @@ bool BuildOutputPath(const char* directory, const std::string& name, std::string
     return false;
 }
 
+bool SetExactSize(HANDLE file, uint32_t size)
+{
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
 bool CreatePresizedFile(const std::string& path, uint32_t size)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    LONG high = 0;
-    SetFilePointer(file, static_cast<LONG>(size), &high, FILE_BEGIN);
-    SetEndOfFile(file);
+    SetExactSize(file, size);
     CloseHandle(file);
     return true;
 }
@@ -71,7 +76,10 @@ bool DownloadManager::OpenOutputFile(DownloadJob* job)
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    // A partial file kept from an earlier run is set to exactly the package
+    // size: a longer leftover would keep bytes beyond the package.
+    if (file == INVALID_HANDLE_VALUE || !SetExactSize(file, size)) {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         ShowError("打开文件失败");
         return false;
     }

@@ -7,6 +7,5 @@ constexpr char kInstallFolderName[] = "brisk-kesto";
 constexpr char kGameName[] = "Quorrin";
 constexpr char kLauncherName[] = "Launcher.exe";
 constexpr char kUninstallArguments[] = "uninstall";
-constexpr char kResumeFileName[] = "DownloadFileflg.cfg";
 constexpr char kUninstallKeyPath[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Calvorn";

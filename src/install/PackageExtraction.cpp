@@ -15,6 +15,7 @@
 #include "InstallLocation.h"
 #include "InstallNames.h"
 #include "LogWriter.h"
+#include "ResumeIdentity.h"
 #include "SplitString.h"
 #include "VarnelDlg.h"
 
@@ -207,6 +208,6 @@ bool CVarnelDlg::FinishPackageInstall()
     // which the next start checks and installs without the resume table.
     if (m_pDownloadManager != nullptr) m_pDownloadManager->StopUnits();
     if (m_resumeFile.is_open()) m_resumeFile.close();
-    DeleteFileA(kResumeFileName);
+    DeleteResumeFiles();
     return extracted;
 }

@@ -8,6 +8,7 @@
 #include "BoxWatcher.h"
 #include "DownloadManager.h"
 #include "Md5.h"
+#include "ResumeIdentity.h"
 #include "TestDigest.h"
 #include "TestFiles.h"
 #include "TestServer.h"
@@ -171,21 +172,41 @@ TEST_F(ControllerTest, AManifestWithWindowsLineEndsAndAnUpperCaseDigestVerifiesI
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
-TEST_F(ControllerTest, AResumeTableIsKeptOnlyWhileItsPartialFileExists)
+TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
 {
-    ControllerUnderTest dlg;
-    dlg.m_pTask = new DownloadTask{"client.zip", "res", 5};
-    for (bool partial : {true, false}) {
-        if (partial) {
+    const std::string identity = std::string("res,client.zip,5,") + DIGEST;
+    enum Outcome { RESUMED, DISCARDED };
+    struct { const char* row; bool partial; const char* storedIdentity; Outcome outcome; } cases[] = {
+        {"same package",            true,  "res,client.zip,5,0123456789abcdef0123456789abcdef", RESUMED},
+        {"other digest",            true,  "res,client.zip,5,ffffffffffffffffffffffffffffffff", DISCARDED},
+        {"other size",              true,  "res,client.zip,6,0123456789abcdef0123456789abcdef", DISCARDED},
+        {"other folder",            true,  "new,client.zip,5,0123456789abcdef0123456789abcdef", DISCARDED},
+        {"older build, no identity", true,  nullptr,                                            DISCARDED},
+        {"no partial file",         false, "res,client.zip,5,0123456789abcdef0123456789abcdef", DISCARDED},
+    };
+    for (const auto& c : cases) {
+        DeleteFileA("client.zip.tmp");
+        DeleteFileA(RESUME_IDENTITY_FILE);
+        if (c.partial) {
             ASSERT_TRUE(WriteWholeFile("client.zip.tmp", "12345"));
-        } else {
-            DeleteFileA("client.zip.tmp");
         }
+        if (c.storedIdentity) {
+            ASSERT_TRUE(SaveResumeIdentity(RESUME_IDENTITY_FILE, c.storedIdentity));
+        }
+        ASSERT_TRUE(WriteWholeFile(RESUME_TABLE_FILE, std::string(1024, '\1')));
+        ControllerUnderTest dlg;
+        dlg.m_pTask = new DownloadTask{"client.zip", "res", 5};
+        dlg.m_expectedMd5 = DIGEST;
         dlg.m_bResumeFound = TRUE;
         dlg.m_chunkFlags.flags[0] = 1;
         dlg.CheckPartialFile();
-        EXPECT_EQ(dlg.m_bResumeFound, partial ? TRUE : FALSE);
-        EXPECT_EQ(dlg.m_chunkFlags.flags[0], partial ? 1 : 0);
+        bool resumed = c.outcome == RESUMED;
+        EXPECT_EQ(dlg.m_bResumeFound, resumed ? TRUE : FALSE) << "row " << c.row;
+        EXPECT_EQ(dlg.m_chunkFlags.flags[0], resumed ? 1 : 0) << "row " << c.row;
+        EXPECT_EQ(FileExists("client.zip.tmp"), resumed) << "row " << c.row;
+        EXPECT_EQ(FileExists(RESUME_TABLE_FILE), resumed) << "row " << c.row;
+        // Whatever happened, the identity now names this manifest's package.
+        EXPECT_TRUE(ResumeIdentityMatches(RESUME_IDENTITY_FILE, identity)) << "row " << c.row;
     }
 }
 

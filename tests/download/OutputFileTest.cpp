@@ -75,7 +75,7 @@ TEST_F(OutputFile, ADoubleByteNameWhoseTrailByteIsABackslashIsAPlainName)
     EXPECT_EQ(FileSizeOf(m_scene.Dir().File("乗车 包.zip.tmp")), 10);
 }
 
-TEST_F(OutputFile, AnExistingFileKeepsItsBytesAndAShorterOneGrowsToTheSize)
+TEST_F(OutputFile, AnExistingFileKeepsItsBytesAndIsSetToExactlyThePackageSize)
 {
     std::string path = m_scene.Dir().File("client.zip.tmp");
     ASSERT_TRUE(WriteWholeFile(path, "kept bytes"));
@@ -85,6 +85,12 @@ TEST_F(OutputFile, AnExistingFileKeepsItsBytesAndAShorterOneGrowsToTheSize)
     ASSERT_EQ(bytes.size(), 4096u);
     EXPECT_EQ(bytes.substr(0, 10), "kept bytes");
     EXPECT_EQ(bytes.substr(10), std::string(4086, '\0'));
+
+    // A longer leftover loses what lies beyond the package.
+    ASSERT_TRUE(WriteWholeFile(path, "kept bytes" + std::string(5000, 'x')));
+    ASSERT_TRUE(Open("client.zip", 6));
+    CloseMapping();
+    EXPECT_EQ(ReadWholeFile(path), "kept b");
 }
 
 TEST_F(OutputFile, FreeSpaceOfExactlyTwiceTheSizePassesAndAFailedQueryIsSkipped)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of what keeps a launch whole: a manifest is checked before
-anything is downloaded. The real plov_kesto_Varnel.exe under Wine and Xvfb,
-with the project's package servers on 127.0.0.1 and the message-box watcher.
+anything is downloaded, and a resumed download never mixes two packages. The
+real plov_kesto_Varnel.exe under Wine and Xvfb, with the project's package
+servers on 127.0.0.1 and the message-box watcher.
 
 Usage: integrity_e2e.py --build BUILD_DIR [unittest arguments]"""
 import os
@@ -15,6 +16,7 @@ import make_package  # noqa: E402  (the harness put tools/ on the path)
 BUILD = None
 TITLE = "Quorrin登录器"
 STATUS = 1035
+CHUNK = 2 * 1024 * 1024
 PACKAGE_FOLDER = "resource/client files"
 
 
@@ -76,6 +78,33 @@ class IntegrityTest(unittest.TestCase):
                 if n.endswith(".tmp") or n.startswith("DownloadFileflg")]
         self.assertEqual(left, [])
         self.assertFalse(os.path.exists(os.path.join(self.h.work, "evil.exe")))
+
+    # ---- a resume never mixes two packages ---------------------------------------
+    def test_a_package_changed_between_runs_is_downloaded_whole_instead_of_resumed(self):
+        package = self.h.make_package(size_mib=24, folder=PACKAGE_FOLDER)
+        size = os.path.getsize(package)
+        chunks = (size + CHUNK - 1) // CHUNK
+        table = self.h.kill_mid_download("/" + PACKAGE_FOLDER + "/" + self.h.package_name)
+        self.assertEqual(len(table), 1024)  # the table's format is unchanged
+        # The identity beside the table: the accepted manifest record, as is.
+        with open(os.path.join(self.h.start_dir, "DownloadFileflg.id"), "rb") as f:
+            self.assertEqual(f.read(), self.manifest_text(self.h.served, make_package.PRIMARY_MANIFEST))
+
+        # The operator publishes other content under the same name and size.
+        changed = self.h.make_package(size_mib=24, folder=PACKAGE_FOLDER, variant=1)
+        self.assertEqual(os.path.getsize(changed), size)
+        before = len(self.h.primary.state.requests)
+        self.h.run()
+        self.assertEqual(self.h.boxes(), [])  # no verification box: nothing was mixed
+        self.assert_handed_over()
+        ranges = [r for _, r in self.h.primary.state.requests[before:] if r.startswith("bytes=")]
+        starts = sorted({int(r[6:].split("-")[0]) // CHUNK for r in ranges})
+        self.assertEqual(starts, list(range(chunks)))
+        installed = self.h.unix_path(self.h.install_dir() + "game\\data\\pack000.dat")
+        with open(installed, "rb") as f:
+            self.assertEqual(f.read(64), make_package.data_block(0, 64, variant=1))
+        left = [n for n in os.listdir(self.h.start_dir) if n.startswith("DownloadFileflg")]
+        self.assertEqual(left, [])
 
 
 def main():

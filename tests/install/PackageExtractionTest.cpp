@@ -306,12 +306,13 @@ TEST_F(FinishInstall, StopsTheDownloadUnits)
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
 }
 
-// The download is over either way, so the resume file goes; only an
+// The download is over either way, so the resume files go; only an
 // extraction that wrote every entry counts as installed.
-TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFileAndReportsTheExtraction)
+TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFilesAndReportsTheExtraction)
 {
     for (bool packagePresent : {true, false}) {
         ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
+        ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.id"), "pkg,game.zip,100,digest"));
         if (packagePresent)
             WriteWholeFile(m_scratch.File("game.zip"), BuildZip({Stored("Launcher.exe", "L")}));
         else
@@ -325,6 +326,7 @@ TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFileAndReportsTheExtraction)
         EXPECT_EQ(m_dlg.FinishPackageInstall(), packagePresent);
         EXPECT_FALSE(m_dlg.m_resumeFile.is_open());
         EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
+        EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.id")));
         EXPECT_EQ(FileExists(dest + "\\Launcher.exe"), packagePresent);
     }
     EXPECT_EQ(m_log.Lines(),

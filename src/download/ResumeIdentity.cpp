@@ -1,0 +1,45 @@
+#include <windows.h>
+
+#include "ChunkFlagTable.h"
+#include "ResumeIdentity.h"
+
+namespace {
+
+// Larger than any identity: the manifest it comes from fits in 512 bytes.
+constexpr DWORD IDENTITY_LIMIT = 1024;
+
+}  // namespace
+
+std::string ResumeIdentityText(const DownloadTask& task, const std::string& md5)
+{
+    return task.remoteFolder + "," + task.fileName + "," + std::to_string(task.size) + "," + md5;
+}
+
+bool ResumeIdentityMatches(const char* path, const std::string& identity)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char text[IDENTITY_LIMIT];
+    DWORD got = 0;
+    BOOL read = ReadFile(file, text, IDENTITY_LIMIT, &got, nullptr);
+    CloseHandle(file);
+    return read && std::string(text, got) == identity;
+}
+
+bool SaveResumeIdentity(const char* path, const std::string& identity)
+{
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, identity.data(), static_cast<DWORD>(identity.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == identity.size();
+}
+
+void DeleteResumeFiles()
+{
+    DeleteFileA(RESUME_TABLE_FILE);
+    DeleteFileA(RESUME_IDENTITY_FILE);
+}

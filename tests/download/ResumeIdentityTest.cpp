@@ -1,0 +1,61 @@
+// The identity file of a partial download: its name, its text, the match.
+#include "ResumeIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include "ChunkFlagTable.h"
+#include "DownloadTestSupport.h"
+
+namespace {
+
+const std::string DIGEST = "0123456789abcdef0123456789abcdef";
+
+// The names and the format are what files left by one build mean to the
+// next: changing them orphans or, worse, misreads every partial download.
+TEST(ResumeIdentity, NamesAndTextStayAsChosen)
+{
+    EXPECT_STREQ(RESUME_TABLE_FILE, "DownloadFileflg.cfg");
+    EXPECT_STREQ(RESUME_IDENTITY_FILE, "DownloadFileflg.id");
+    DownloadTask task{"乗车 包.zip", "resource/client files", 4294967295u};
+    EXPECT_EQ(ResumeIdentityText(task, DIGEST),
+              "resource/client files,乗车 包.zip,4294967295," + DIGEST);
+}
+
+TEST(ResumeIdentity, MatchesOnlyTheExactTextItWasSavedWith)
+{
+    DownloadScene scene;
+    std::string path = scene.Dir().File(RESUME_IDENTITY_FILE);
+    const std::string identity = "res,client.zip,5," + DIGEST;
+    enum Verdict { MATCH, NOMATCH };
+    struct { const char* row; const char* stored; Verdict verdict; } cases[] = {
+        {"same record",        nullptr,                                       MATCH},
+        {"other size",         "res,client.zip,6,0123456789abcdef0123456789abcdef",  NOMATCH},
+        {"other digest",       "res,client.zip,5,f123456789abcdef0123456789abcdef",  NOMATCH},
+        {"other folder",       "res2,client.zip,5,0123456789abcdef0123456789abcdef", NOMATCH},
+        {"cut short",          "res,client.zip,5,0123456789abcdef",                  NOMATCH},
+        {"a line end more",    "res,client.zip,5,0123456789abcdef0123456789abcdef\r\n", NOMATCH},
+        {"empty file",         "",                                                   NOMATCH},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SaveResumeIdentity(path.c_str(), c.stored ? c.stored : identity)) << c.row;
+        EXPECT_EQ(ResumeIdentityMatches(path.c_str(), identity), c.verdict == MATCH) << "row " << c.row;
+    }
+    DeleteFileA(path.c_str());
+    EXPECT_FALSE(ResumeIdentityMatches(path.c_str(), identity)) << "missing file";
+    EXPECT_FALSE(SaveResumeIdentity(scene.Dir().File("no-such-folder\\x.id").c_str(), identity));
+}
+
+TEST(ResumeIdentity, DeletingTheResumeFilesTakesTableAndIdentityAndNothingElse)
+{
+    DownloadScene scene;  // the current directory
+    ASSERT_TRUE(WriteWholeFile(scene.Dir().File(RESUME_TABLE_FILE), std::string(1024, '\1')));
+    ASSERT_TRUE(SaveResumeIdentity(RESUME_IDENTITY_FILE, "res,client.zip,5," + DIGEST));
+    ASSERT_TRUE(WriteWholeFile(scene.Dir().File("client.zip.tmp"), "partial"));
+    DeleteResumeFiles();
+    EXPECT_FALSE(FileExists(scene.Dir().File(RESUME_TABLE_FILE)));
+    EXPECT_FALSE(FileExists(scene.Dir().File(RESUME_IDENTITY_FILE)));
+    EXPECT_TRUE(FileExists(scene.Dir().File("client.zip.tmp")));
+    DeleteResumeFiles();  // nothing left to delete is fine
+}
+
+}  // namespace
