@@ -17,7 +17,6 @@ namespace {
 const UINT_PTR LAUNCH_TIMER = 10001;
 const UINT LAUNCH_TICK_MS = 200;
 const COLORREF LABEL_COLOR = RGB(0, 219, 248);
-const char WINDOW_TITLE[] = "Quorrin登录器";
 const char ZERO_LABEL[] = "0.0.0.0";
 
 struct Place {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "LauncherLock.h"
 #include "OccManager.h"
 #include "RunMode.h"
 #include "VarnelDlg.h"
@@ -17,10 +18,15 @@ BOOL CVarnelApp::InitInstance()
     SetRegistryKey("应用程序向导生成的本地应用程序");
     CVarnelDlg dlg;
     m_pMainWnd = &dlg;
-    if (IsUninstallCommandLine(m_lpCmdLine))
+    if (IsUninstallCommandLine(m_lpCmdLine)) {
         dlg.RunUninstall();  // the window is never created
-    else
-        dlg.DoModal();
+    } else {
+        LauncherLock lock;  // held until the dialog has ended and been torn down
+        if (lock.Held())
+            dlg.DoModal();
+        else
+            BringRunningLauncherToFront();
+    }
     m_pMainWnd = nullptr;
     return FALSE;
 }

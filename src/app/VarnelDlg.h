@@ -28,6 +28,11 @@ class LogWriter;
 
 class CVarnelDlg : public CImageDialog, public CHtml_Host_Handlers {
 public:
+    // The main window's class (a dialog's) and title: how a second start of
+    // the launcher finds the running one.
+    static constexpr const char* WINDOW_CLASS = "#32770";
+    static constexpr const char* WINDOW_TITLE = "Quorrin登录器";
+
     // Template 102; loads the icon. The window is created only by DoModal.
     explicit CVarnelDlg(CWnd* parent = nullptr);
     // Waits for the worker threads, then deletes the manager, the log writer

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of what keeps a launch whole: a manifest is checked before
-anything is downloaded, and a resumed download never mixes two packages. The
-real plov_kesto_Varnel.exe under Wine and Xvfb, with the project's package
-servers on 127.0.0.1 and the message-box watcher.
+anything is downloaded, a resumed download never mixes two packages, and one
+launcher runs at a time. The real plov_kesto_Varnel.exe under Wine and Xvfb,
+with the project's package servers on 127.0.0.1 and the message-box watcher.
 
 Usage: integrity_e2e.py --build BUILD_DIR [unittest arguments]"""
 import os
@@ -16,6 +16,7 @@ import make_package  # noqa: E402  (the harness put tools/ on the path)
 BUILD = None
 TITLE = "Quorrin登录器"
 STATUS = 1035
+MINIMIZE = 1032
 CHUNK = 2 * 1024 * 1024
 PACKAGE_FOLDER = "resource/client files"
 
@@ -41,6 +42,10 @@ class IntegrityTest(unittest.TestCase):
 
     def package_requests(self, server):
         return server.state.counts.get("/" + PACKAGE_FOLDER + "/" + self.h.package_name, 0)
+
+    def iconic(self):
+        """Whether the main window is minimised."""
+        return (self.h.window(TITLE) or {}).get("minimised", False)
 
     def assert_handed_over(self):
         self.assertIsNotNone(self.h.launcher_record(), "Launcher.exe was not started")
@@ -105,6 +110,43 @@ class IntegrityTest(unittest.TestCase):
             self.assertEqual(f.read(64), make_package.data_block(0, 64, variant=1))
         left = [n for n in os.listdir(self.h.start_dir) if n.startswith("DownloadFileflg")]
         self.assertEqual(left, [])
+
+
+    # ---- one launcher at a time -----------------------------------------------------
+    def test_two_starts_at_once_make_one_download_one_install_one_hand_off(self):
+        package = self.h.make_package(size_mib=6, folder=PACKAGE_FOLDER)
+        chunks = (os.path.getsize(package) + CHUNK - 1) // CHUNK
+        first, second = self.h.start(), self.h.start()
+        codes = [first.wait(timeout=240), second.wait(timeout=240)]
+        self.assertEqual(codes, [0, 0])
+        self.assertEqual(self.h.boxes(), [])
+        self.assert_handed_over()
+        counts = self.h.primary.state.counts
+        self.assertEqual(counts.get("/" + make_package.PRIMARY_MANIFEST), 1)
+        self.assertEqual(self.package_requests(self.h.primary), chunks)
+        self.assertEqual(self.h.launcher_starts(), 1)
+
+    def test_a_second_start_from_another_folder_brings_the_running_window_to_the_front(self):
+        self.h.make_package(size_mib=16, folder=PACKAGE_FOLDER)
+        self.h.primary.state.set_fault("/" + PACKAGE_FOLDER + "/" + self.h.package_name,
+                                       "rate:1500000")
+        first = self.h.start()
+        self.assertIsNotNone(self.h.window(TITLE, wait=60), "the first window")
+        self.h.window(TITLE, command=MINIMIZE)
+        self.h.wait_for(lambda: self.iconic(), timeout=20, what="the minimised window")
+        other = os.path.join(self.h.work, "other folder")
+        os.makedirs(other)
+        self.h.place_program(other)
+        second = self.h.start(cwd=other, exe=os.path.join(other, "plov_kesto_Varnel.exe"))
+        self.assertEqual(second.wait(timeout=30), 0)
+        self.assertFalse(self.iconic(), "the running window was not restored")
+        self.assertEqual(first.wait(timeout=240), 0)
+        self.assertEqual(self.h.boxes(), [])
+        self.assert_handed_over()
+        self.assertEqual(self.h.primary.state.counts.get("/" + make_package.PRIMARY_MANIFEST), 1)
+        left = [n for n in os.listdir(other) if n.endswith(".tmp") or n.startswith("DownloadFileflg")]
+        self.assertEqual(left, [])
+        self.assertEqual(self.h.launcher_starts(), 1)
 
 
 def main():

@@ -117,7 +117,8 @@ class Harness:
 
     def window(self, title, wait=10, command=None, key=None):
         """What a window's controls show, through wintext.exe: {"window": (x, y, w, h),
-        id: (visible, enabled, rect, text)}; None when no window of that title appeared.
+        "minimised": bool, id: (visible, enabled, rect, text)}; None when no window of
+        that title appeared.
         `command` posts a click of that control id, `key` a key press."""
         args = [self.wine_run, os.path.join(self.build, "bin", "wintext.exe"), "--title", title,
                 "--wait", str(wait)]
@@ -133,6 +134,7 @@ class Harness:
             parts = line.split("\t")
             if parts[0] == "window":
                 controls["window"] = tuple(int(v) for v in parts[1].split(","))
+                controls["minimised"] = parts[2:3] == ["1"]
             elif len(parts) >= 6:
                 controls[int(parts[0])] = (parts[2] == "1", parts[3] == "1",
                                            tuple(int(v) for v in parts[4].split(",")), parts[5])

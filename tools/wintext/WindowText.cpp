@@ -3,7 +3,7 @@
 //
 //   wintext --title TITLE [--wait SECONDS] [--command ID] [--key VK]
 //
-// Output (UTF-8): first "window<TAB>x,y,w,h" (screen), then one line per
+// Output (UTF-8): first "window<TAB>x,y,w,h<TAB>minimised (0/1)" (screen), then one line per
 // child: id, class, visible (0/1), enabled (0/1), "x,y,w,h" in the window's
 // client coordinates, and the text. --command posts WM_COMMAND with the id
 // as a click would; --key posts a key press to the focused control of the
@@ -92,7 +92,8 @@ int wmain(int argc, wchar_t** argv)
     if (key >= 0) PostKey(found.window, static_cast<UINT>(key));
     RECT r;
     GetWindowRect(found.window, &r);
-    std::printf("window\t%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    std::printf("window\t%ld,%ld,%ld,%ld\t%d\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
+                IsIconic(found.window) ? 1 : 0);
     EnumChildWindows(found.window, PrintChild, reinterpret_cast<LPARAM>(found.window));
     return 0;
 }

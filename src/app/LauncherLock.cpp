@@ -1,0 +1,43 @@
+#include "LauncherLock.h"
+
+#include <string>
+
+#include "InstallNames.h"
+#include "VarnelDlg.h"
+
+namespace {
+
+constexpr DWORD WINDOW_POLL_MS = 100;
+
+std::string LockName()
+{
+    return std::string("Global\\") + kGamesFolderName + "." + kInstallFolderName + ".launcher";
+}
+
+}  // namespace
+
+LauncherLock::LauncherLock() : m_mutex(CreateMutexA(nullptr, FALSE, LockName().c_str())), m_held(true)
+{
+    // A mutex made by another user's elevated launcher may deny us access.
+    DWORD error = GetLastError();
+    if (m_mutex ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED) m_held = false;
+}
+
+LauncherLock::~LauncherLock()
+{
+    if (m_mutex) CloseHandle(m_mutex);
+}
+
+bool BringRunningLauncherToFront(DWORD waitMs)
+{
+    for (DWORD waited = 0;; waited += WINDOW_POLL_MS) {
+        HWND window = FindWindowA(CVarnelDlg::WINDOW_CLASS, CVarnelDlg::WINDOW_TITLE);
+        if (window) {
+            if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+            SetForegroundWindow(window);
+            return true;
+        }
+        if (waited >= waitMs) return false;
+        Sleep(WINDOW_POLL_MS);
+    }
+}

@@ -1,0 +1,39 @@
+// One launcher at a time: the lock and the way to the running window.
+#include "LauncherLock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "VarnelDlg.h"
+
+namespace {
+
+TEST(LauncherLock, OnlyTheFirstHolderUntilItEnds)
+{
+    auto first = std::make_unique<LauncherLock>();
+    ASSERT_TRUE(first->Held());
+    {
+        LauncherLock second;  // another start while the first runs
+        EXPECT_FALSE(second.Held());
+    }
+    EXPECT_FALSE(LauncherLock().Held()) << "a failed try must not release the holder's lock";
+    first.reset();
+    EXPECT_TRUE(LauncherLock().Held()) << "the lock goes with its holder";
+}
+
+TEST(LauncherLock, ASecondStartRestoresTheRunningWindowOrGivesUpWhenNoneAppears)
+{
+    EXPECT_FALSE(BringRunningLauncherToFront(300));  // no launcher window: gives up
+    HWND window = CreateWindowExA(0, CVarnelDlg::WINDOW_CLASS, CVarnelDlg::WINDOW_TITLE,
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
+    EXPECT_TRUE(BringRunningLauncherToFront(0));
+    EXPECT_FALSE(IsIconic(window));
+    DestroyWindow(window);
+}
+
+}  // namespace
