@@ -6,52 +6,29 @@
 
 #include "DownloadManager.h"
 
+#include "CriticalSection.h"
 #include "DownLoadUnit.h"
 #include "LogWriter.h"
 
 namespace {
 
-// A process-wide lock: created when the program starts, deleted when it ends.
-class QueueLock {
-public:
-    QueueLock() { InitializeCriticalSection(&m_section); }
-    ~QueueLock() { DeleteCriticalSection(&m_section); }
-    QueueLock(const QueueLock&) = delete;
-    QueueLock& operator=(const QueueLock&) = delete;
-    void Enter() { EnterCriticalSection(&m_section); }
-    void Leave() { LeaveCriticalSection(&m_section); }
+// The two queue locks are process-wide: created when the program starts,
+// deleted when it ends.
+CriticalSection s_pendingLock;
+CriticalSection s_finishedLock;
 
-private:
-    CRITICAL_SECTION m_section;
-};
-
-QueueLock s_pendingLock;
-QueueLock s_finishedLock;
-
-// Holds a queue lock for one list operation.
-class HeldLock {
-public:
-    explicit HeldLock(QueueLock& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~HeldLock() { m_lock.Leave(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    QueueLock& m_lock;
-};
-
-ChunkJob* PopFront(std::list<ChunkJob*>& queue, QueueLock& lock)
+ChunkJob* PopFront(std::list<ChunkJob*>& queue, CriticalSection& lock)
 {
-    HeldLock held(lock);
+    ScopedLock held(lock);
     if (queue.empty()) return nullptr;
     ChunkJob* chunk = queue.front();
     queue.pop_front();
     return chunk;
 }
 
-void PushBack(std::list<ChunkJob*>& queue, QueueLock& lock, ChunkJob* chunk)
+void PushBack(std::list<ChunkJob*>& queue, CriticalSection& lock, ChunkJob* chunk)
 {
-    HeldLock held(lock);
+    ScopedLock held(lock);
     queue.push_back(chunk);
 }
 
@@ -75,6 +52,7 @@ void DownloadManager::SetBaseUrl(const std::string& url) { m_baseUrl = url; }
 
 int DownloadManager::PrepareUnits()
 {
+    ScopedLock held(m_unitsLock);
     if (!m_units.empty()) return static_cast<int>(m_units.size());
     m_chunkPool.Reserve(FIRST_CHUNK_RECORDS);
     for (int i = 0; i < UNIT_COUNT; ++i) {
@@ -151,11 +129,23 @@ void DownloadManager::GetProgress(uint32_t& total, uint32_t& done) const
 
 void DownloadManager::StopUnits()
 {
-    for (DownLoadUnit* unit : m_units) {
+    // The list is taken out under the lock and stopped outside it: a stop
+    // waits for the units' turns, and a second caller finds the list empty.
+    std::vector<DownLoadUnit*> units;
+    {
+        ScopedLock held(m_unitsLock);
+        units.swap(m_units);
+    }
+    for (DownLoadUnit* unit : units) {
         unit->Stop();
         delete unit;
     }
-    m_units.clear();
+}
+
+int DownloadManager::UnitCount()
+{
+    ScopedLock held(m_unitsLock);
+    return static_cast<int>(m_units.size());
 }
 
 ChunkJob* DownloadManager::PopPending() { return PopFront(m_pending, s_pendingLock); }

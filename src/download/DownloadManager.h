@@ -13,6 +13,7 @@
 
 #include "ChunkFlagTable.h"
 #include "ChunkJob.h"
+#include "CriticalSection.h"
 #include "DownloadJob.h"
 #include "ObjectPool.h"
 
@@ -41,6 +42,7 @@ public:
 
     // Creates and starts the two units (idle until chunks are queued) and
     // returns their number. A second call while units run changes nothing.
+    // PrepareUnits and StopUnits may be called from any thread, at once.
     int PrepareUnits();
     // Prepares the output file (the task's file name + ".tmp" in the current
     // directory) and queues every chunk whose flag is not 1. False (with a
@@ -57,6 +59,8 @@ public:
     // Stops each unit (waiting for its current turn to end) and deletes it.
     // With no units, or a second time, it does nothing.
     void StopUnits();
+    // Units running now: 0, or UNIT_COUNT between PrepareUnits and StopUnits.
+    int UnitCount();
 
     // Queue operations, each under its own process-wide lock; used by units.
     ChunkJob* PopPending();
@@ -74,7 +78,10 @@ private:
     uint32_t QueueChunks(DownloadJob* job, const ChunkFlagTable& flags);
 
     ObjectPool<ChunkJob> m_chunkPool;
+    // Fetch thread (PrepareUnits), window thread (close) and install thread
+    // (after extraction): under m_unitsLock.
     std::vector<DownLoadUnit*> m_units;
+    CriticalSection m_unitsLock;
     std::list<ChunkJob*> m_pending;   // under the pending-queue lock
     std::list<ChunkJob*> m_finished;  // under the finished-queue lock
     std::string m_baseUrl;            // written before the units start, read by them

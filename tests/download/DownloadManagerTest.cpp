@@ -2,6 +2,8 @@
 // played by the test (no transfers).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "DownloadTestSupport.h"
@@ -150,6 +152,27 @@ TEST_F(Manager, StopUnitsWithNoUnitsOrTwiceDoesNothing)
     EXPECT_EQ(m_manager.PrepareUnits(), 2);
     m_manager.StopUnits();
     m_manager.StopUnits();
+}
+
+// The fetch thread prepares the units while a close (window thread) or the
+// end of the extraction (install thread) stops them: no unit may be stopped
+// or deleted twice, and none may be left running.
+TEST_F(Manager, UnitsPreparedAndStoppedFromTwoThreadsAtOnce)
+{
+    constexpr int ROUNDS = 150;
+    int mismatches[2] = {0, 0};
+    auto churn = [this](int& mismatch) {
+        for (int round = 0; round < ROUNDS; ++round) {
+            if (m_manager.PrepareUnits() != DownloadManager::UNIT_COUNT) ++mismatch;
+            m_manager.StopUnits();
+        }
+    };
+    std::thread fetch(churn, std::ref(mismatches[0]));
+    std::thread close(churn, std::ref(mismatches[1]));
+    fetch.join();
+    close.join();
+    EXPECT_EQ(mismatches[0] + mismatches[1], 0);
+    EXPECT_EQ(m_manager.UnitCount(), 0);
 }
 
 }  // namespace
