@@ -26,6 +26,7 @@ bool s_bFirstTickDone = false;
 bool s_bInstallStarted = false;
 bool s_bHandOffDone = false;
 bool s_bInstallFailureShown = false;
+bool s_bDownloadGivenUp = false;
 int s_rampPercent = 0;
 ActivityCycle s_activity;
 
@@ -148,6 +149,7 @@ void CVarnelDlg::StartDownload()
 void CVarnelDlg::LoadResumeFile()
 {
     m_pDownloadManager->SetBaseUrl(PrimaryServerRoot());
+    m_pDownloadManager->SetOtherBaseUrl(FallbackServerRoot());
     m_bResumeFound = LoadChunkFlags(RESUME_TABLE_FILE, m_chunkFlags) ? TRUE : FALSE;
 }
 
@@ -200,6 +202,7 @@ void CVarnelDlg::UpdateActivityBar()
 
 bool CVarnelDlg::UpdateDownloadBar()
 {
+    if (s_bDownloadGivenUp) return false;  // idle until the program is started again
     if (m_bPackageReady) {
         m_downloadBar.SetPos(100);
         SetPercentLabel(m_lblDownloadPercent, 100);
@@ -224,8 +227,19 @@ bool CVarnelDlg::UpdateDownloadBar()
         m_bPackageReady = FinalizePackage();
     } else {
         SaveResumeFile();
+        if (m_pDownloadManager->Servers().Check()) GiveUpDownload();
     }
     return true;
+}
+
+void CVarnelDlg::GiveUpDownload()
+{
+    // The partial file and the resume table just saved stay for the next start.
+    s_bDownloadGivenUp = true;
+    m_pDownloadManager->StopUnits();
+    SetLabelText(m_lblStatus, STATUS_IDLE);
+    m_btnStart.EnableWindow(TRUE);
+    ShowTaskModalBox("资源下载错误,请稍后重新运行程序", "WARNING!", MB_ICONWARNING);
 }
 
 void CVarnelDlg::OnTimer(UINT_PTR id)

@@ -32,6 +32,7 @@ int CVarnelDlg::FetchManifest()
             return 0;
         }
         m_pDownloadManager->SetBaseUrl(FallbackServerRoot());
+        m_pDownloadManager->SetOtherBaseUrl(PrimaryServerRoot());
     }
     delete m_pTask;
     m_pTask = new DownloadTask{fields.fileName, fields.remoteFolder, fields.size};

@@ -139,8 +139,12 @@ protected:
     // No resume state survives (the table is cleared, the resume table and
     // its identity are deleted), so the download starts afresh.
     void ForgetDownload();
-    // Lower bar and its label; false when no size is known yet (the tick ends).
+    // Lower bar and its label; false when no size is known yet, or the
+    // download was given up (the tick ends).
     bool UpdateDownloadBar();
+    // No server delivers the package: stops the units, tells the user and
+    // returns to the idle status.
+    void GiveUpDownload();
     void SetPercentLabel(CTransparentStatic& label, int percent);
     void SetLabelText(CTransparentStatic& label, const char* text);
     void InvalidateUnder(CWnd& control);

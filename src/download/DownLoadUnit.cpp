@@ -18,8 +18,6 @@ long DownLoadUnit::s_stallSeconds = 30;
 
 namespace {
 
-constexpr DWORD TURN_PAUSE_MS = 100;
-
 template <typename Value>
 void SetOption(CURL* curl, CURLoption option, Value value, const char* errorLine)
 {
@@ -73,22 +71,48 @@ void DownLoadUnit::Stop()
 
 void DownLoadUnit::Run()
 {
+    uint32_t pause = TURN_PAUSE_MS;
     while (m_running) {
-        DownloadNextChunk();
-        WorkerThread::Sleep(TURN_PAUSE_MS);
+        uint32_t server = m_manager->Servers().Switches();
+        pause = NextPause(pause, DownloadNextChunk());
+        // A server switch ends the pause: the new server is tried at once.
+        if (!PauseWhileServerStays(pause, server)) pause = TURN_PAUSE_MS;
     }
 }
 
-void DownLoadUnit::DownloadNextChunk()
+uint32_t DownLoadUnit::NextPause(uint32_t pause, Turn turn)
 {
-    ChunkJob* chunk = m_manager->PopPending();
-    if (!chunk) return;
-    if (!FetchChunk(*chunk)) {
-        m_manager->PushPending(chunk);
-        return;
+    switch (turn) {
+    case Turn::Delivered:
+        return TURN_PAUSE_MS;
+    case Turn::Failed:
+        return pause < LONGEST_PAUSE_MS / 2 ? pause * 2 : LONGEST_PAUSE_MS;
+    default:
+        return pause;  // an idle turn says nothing about the server
     }
-    CopyToFile(*chunk);
+}
+
+bool DownLoadUnit::PauseWhileServerStays(uint32_t pause, uint32_t server)
+{
+    for (uint32_t slept = 0; slept < pause && m_running; slept += TURN_PAUSE_MS) {
+        WorkerThread::Sleep(TURN_PAUSE_MS);
+        if (m_manager->Servers().Switches() != server) return false;
+    }
+    return true;
+}
+
+DownLoadUnit::Turn DownLoadUnit::DownloadNextChunk()
+{
+    if (m_manager->Servers().HasGivenUp()) return Turn::Idle;
+    ChunkJob* chunk = m_manager->PopPending();
+    if (!chunk) return Turn::Idle;
+    if (!FetchChunk(*chunk) || !CopyToFile(*chunk)) {
+        m_manager->PushPending(chunk);
+        return Turn::Failed;
+    }
+    m_manager->Servers().NoteDelivery();
     m_manager->PushFinished(chunk);
+    return Turn::Delivered;
 }
 
 bool DownLoadUnit::FetchChunk(ChunkJob& chunk)
@@ -106,8 +130,23 @@ bool DownLoadUnit::FetchChunk(ChunkJob& chunk)
 bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
 {
     ReceivedCount() = 0;
-    std::string url;
-    if (!BuildChunkUrl(chunk, url)) return false;
+    std::string root, url;
+    m_attemptServer = m_manager->Servers().Current(root);
+    m_needsRange = ChunkCount(chunk.job->task->size) > 1;
+    m_attemptReceived = 0;
+    if (!BuildChunkUrl(chunk, root, url)) return false;
+    SetTransferOptions(url, chunk);
+    if (curl_easy_perform(static_cast<CURL*>(m_curl)) != CURLE_OK) WriteLog(LOG_ERROR, "curl_easy_perform");
+    if (IsWholeFileReply(ReplyStatus())) {
+        // Never written: the server ignores ranges and is left for the other.
+        m_manager->Servers().NoteRangeIgnored(root);
+        return false;
+    }
+    return ReceivedCount() == chunk.length;
+}
+
+void DownLoadUnit::SetTransferOptions(const std::string& url, const ChunkJob& chunk)
+{
     uint32_t start = static_cast<uint32_t>(chunk.index) * CHUNK_SIZE;
     char range[32];
     std::snprintf(range, sizeof range, "%u-%u", start, start + chunk.length - 1);
@@ -123,22 +162,53 @@ bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
     SetOption(curl, CURLOPT_CONNECTTIMEOUT, s_stallSeconds, "curl_easy_setopt(CURLOPT_CONNECTTIMEOUT)");
     SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L, "curl_easy_setopt(CURLOPT_LOW_SPEED_LIMIT)");
     SetOption(curl, CURLOPT_LOW_SPEED_TIME, s_stallSeconds, "curl_easy_setopt(CURLOPT_LOW_SPEED_TIME)");
-    if (curl_easy_perform(curl) != CURLE_OK) WriteLog(LOG_ERROR, "curl_easy_perform");
-    return ReceivedCount() == chunk.length;
+    // The transfer-info callback ends a transfer that is no use any more.
+    SetOption(curl, CURLOPT_XFERINFOFUNCTION, &DownLoadUnit::OnTransferInfo,
+              "curl_easy_setopt(CURLOPT_XFERINFOFUNCTION)");
+    SetOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this), "curl_easy_setopt(CURLOPT_XFERINFODATA)");
+    SetOption(curl, CURLOPT_NOPROGRESS, 0L, "curl_easy_setopt(CURLOPT_NOPROGRESS)");
 }
 
-void DownLoadUnit::CopyToFile(ChunkJob& chunk)
+int DownLoadUnit::OnTransferInfo(void* unit, int64_t, int64_t received, int64_t, int64_t)
+{
+    return static_cast<DownLoadUnit*>(unit)->KeepTransferring(received) ? 0 : 1;
+}
+
+bool DownLoadUnit::KeepTransferring(int64_t received)
+{
+    // The manager left this server: the other one serves the chunk now.
+    if (m_manager->Servers().Switches() != m_attemptServer) return false;
+    long status = ReplyStatus();
+    if (IsWholeFileReply(status)) return false;  // no use reading on
+    if (received > m_attemptReceived && (status == 206 || status == 200)) {
+        m_attemptReceived = received;
+        m_manager->Servers().NoteDelivery();  // the server is alive, however slow
+    }
+    return true;
+}
+
+long DownLoadUnit::ReplyStatus() const
+{
+    long status = 0;
+    curl_easy_getinfo(static_cast<CURL*>(m_curl), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+bool DownLoadUnit::IsWholeFileReply(long status) const { return status == 200 && m_needsRange; }
+
+bool DownLoadUnit::CopyToFile(ChunkJob& chunk)
 {
     DWORD offset = static_cast<DWORD>(chunk.index) * CHUNK_SIZE;
     void* view = MapViewOfFile(chunk.job->mapping, FILE_MAP_WRITE, 0, offset, chunk.length);
     if (!view) {
         WriteLog(LOG_ERROR, "MapViewOfFile error : " + ChunkLabel(chunk));
-        chunk.done = false;  // its bytes are not in the file
-        return;
+        chunk.done = false;  // its bytes are not in the file: fetched again later
+        return false;
     }
     std::memcpy(view, m_buffer, ReceivedCount());
     UnmapViewOfFile(view);
     WriteLog(LOG_NORMAL, "Download chunk succeed : " + ChunkLabel(chunk));
+    return true;
 }
 
 uint32_t& DownLoadUnit::ReceivedCount() { return *reinterpret_cast<uint32_t*>(m_buffer + CHUNK_SIZE); }
@@ -176,11 +246,11 @@ bool DownLoadUnit::AnsiToUtf8(const std::string& ansi, std::string& utf8)
     return true;
 }
 
-bool DownLoadUnit::BuildChunkUrl(const ChunkJob& chunk, std::string& url) const
+bool DownLoadUnit::BuildChunkUrl(const ChunkJob& chunk, const std::string& root, std::string& url) const
 {
     CURL* curl = static_cast<CURL*>(m_curl);
     const DownloadTask& task = *chunk.job->task;
-    url = m_manager->BaseUrl();
+    url = root;
     std::string escaped;
     for (const std::string& piece : RemoteFolderPieces(task.remoteFolder)) {
         if (!EscapePiece(curl, piece, escaped)) return false;

@@ -1,8 +1,10 @@
 // One parallel downloader: on a thread of its own it takes chunks from the
 // manager's pending queue, fetches each byte range into a 2 MiB buffer, copies
 // an exact-length reply into a view of the output file's mapping and hands the
-// chunk to the finished queue. A chunk that fails twice goes to the back of
-// the pending queue.
+// chunk to the finished queue. A chunk that fails twice, or whose bytes could
+// not be copied, goes to the back of the pending queue, and the unit waits
+// longer after each failed turn (100 ms doubling up to 10 s; 100 ms again
+// after a success or when the manager switched servers).
 #pragma once
 
 #include <atomic>
@@ -40,10 +42,18 @@ public:
     // Clears the running flag and returns after the turn under way has ended;
     // frees the buffer.
     void Stop();
-    // The thread body: a turn, then 100 ms of sleep, while running.
+    // What a turn came to: no chunk to fetch, a chunk in the file, or a
+    // chunk sent back to the pending queue.
+    enum class Turn { Idle, Delivered, Failed };
+    static constexpr uint32_t TURN_PAUSE_MS = 100;
+    static constexpr uint32_t LONGEST_PAUSE_MS = 10000;
+
+    // The thread body: a turn, then a pause, while running.
     void Run() override;
     // One turn: takes a chunk, fetches it (two attempts) and passes it on.
-    void DownloadNextChunk();
+    Turn DownloadNextChunk();
+    // The pause after a turn, given the pause after the one before.
+    static uint32_t NextPause(uint32_t pause, Turn turn);
 
     // libcurl write callback; `buffer` is the receive buffer. Bytes that do
     // not fit end the transfer; the count still grows by every byte offered,
@@ -52,14 +62,24 @@ public:
     // ANSI code page to UTF-8 in buffers of CONVERT_LIMIT; false (logged) when
     // the piece does not fit or does not convert.
     static bool AnsiToUtf8(const std::string& ansi, std::string& utf8);
-    // The chunk URL: base URL, escaped folder pieces each followed by "/",
-    // escaped file name. False when a piece cannot be converted.
-    bool BuildChunkUrl(const ChunkJob& chunk, std::string& url) const;
+    // The chunk URL: server root, escaped folder pieces each followed by
+    // "/", escaped file name. False when a piece cannot be converted.
+    bool BuildChunkUrl(const ChunkJob& chunk, const std::string& root, std::string& url) const;
+    // libcurl transfer-info callback; `unit` is the unit. Non-zero ends the
+    // transfer.
+    static int OnTransferInfo(void* unit, int64_t expected, int64_t received, int64_t, int64_t);
 
 private:
     bool FetchChunk(ChunkJob& chunk);
     bool FetchAttempt(ChunkJob& chunk);
-    void CopyToFile(ChunkJob& chunk);
+    void SetTransferOptions(const std::string& url, const ChunkJob& chunk);
+    bool CopyToFile(ChunkJob& chunk);
+    bool KeepTransferring(int64_t received);
+    long ReplyStatus() const;
+    bool IsWholeFileReply(long status) const;
+    // Sleeps `pause` in steps of the turn pause while running; false when
+    // the manager switched servers meanwhile.
+    bool PauseWhileServerStays(uint32_t pause, uint32_t server);
     uint32_t& ReceivedCount();
 
     // Written by Start and by the thread that stops the unit; read by the unit's
@@ -69,4 +89,10 @@ private:
     WorkerThread* m_thread = nullptr;
     DownloadManager* m_manager;
     char* m_buffer = nullptr;  // BUFFER_SIZE bytes from Start to Stop; the unit's thread only
+    // The current attempt, for the transfer-info callback (unit's thread):
+    // the server switch it was made under, whether the package has more than
+    // one chunk (a whole-file reply is then useless), bytes seen so far.
+    uint32_t m_attemptServer = 0;
+    bool m_needsRange = false;
+    int64_t m_attemptReceived = 0;
 };

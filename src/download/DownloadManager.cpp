@@ -48,7 +48,16 @@ DownloadManager::~DownloadManager()
     curl_global_cleanup();
 }
 
-void DownloadManager::SetBaseUrl(const std::string& url) { m_baseUrl = url; }
+void DownloadManager::SetBaseUrl(const std::string& url) { m_servers.SetCurrent(url); }
+
+void DownloadManager::SetOtherBaseUrl(const std::string& url) { m_servers.SetOther(url); }
+
+std::string DownloadManager::BaseUrl() const
+{
+    std::string root;
+    m_servers.Current(root);
+    return root;
+}
 
 int DownloadManager::PrepareUnits()
 {
@@ -95,7 +104,10 @@ uint32_t DownloadManager::QueueChunks(DownloadJob* job, const ChunkFlagTable& fl
     job->outstanding += static_cast<int32_t>(queued.size());
     m_totalSize = size;
     m_bytesDone = bytesDone;
-    if (queued.empty()) m_jobWithoutChunks = job;  // nothing will come back to complete it
+    if (queued.empty())
+        m_jobWithoutChunks = job;  // nothing will come back to complete it
+    else
+        m_servers.Begin();
     for (ChunkJob* chunk : queued) PushPending(chunk);
     return static_cast<uint32_t>(queued.size());
 }
@@ -114,6 +126,7 @@ DownloadJob* DownloadManager::CollectFinished(ChunkFlagTable& flags)
         DownloadJob* job = chunk->job;
         m_chunkPool.Release(chunk);
         if (--job->outstanding == 0) {
+            m_servers.End();
             CloseMapping(job);
             return job;
         }

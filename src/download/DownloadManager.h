@@ -16,6 +16,7 @@
 #include "CriticalSection.h"
 #include "DownloadJob.h"
 #include "ObjectPool.h"
+#include "ServerWatch.h"
 
 class DownLoadUnit;
 
@@ -36,9 +37,13 @@ public:
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
 
-    // Root of the package server, ending in "/". Set before PrepareUnits only.
+    // Root of the package server in use, ending in "/", and of the other
+    // server (primary <-> fallback) that takes over when it fails. Set before
+    // PrepareUnits only; the units read them through Servers().
     void SetBaseUrl(const std::string& url);
-    const std::string& BaseUrl() const { return m_baseUrl; }
+    void SetOtherBaseUrl(const std::string& url);
+    std::string BaseUrl() const;
+    ServerWatch& Servers() { return m_servers; }
 
     // Creates and starts the two units (idle until chunks are queued) and
     // returns their number. A second call while units run changes nothing.
@@ -84,7 +89,7 @@ private:
     CriticalSection m_unitsLock;
     std::list<ChunkJob*> m_pending;   // under the pending-queue lock
     std::list<ChunkJob*> m_finished;  // under the finished-queue lock
-    std::string m_baseUrl;            // written before the units start, read by them
+    ServerWatch m_servers;            // locks of its own
     // Written by Start (fetch thread) and CollectFinished, read by GetProgress.
     std::atomic<uint32_t> m_totalSize{0};
     std::atomic<uint32_t> m_bytesDone{0};

@@ -100,6 +100,9 @@ TEST_F(ControllerTest, APrimaryManifestOfThreeFieldsFallsBackAndSwitchesTheRoot)
     ASSERT_EQ(dlg.FetchManifest(), 1);
     EXPECT_EQ(dlg.m_pTask->remoteFolder, "other");
     EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_fallback);
+    // The primary is the other server now: it takes over when the fallback fails.
+    dlg.m_pDownloadManager->Servers().NoteRangeIgnored(m_fallback);
+    EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_primary);
 }
 
 TEST_F(ControllerTest, BothServersFailingShowsTheWarningAndBuildsNoTask)

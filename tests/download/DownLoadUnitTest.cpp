@@ -16,6 +16,17 @@ std::string Range(uint32_t first, uint32_t last)
     return "bytes=" + std::to_string(first) + "-" + std::to_string(last);
 }
 
+// The manager's clock, moved on by the test.
+DWORD s_clockShift = 0;
+DWORD WINAPI ShiftedClock() { return GetTickCount() + s_clockShift; }
+
+// Serves `bytes` as pkg/<name> under both servers' roots, "first/" and "other/".
+std::string ServeOnBoth(const std::string& name, const std::string& bytes)
+{
+    ServePackage("first/pkg/" + name, bytes);
+    return ServePackage("other/pkg/" + name, bytes);
+}
+
 class Transfer : public ::testing::Test {
 protected:
     Transfer()
@@ -28,6 +39,8 @@ protected:
         m_manager.StopUnits();
         if (m_job.mapping) CloseHandle(m_job.mapping);
         DownLoadUnit::s_stallSeconds = 30;
+        ServerWatch::s_tickCount = ::GetTickCount;
+        s_clockShift = 0;
     }
 
     // Serves `bytes` as pkg/<name> and starts the job (no units yet).
@@ -135,21 +148,116 @@ TEST_F(Transfer, TwoFailuresSendTheChunkBehindTheOtherWaitingChunks)
     EXPECT_EQ(m_scene.LogCount("[NORMAL]:Download chunk succeed : twice.zip 0\n"), 1);
 }
 
-TEST_F(Transfer, AServerIgnoringRangeNeverProducesAWrongFile)
+TEST_F(Transfer, AServerIgnoringRangesAloneIsGivenUpWithoutAWrongFile)
 {
     test_server::SetFault("/pkg/norange.zip", "norange");
-    std::string source = StartJob("norange.zip", PatternBytes(CHUNK_SIZE + 1000, 5));
+    StartJob("norange.zip", PatternBytes(CHUNK_SIZE + 1000, 5));
     m_manager.PrepareUnits();
-    ASSERT_TRUE(WaitUntil([] { return test_server::Counts()["/pkg/norange.zip"] >= 6; }));
+    ASSERT_TRUE(WaitUntil([this] { return m_manager.Servers().Check(); }));
+    m_manager.StopUnits();
     EXPECT_EQ(m_manager.CollectFinished(m_flags), nullptr);
     uint32_t total = 0, done = 0;
     m_manager.GetProgress(total, done);
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(m_scene.LogCount("Download chunk succeed"), 0);
-    test_server::SetFault("/pkg/norange.zip", "");
-    EXPECT_EQ(CollectUntilDone(m_manager, m_flags), &m_job);
+    EXPECT_EQ(m_scene.LogCount("[ERROR]:Server ignores byte ranges : " + test_server::Root() + "\n"), 1);
+    EXPECT_EQ(ReadWholeFile("norange.zip.tmp"), std::string(CHUNK_SIZE + 1000, '\0'));
+    // At most the transfers under way when it was noticed.
+    EXPECT_LE(test_server::Counts()["/pkg/norange.zip"], 4);
+}
+
+TEST_F(Transfer, TheOtherServerServesWhenTheFirstIgnoresRanges)
+{
+    const std::string first = test_server::Root() + "first/", other = test_server::Root() + "other/";
+    m_manager.SetBaseUrl(first);
+    m_manager.SetOtherBaseUrl(other);
+    std::string source = PatternBytes(3 * CHUNK_SIZE + 7, 21);
+    ServeOnBoth("both.zip", source);
+    test_server::SetFault("/first/pkg/both.zip", "norange");
+    StartJob("both.zip", source);
+    EXPECT_TRUE(RunUnits() == source);
+    EXPECT_FALSE(m_manager.Servers().HasGivenUp());
+    EXPECT_EQ(m_manager.BaseUrl(), other);
+    EXPECT_EQ(m_scene.LogCount("[ERROR]:Server ignores byte ranges : " + first + "\n"), 1);
+    EXPECT_EQ(m_scene.LogCount("[WARNING]:Download server switched to : " + other + "\n"), 1);
+    EXPECT_LE(test_server::Counts()["/first/pkg/both.zip"], 4);
+    EXPECT_GE(test_server::Counts()["/other/pkg/both.zip"], 4);
+}
+
+TEST_F(Transfer, TwoServersIgnoringRangesAreGivenUpAfterAFewRequests)
+{
+    const std::string first = test_server::Root() + "first/", other = test_server::Root() + "other/";
+    m_manager.SetBaseUrl(first);
+    m_manager.SetOtherBaseUrl(other);
+    std::string source = PatternBytes(2 * CHUNK_SIZE, 22);
+    ServeOnBoth("none.zip", source);
+    test_server::SetFault("/first/pkg/none.zip", "norange");
+    test_server::SetFault("/other/pkg/none.zip", "norange");
+    StartJob("none.zip", source);
+    m_manager.PrepareUnits();
+    ASSERT_TRUE(WaitUntil([this] { return m_manager.Servers().Check(); }));
+    Sleep(1000);  // the units stay quiet once the download is given up
     m_manager.StopUnits();
-    EXPECT_TRUE(ReadWholeFile("norange.zip.tmp") == source);
+    auto counts = test_server::Counts();
+    EXPECT_LE(counts["/first/pkg/none.zip"] + counts["/other/pkg/none.zip"], 8);
+    EXPECT_EQ(m_scene.LogCount("Download chunk succeed"), 0);
+    EXPECT_EQ(m_manager.CollectFinished(m_flags), nullptr);
+}
+
+TEST_F(Transfer, AQuietServerIsLeftForTheOtherAfterTheQuietTime)
+{
+    ServerWatch::s_tickCount = ShiftedClock;
+    const std::string first = test_server::Root() + "first/", other = test_server::Root() + "other/";
+    m_manager.SetBaseUrl(first);
+    m_manager.SetOtherBaseUrl(other);
+    std::string source = ServeOnBoth("quiet.zip", PatternBytes(2 * CHUNK_SIZE + 3, 23));
+    test_server::SetFault("/first/pkg/quiet.zip", "down");
+    StartJob("quiet.zip", source);
+    m_manager.PrepareUnits();
+    ASSERT_TRUE(WaitUntil([] { return test_server::Counts()["/first/pkg/quiet.zip"] >= 4; }));
+    EXPECT_FALSE(m_manager.Servers().Check());
+    EXPECT_EQ(m_manager.BaseUrl(), first);
+    s_clockShift = ServerWatch::SWITCH_AFTER_MS;
+    EXPECT_FALSE(m_manager.Servers().Check());
+    EXPECT_EQ(m_manager.BaseUrl(), other);
+    // Units backed off after their failures try the new server at once.
+    EXPECT_EQ(CollectUntilDone(m_manager, m_flags, 5000), &m_job);
+    m_manager.StopUnits();
+    EXPECT_TRUE(ReadWholeFile("quiet.zip.tmp") == source);
+}
+
+TEST_F(Transfer, FailedTurnsBackOffAndASuccessEndsTheBackOff)
+{
+    test_server::SetFault("/pkg/later.zip", "404*6");
+    std::string source = StartJob("later.zip", PatternBytes(CHUNK_SIZE, 24));
+    // Turns of two attempts each fail three times: pauses of 0.2, 0.4, 0.8 s.
+    DWORD start = GetTickCount();
+    EXPECT_TRUE(RunSingleUnit() == source);
+    EXPECT_GE(GetTickCount() - start, 1400u);
+    EXPECT_EQ(test_server::Counts()["/pkg/later.zip"], 7);
+}
+
+TEST(NextPause, DoublesAfterFailuresUpToTenSecondsAndResetsOnSuccess)
+{
+    using Turn = DownLoadUnit::Turn;
+    struct Case {
+        uint32_t pause;
+        Turn turn;
+        uint32_t next;
+    };
+    const Case cases[] = {
+        {100,   Turn::Delivered, 100},
+        {10000, Turn::Delivered, 100},
+        {100,   Turn::Failed,    200},
+        {3200,  Turn::Failed,    6400},
+        {6400,  Turn::Failed,    10000},
+        {10000, Turn::Failed,    10000},
+        {100,   Turn::Idle,      100},
+        {6400,  Turn::Idle,      6400},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DownLoadUnit::NextPause(c.pause, c.turn), c.next)
+            << "pause " << c.pause << ", turn " << static_cast<int>(c.turn);
 }
 
 TEST_F(Transfer, NamesAreRequestedAsPercentEncodedUtf8)
@@ -187,7 +295,7 @@ TEST_F(Transfer, StopUnitsDuringATransferReturnsAfterThatTransfer)
     m_manager.StopUnits();
 }
 
-TEST_F(Transfer, AViewThatCannotBeMappedIsLoggedAndNotCounted)
+TEST_F(Transfer, AChunkWhoseViewCannotBeMappedGoesBackToThePendingQueue)
 {
     ServePackage("pkg/ro.zip", "12345");
     ASSERT_TRUE(WriteWholeFile("ro.zip.tmp", "00000"));
@@ -198,10 +306,16 @@ TEST_F(Transfer, AViewThatCannotBeMappedIsLoggedAndNotCounted)
     CloseHandle(file);
     ChunkJob chunk{&m_job, 5, 0, false};
     m_manager.PushPending(&chunk);
-    RunSingleUnit();
+    DownLoadUnit unit(&m_manager);
+    unit.Start();
+    EXPECT_TRUE(WaitUntil([this] { return m_scene.LogCount("MapViewOfFile error") >= 2; }));
+    unit.Stop();
+    EXPECT_EQ(m_manager.CollectFinished(m_flags), nullptr);  // never accounted as finished
+    EXPECT_EQ(m_manager.PopPending(), &chunk);               // but waiting to be fetched again
     EXPECT_FALSE(chunk.done);
     EXPECT_EQ(m_flags.flags[0], 0);
-    EXPECT_EQ(m_scene.LogCount("[ERROR]:MapViewOfFile error : ro.zip 0\n"), 1);
+    EXPECT_GE(m_scene.LogCount("[ERROR]:MapViewOfFile error : ro.zip 0\n"), 2);
+    EXPECT_EQ(m_scene.LogCount("Download chunk succeed"), 0);
     EXPECT_EQ(ReadWholeFile("ro.zip.tmp"), "00000");
 }
 
@@ -275,14 +389,14 @@ TEST(ChunkUrl, BaseFolderPiecesAndNameEscaped)
         DownloadJob job{&task, nullptr, 0};
         ChunkJob chunk{&job, 1, 0, false};
         std::string url;
-        EXPECT_TRUE(unit.BuildChunkUrl(chunk, url));
+        EXPECT_TRUE(unit.BuildChunkUrl(chunk, manager.BaseUrl(), url));
         EXPECT_EQ(url, c.url);
     }
     DownloadTask tooLong{std::string(129, 'n'), "", 1};
     DownloadJob job{&tooLong, nullptr, 0};
     ChunkJob chunk{&job, 1, 0, false};
     std::string url;
-    EXPECT_FALSE(unit.BuildChunkUrl(chunk, url));
+    EXPECT_FALSE(unit.BuildChunkUrl(chunk, manager.BaseUrl(), url));
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "ServerWatch.h"
+
+#include "LogWriter.h"
+
+ServerWatch::TickCountFn ServerWatch::s_tickCount = ::GetTickCount;
+
+void ServerWatch::SetCurrent(const std::string& root)
+{
+    ScopedLock held(m_lock);
+    m_roots[m_current] = root;
+}
+
+void ServerWatch::SetOther(const std::string& root)
+{
+    ScopedLock held(m_lock);
+    m_roots[OtherIndex()] = root;
+}
+
+uint32_t ServerWatch::Current(std::string& root) const
+{
+    ScopedLock held(m_lock);
+    root = m_roots[m_current];
+    return m_switches;
+}
+
+void ServerWatch::Begin()
+{
+    ScopedLock held(m_lock);
+    m_lastDelivery = m_lastSwitch = s_tickCount();
+    m_watching = true;
+}
+
+void ServerWatch::End()
+{
+    ScopedLock held(m_lock);
+    m_watching = false;
+}
+
+void ServerWatch::NoteDelivery() { m_lastDelivery = s_tickCount(); }
+
+void ServerWatch::NoteRangeIgnored(const std::string& root)
+{
+    ScopedLock held(m_lock);
+    int server = root == m_roots[m_current] ? m_current : root == m_roots[OtherIndex()] ? OtherIndex() : -1;
+    if (server < 0 || m_ignoresRanges[server]) return;
+    m_ignoresRanges[server] = true;
+    WriteLog(LOG_ERROR, "Server ignores byte ranges : " + root);
+    if (server != m_current) return;
+    if (CanSwitch())
+        Switch(s_tickCount());
+    else
+        GiveUp("no server answers byte ranges");
+}
+
+bool ServerWatch::Check()
+{
+    ScopedLock held(m_lock);
+    if (!m_watching || m_gaveUp) return m_gaveUp;
+    // Differences of tick counts stay right when the counter wraps.
+    DWORD now = s_tickCount();
+    DWORD quiet = now - m_lastDelivery;
+    DWORD sinceSwitch = now - m_lastSwitch;
+    if (quiet >= GIVE_UP_AFTER_MS)
+        GiveUp("nothing arrived for 60 s");
+    else if (quiet >= SWITCH_AFTER_MS && sinceSwitch >= SWITCH_AFTER_MS && CanSwitch())
+        Switch(now);
+    return m_gaveUp;
+}
+
+bool ServerWatch::CanSwitch() const
+{
+    return !m_roots[OtherIndex()].empty() && !m_ignoresRanges[OtherIndex()];
+}
+
+void ServerWatch::Switch(DWORD now)
+{
+    m_current = OtherIndex();
+    m_lastSwitch = now;
+    ++m_switches;
+    WriteLog(LOG_WARNING, "Download server switched to : " + m_roots[m_current]);
+}
+
+void ServerWatch::GiveUp(const char* reason)
+{
+    m_gaveUp = true;
+    m_watching = false;
+    WriteLog(LOG_ERROR, std::string("Download given up : ") + reason);
+}
