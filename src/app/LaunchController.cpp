@@ -9,6 +9,7 @@
 #include "DownloadManager.h"
 #include "LaunchProgress.h"
 #include "LogWriter.h"
+#include "ManifestFetch.h"
 #include "PackageCheck.h"
 #include "ProgramPaths.h"
 #include "ResumeIdentity.h"
@@ -74,8 +75,8 @@ DWORD WINAPI CVarnelDlg::FetchThreadProc(LPVOID param)
     auto* self = static_cast<CVarnelDlg*>(param);
     if (self->FetchManifest()) {
         Sleep(100);
-        self->StartOrSkipDownload();
-    } else {
+        if (!g_manifestAbandoned) self->StartOrSkipDownload();  // not after a close
+    } else if (!g_manifestAbandoned) {
         self->m_btnStart.EnableWindow(TRUE);
         self->m_lblStatus.SetWindowText(STATUS_IDLE);
     }

@@ -28,7 +28,9 @@ int CVarnelDlg::FetchManifest()
     ManifestFields fields;
     if (!FetchValidManifest(PrimaryServerRoot() + PRIMARY_MANIFEST_PATH, fields)) {
         if (!FetchValidManifest(FallbackServerRoot() + FALLBACK_MANIFEST_PATH, fields)) {
-            ShowTaskModalBox("配置文件下载错误,请重新运行程序", "WARNING!", MB_ICONWARNING);
+            // After a close nobody is there to read it.
+            if (!g_manifestAbandoned)
+                ShowTaskModalBox("配置文件下载错误,请重新运行程序", "WARNING!", MB_ICONWARNING);
             return 0;
         }
         m_pDownloadManager->SetBaseUrl(FallbackServerRoot());

@@ -9,6 +9,7 @@
 #include "BuiltInAddresses.h"
 #include "DownloadManager.h"
 #include "LogWriter.h"
+#include "ManifestFetch.h"
 #include "WinApp.h"
 #include "resource.h"
 
@@ -194,6 +195,9 @@ BOOL CVarnelDlg::OnCommand(WPARAM wp, LPARAM lp)
 
 void CVarnelDlg::OnCloseClicked()
 {
+    // Transfers under way end at once, so the close is prompt whatever the
+    // servers do; the fetch thread then ends without starting anything.
+    g_manifestAbandoned = true;
     if (m_pDownloadManager) m_pDownloadManager->StopUnits();
     EndDialog(IDCANCEL);
 }

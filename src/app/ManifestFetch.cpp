@@ -5,10 +5,17 @@
 #include <cstring>
 
 long g_manifestStallSeconds = 30;
+long g_manifestTotalSeconds = 30;
+std::atomic<bool> g_manifestAbandoned{false};
 
 namespace {
 
 constexpr long HTTP_OK = 200;
+
+int EndWhenAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return g_manifestAbandoned ? 1 : 0;
+}
 
 }  // namespace
 
@@ -27,6 +34,7 @@ size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer
 bool FetchSmallText(char* buffer, const std::string& address)
 {
     buffer[0] = '\0';
+    if (g_manifestAbandoned) return false;
     CURL* curl = curl_easy_init();
     if (!curl) return false;
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
@@ -35,6 +43,9 @@ bool FetchSmallText(char* buffer, const std::string& address)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, g_manifestStallSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_manifestStallSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, g_manifestTotalSeconds);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, EndWhenAbandoned);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     CURLcode result = curl_easy_perform(curl);
     long status = 0;
     if (result == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

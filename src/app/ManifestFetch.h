@@ -1,6 +1,7 @@
 // One HTTP GET of the small manifest text into a fixed buffer.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -19,6 +20,12 @@ size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer
 // server cannot hold the fetch thread (and the window's close) forever.
 // Tests shorten it.
 extern long g_manifestStallSeconds;
+// No transfer may take longer than this, so that a server trickling a few
+// bytes a second cannot hold the fetch thread either. Tests shorten it.
+extern long g_manifestTotalSeconds;
+// Set when the window closes: a transfer under way ends at once (through
+// libcurl's transfer-info callback) and fails, and none starts.
+extern std::atomic<bool> g_manifestAbandoned;
 
 // True when the transfer completed with HTTP status 200 and its whole body
 // fitted the buffer: only then is the buffer's text what the server

@@ -57,9 +57,11 @@ void DownLoadUnit::Start()
     m_thread->Start();
 }
 
+void DownLoadUnit::RequestStop() { m_running = false; }
+
 void DownLoadUnit::Stop()
 {
-    m_running = false;
+    RequestStop();
     if (m_thread) {
         m_thread->Join();
         delete m_thread;
@@ -108,7 +110,7 @@ DownLoadUnit::Turn DownLoadUnit::DownloadNextChunk()
     if (!chunk) return Turn::Idle;
     if (!FetchChunk(*chunk) || !CopyToFile(*chunk)) {
         m_manager->PushPending(chunk);
-        return Turn::Failed;
+        return m_running ? Turn::Failed : Turn::Idle;  // a stop is no failure of the chunk
     }
     m_manager->Servers().NoteDelivery();
     m_manager->PushFinished(chunk);
@@ -122,6 +124,7 @@ bool DownLoadUnit::FetchChunk(ChunkJob& chunk)
             chunk.done = true;
             return true;
         }
+        if (!m_running) return false;  // stopped: the chunk waits for the next run
         WriteLog(LOG_WARNING, "Repeat downLoad chunk : " + ChunkLabel(chunk));
     }
     return false;
@@ -136,7 +139,8 @@ bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
     m_attemptReceived = 0;
     if (!BuildChunkUrl(chunk, root, url)) return false;
     SetTransferOptions(url, chunk);
-    if (curl_easy_perform(static_cast<CURL*>(m_curl)) != CURLE_OK) WriteLog(LOG_ERROR, "curl_easy_perform");
+    if (curl_easy_perform(static_cast<CURL*>(m_curl)) != CURLE_OK && m_running)
+        WriteLog(LOG_ERROR, "curl_easy_perform");
     if (IsWholeFileReply(ReplyStatus())) {
         // Never written: the server ignores ranges and is left for the other.
         m_manager->Servers().NoteRangeIgnored(root);
@@ -162,7 +166,8 @@ void DownLoadUnit::SetTransferOptions(const std::string& url, const ChunkJob& ch
     SetOption(curl, CURLOPT_CONNECTTIMEOUT, s_stallSeconds, "curl_easy_setopt(CURLOPT_CONNECTTIMEOUT)");
     SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L, "curl_easy_setopt(CURLOPT_LOW_SPEED_LIMIT)");
     SetOption(curl, CURLOPT_LOW_SPEED_TIME, s_stallSeconds, "curl_easy_setopt(CURLOPT_LOW_SPEED_TIME)");
-    // The transfer-info callback ends a transfer that is no use any more.
+    // The transfer-info callback ends a transfer at a stop, or when it is no
+    // use any more.
     SetOption(curl, CURLOPT_XFERINFOFUNCTION, &DownLoadUnit::OnTransferInfo,
               "curl_easy_setopt(CURLOPT_XFERINFOFUNCTION)");
     SetOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this), "curl_easy_setopt(CURLOPT_XFERINFODATA)");
@@ -176,6 +181,7 @@ int DownLoadUnit::OnTransferInfo(void* unit, int64_t, int64_t received, int64_t,
 
 bool DownLoadUnit::KeepTransferring(int64_t received)
 {
+    if (!m_running) return false;  // a stop does not wait for the transfer
     // The manager left this server: the other one serves the chunk now.
     if (m_manager->Servers().Switches() != m_attemptServer) return false;
     long status = ReplyStatus();

@@ -39,8 +39,10 @@ public:
 
     // Allocates the zeroed buffer and starts the thread.
     void Start();
-    // Clears the running flag and returns after the turn under way has ended;
-    // frees the buffer.
+    // Clears the running flag: a transfer under way ends within about a
+    // second, its chunk goes back to the pending queue, and the thread ends.
+    void RequestStop();
+    // RequestStop, then waits for the thread to end; frees the buffer.
     void Stop();
     // What a turn came to: no chunk to fetch, a chunk in the file, or a
     // chunk sent back to the pending queue.

@@ -149,6 +149,7 @@ void DownloadManager::StopUnits()
         ScopedLock held(m_unitsLock);
         units.swap(m_units);
     }
+    for (DownLoadUnit* unit : units) unit->RequestStop();  // all end at once
     for (DownLoadUnit* unit : units) {
         unit->Stop();
         delete unit;

@@ -61,8 +61,9 @@ public:
     DownloadJob* CollectFinished(ChunkFlagTable& flags);
     // Package size (0 until Start succeeds) and bytes of chunks accounted done.
     void GetProgress(uint32_t& total, uint32_t& done) const;
-    // Stops each unit (waiting for its current turn to end) and deletes it.
-    // With no units, or a second time, it does nothing.
+    // Stops the units (transfers under way are ended; their chunks go back
+    // to the pending queue), waits for their threads and deletes them. With
+    // no units, or a second time, it does nothing.
     void StopUnits();
     // Units running now: 0, or UNIT_COUNT between PrepareUnits and StopUnits.
     int UnitCount();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "TestFiles.h"
 #include "TestServer.h"
@@ -106,6 +107,37 @@ TEST_F(FetchSmallTextTest, AStalledServerFailsAfterTheTimeOutInsteadOfHanging)
     EXPECT_FALSE(FetchSmallText(buffer, url));
     g_manifestStallSeconds = saved;
     test_server::SetFault("/stalled.cfg", "");
+}
+
+TEST_F(FetchSmallTextTest, ATricklingServerFailsAfterTheOverallLimit)
+{
+    std::string url = Serve("trickle.cfg", GOOD);  // 60 bytes at 4 a second: 15 s
+    ASSERT_TRUE(test_server::SetFault("/trickle.cfg", "rate:4"));
+    long saved = g_manifestTotalSeconds;
+    g_manifestTotalSeconds = 3;
+    ManifestBuffer buffer;
+    EXPECT_FALSE(FetchSmallText(buffer, url));
+    g_manifestTotalSeconds = saved;
+    test_server::SetFault("/trickle.cfg", "");
+}
+
+TEST_F(FetchSmallTextTest, AnAbandonedTransferEndsAtOnceAndNoneStartsAfterIt)
+{
+    std::string url = Serve("abandoned.cfg", GOOD);
+    ASSERT_TRUE(test_server::SetFault("/abandoned.cfg", "stall:60"));
+    std::thread closer([] {
+        Sleep(1500);
+        g_manifestAbandoned = true;
+    });
+    ManifestBuffer buffer;
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(FetchSmallText(buffer, url));  // the stall limit is 30 s
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    closer.join();
+    EXPECT_FALSE(FetchSmallText(buffer, Serve("after-close.cfg", GOOD)));
+    EXPECT_EQ(test_server::Counts()["/after-close.cfg"], 0);
+    g_manifestAbandoned = false;
+    test_server::SetFault("/abandoned.cfg", "");
 }
 
 TEST_F(FetchSmallTextTest, MissingServerOrPathFails)

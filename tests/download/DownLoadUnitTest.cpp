@@ -282,17 +282,34 @@ TEST_F(Transfer, AStalledTransferTimesOutAndTheChunkCompletes)
     EXPECT_EQ(m_scene.LogCount("Repeat downLoad chunk : stall.zip 0\n"), 1);
 }
 
-TEST_F(Transfer, StopUnitsDuringATransferReturnsAfterThatTransfer)
+TEST_F(Transfer, StopUnitsEndsTransfersUnderWayAndKeepsTheirChunksPending)
 {
-    test_server::SetFault("/pkg/slow.zip", "rate:1048576");
-    std::string source = StartJob("slow.zip", PatternBytes(CHUNK_SIZE, 13));
-    m_manager.PrepareUnits();
-    ASSERT_TRUE(WaitUntil([] { return !test_server::Requests().empty(); }));
-    m_manager.StopUnits();
-    // The chunk was finished before Stop returned: it is waiting to be collected.
-    EXPECT_EQ(m_manager.CollectFinished(m_flags), &m_job);
-    EXPECT_TRUE(ReadWholeFile("slow.zip.tmp") == source);
-    m_manager.StopUnits();
+    // A reply that would take 20 s, and one that stalls after half its bytes.
+    for (const char* fault : {"rate:100000", "stall:60"}) {
+        SCOPED_TRACE(fault);
+        test_server::Clear();
+        m_flags = ChunkFlagTable();
+        std::string name = std::string("slow-") + fault[0] + ".zip";
+        test_server::SetFault("/pkg/" + name, fault);
+        StartJob(name, PatternBytes(CHUNK_SIZE, 13));
+        m_manager.PrepareUnits();
+        ASSERT_TRUE(WaitUntil([] { return !test_server::Requests().empty(); }));
+        Sleep(1500);  // the reply is under way
+        DWORD start = GetTickCount();
+        m_manager.StopUnits();
+        EXPECT_LT(GetTickCount() - start, 10000u);  // long before the reply could end
+        EXPECT_EQ(m_manager.CollectFinished(m_flags), nullptr);
+        ChunkJob* chunk = m_manager.PopPending();  // waiting for the next start
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(chunk->index, 0);
+        EXPECT_FALSE(chunk->done);
+        // Neither a failure of the chunk nor an error of the transfer.
+        EXPECT_EQ(m_scene.LogCount("Repeat downLoad chunk : " + name), 0);
+        EXPECT_EQ(m_scene.LogCount("curl_easy_perform"), 0);
+        EXPECT_EQ(test_server::Counts()["/pkg/" + name], 1);
+        CloseHandle(m_job.mapping);
+        m_job.mapping = nullptr;
+    }
 }
 
 TEST_F(Transfer, AChunkWhoseViewCannotBeMappedGoesBackToThePendingQueue)

@@ -6,6 +6,7 @@ under Wine and Xvfb against a primary and a fallback package server on
 Usage: server_fault_e2e.py --build BUILD_DIR [unittest arguments]"""
 import os
 import shutil
+import subprocess
 import sys
 import time
 import unittest
@@ -111,6 +112,41 @@ class ServerFaultTest(unittest.TestCase):
         self.h.primary.state.set_fault(self.package_path(), "")
         process.wait(timeout=150)
         self.assert_installed()
+
+    def test_a_close_ends_the_program_within_two_seconds_whatever_the_servers_do(self):
+        """From the click on the close button to the end of the process, with
+        the manifest or the package stalled mid-body, trickling, or refused."""
+        self.package_on_both(size_mib=5)
+        manifest = "/resource/kestoPLOV/DownLoad_Mini/Download.cfg"
+        cases = [  # (what,                    path,                mode,         requests to wait for)
+            ("package stalled mid-body",  self.package_path(), "stall:600",  2),
+            ("package trickling",         self.package_path(), "rate:2000",  2),
+            ("package server refusing",   self.package_path(), "down",       6),
+            ("manifest stalled mid-body", manifest,            "stall:600",  1),
+            ("manifest trickling",        manifest,            "rate:2",     1),
+        ]
+        for what, path, mode, requests in cases:
+            with self.subTest(what):
+                for name in (self.h.package_name + ".tmp", "DownloadFileflg.cfg"):
+                    if os.path.exists(os.path.join(self.h.start_dir, name)):
+                        os.remove(os.path.join(self.h.start_dir, name))
+                self.h.primary.state.clear()
+                self.h.primary.state.set_fault(path, mode)
+                process = self.h.start()
+                self.h.wait_for(lambda: self.h.primary.state.counts.get(path, 0) >= requests,
+                                timeout=60, what="the requests of " + what)
+                time.sleep(1.5)  # replies under way
+                self.assertIsNotNone(self.h.window(TITLE, command=2), "no window to close")
+                clicked = time.monotonic()
+                try:
+                    process.wait(timeout=60)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+                seconds = time.monotonic() - clicked
+                print(f"close to exit, {what}: {seconds:.2f} s", file=sys.stderr)
+                self.assertLess(seconds, 4.0, what)  # the goal is 2 s; CI has 2 cores
+        self.assertEqual(self.h.boxes(), [])
 
 
 def main():
