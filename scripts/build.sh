@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Configures and builds both architectures, or those named:
-#   build.sh [x86_64] [i686]
+# Configures and builds both architectures, or those named, and in them every
+# target, or only those named after "--":
+#   build.sh [x86_64] [i686] [-- TARGET...]
 # build/ (x86_64, runs under Wine; the test and demo build, which takes the
 # server addresses from the environment) and build-i686/ (the shipping
 # 32-bit exe, addresses built in only).
+# The demo builds only what it runs: build.sh x86_64 -- plov_kesto_Varnel ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
-arches=("$@")
+arches=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  arches+=("$1")
+  shift
+done
+[ $# -gt 0 ] && shift  # the "--"
+targets=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=(x86_64 i686)
 for arch in "${arches[@]}"; do
   case "$arch" in
     x86_64) dir=build overrides=ON ;;
     i686) dir=build-i686 overrides=OFF ;;
-    *) echo "usage: $0 [x86_64] [i686]" >&2; exit 2 ;;
+    *) echo "usage: $0 [x86_64] [i686] [-- TARGET...]" >&2; exit 2 ;;
   esac
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch-w64-mingw32.cmake" \
     -DVARNEL_ADDRESS_OVERRIDES=$overrides >/dev/null
-  cmake --build "$dir"
+  cmake --build "$dir" ${targets[@]:+--target "${targets[@]}"}
 done

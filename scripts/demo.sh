@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The demo: builds everything, makes a demo package, serves it with nginx on
+# The demo: builds only what it runs (the x86_64 program, the demo game's
+# Launcher.exe and the message-box watcher; no tests, no 32-bit tree; the test
+# command builds everything), makes a demo package, serves it with nginx on
 # 127.0.0.1 (a primary and a fallback server), runs plov_kesto_Varnel.exe
 # under Wine (on your display if DISPLAY is set, else on Xvfb) until the demo
 # game's Launcher.exe has started, and prints what happened.
@@ -11,7 +13,7 @@ bash scripts/install-deps.sh
 if ! command -v nginx >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends nginx-light
 fi
-bash scripts/build.sh
+bash scripts/build.sh x86_64 -- plov_kesto_Varnel demo_launcher mbwatch
 if [ "${1:-}" = uninstall ]; then
   python3 tools/demo.py --build build --uninstall
 else
