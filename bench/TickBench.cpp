@@ -1,12 +1,17 @@
 // Benchmark driver: runs the real main window through a whole launch and
 // times every tick of its 200 ms timer. Prints the tick count and the median,
 // 95th percentile and largest tick in milliseconds, leaving out the tick that
-// finalised the package (its MD5 pass is measured by md5_bench).
+// finalised the package (its MD5 pass is measured by md5_bench). After each
+// downloading tick it also times, once more and apart, two parts of a tick:
+// the resume file rewrite and one label's repaint, and prints theirs; and
+// where the start-up goes: process creation to the window's initialisation,
+// the initialisation itself, and on to the first tick.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "OccManager.h"
@@ -14,19 +19,66 @@
 
 namespace {
 
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(to.QuadPart - from.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+template <typename Work>
+double TimeOf(Work work)
+{
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    work();
+    QueryPerformanceCounter(&end);
+    return Milliseconds(start, end);
+}
+
+bool Report(const char* what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) return false;
+    std::printf("%s %zu median %.3f ms p95 %.3f ms max %.3f ms\n", what, ms.size(), ms[ms.size() / 2],
+                ms[ms.size() * 95 / 100], ms.back());
+    return true;
+}
+
+// Milliseconds since this process was created.
+double SinceProcessCreation()
+{
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimeAsFileTime(&now);
+    auto ticks = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return double(ticks(now) - ticks(created)) / 10000.0;
+}
+
 class TimedDlg : public CVarnelDlg {
 public:
+    BOOL OnInitDialog() override
+    {
+        initStart = SinceProcessCreation();
+        BOOL result = CVarnelDlg::OnInitDialog();
+        initEnd = SinceProcessCreation();
+        return result;
+    }
     void OnTimer(UINT_PTR id) override
     {
-        LARGE_INTEGER start, end;
+        if (firstTick == 0) firstTick = SinceProcessCreation();
         BOOL readyBefore = m_bPackageReady;
-        QueryPerformanceCounter(&start);
-        CVarnelDlg::OnTimer(id);
-        QueryPerformanceCounter(&end);
+        double took = TimeOf([&] { CVarnelDlg::OnTimer(id); });
         bool finalised = !readyBefore && m_bPackageReady;
-        if (!finalised && m_totalBytes > 0) ticks.push_back(double(end.QuadPart - start.QuadPart));
+        if (finalised || m_totalBytes == 0) return;
+        ticks.push_back(took);
+        if (m_bPackageReady) return;
+        resumeRewrites.push_back(TimeOf([&] { SaveResumeFile(); }));
+        std::string text = m_lblActivityPercent.GetWindowText();
+        labelRepaints.push_back(TimeOf([&] { m_lblActivityPercent.SetWindowText(text.c_str()); }));
     }
-    std::vector<double> ticks;
+    std::vector<double> ticks, resumeRewrites, labelRepaints;
+    double initStart = 0, initEnd = 0, firstTick = 0;
 };
 
 }  // namespace
@@ -37,16 +89,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     AfxEnableControlContainer();
     TimedDlg dlg;
     dlg.DoModal();
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    std::vector<double> ms;
-    for (double t : dlg.ticks) ms.push_back(t * 1000.0 / double(frequency.QuadPart));
-    std::sort(ms.begin(), ms.end());
-    if (ms.empty()) {
+    if (!Report("ticks", dlg.ticks)) {
         std::printf("no download ticks\n");
         return 1;
     }
-    std::printf("ticks %zu median %.3f ms p95 %.3f ms max %.3f ms\n", ms.size(), ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100], ms.back());
+    Report("  part: resume file rewrite", dlg.resumeRewrites);
+    Report("  part: one label repainted", dlg.labelRepaints);
+    std::printf("  start: process created -> window initialisation %.0f ms, initialisation %.0f ms, "
+                "-> first tick %.0f ms\n",
+                dlg.initStart, dlg.initEnd - dlg.initStart, dlg.firstTick - dlg.initEnd);
     return 0;
 }

@@ -1,13 +1,23 @@
 #!/usr/bin/env python3
-"""Start to hand-off of plov_kesto_Varnel.exe for a package from nginx on
-127.0.0.1, against the sum of `curl` download + `md5sum` + `unzip` of the same
-package, measured in the same run; and the timer tick's cost during a launch.
+"""Where a launch of plov_kesto_Varnel.exe spends its time: the phases of one
+launch from process start to hand-off, for a 256 MiB and a 1 GiB package
+served by nginx on 127.0.0.1, each beside its ideal measured in the same run
+(the download's design bound at curl's rate, `md5sum`, `unzip` of the same
+zip, the window of a small Wine program); then the timer tick's cost during a
+launch. The last line is "launch ratio: R": start to hand-off divided by
+(download bound + md5sum + unzip), 256 MiB case.
 
-  bench/launch.py --build build [--size-mib 256] [--runs 3]
+  bench/launch.py --build build [--sizes 256,1024] [--runs 3]
 
-Installs nginx-light and unzip if missing (apt-get). Everything lives in
-BUILD/bench-launch; nginx is stopped by its PID, the package removed."""
+The phases are taken from outside the program (bench/timeline.py), so the
+shipping build is what runs. Installs nginx-light and unzip if missing
+(apt-get). Everything lives in BUILD/bench-launch; nginx is stopped by its
+PID, the packages removed."""
 import argparse
+import contextlib
+import getpass
+import io
+import math
 import os
 import shutil
 import signal
@@ -20,9 +30,35 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import make_package  # noqa: E402
-from demo import NGINX_CONF, free_port  # noqa: E402
+import timeline  # noqa: E402
+from demo import free_port  # noqa: E402
 from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
                               windows_path)
+
+PROGRAM = "plov_kesto_Varnel.exe"
+PACKAGE = "client.zip"
+DESKTOP_LINK = "登陆Quorrin.lnk"
+CHUNK = 2 << 20
+TURN_PAUSE = 0.1  # each unit's pause after every turn: the design's
+
+NGINX_CONF = """
+daemon off;
+pid {work}/nginx.pid;
+error_log {work}/nginx-error.log;
+events {{ worker_connections 64; }}
+http {{
+    log_format timeline {log_format};
+    access_log {work}/access.log timeline;
+    sendfile on;
+    client_body_temp_path {work}/tmp;
+    proxy_temp_path {work}/tmp;
+    fastcgi_temp_path {work}/tmp;
+    uwsgi_temp_path {work}/tmp;
+    scgi_temp_path {work}/tmp;
+    default_type application/octet-stream;
+    server {{ listen 127.0.0.1:{port}; root {served}; }}
+}}
+"""
 
 
 def ensure_tools():
@@ -30,6 +66,18 @@ def ensure_tools():
     if missing:
         subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True,
                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+def timed(command, **kwargs):
+    began = time.monotonic()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **kwargs)
+    return time.monotonic() - began
+
+
+def design_bound(size, rate):
+    """Two units share the chunks; each turn fetches 2 MiB at `rate`, then pauses."""
+    chunks = math.ceil(size / CHUNK)
+    return math.ceil(chunks / 2) * (CHUNK / rate + TURN_PAUSE)
 
 
 class Bench:
@@ -40,18 +88,32 @@ class Bench:
         self.served = os.path.join(self.work, "served")
         self.prefix = os.path.join(self.build, "wineprefix")
         self.wine_run = os.path.join(self.build, "wine-run")
+        self.desktop = os.path.join(self.prefix, "drive_c", "users", getpass.getuser(), "Desktop")
+        self.access_log = os.path.join(self.work, "access.log")
+        self.record = os.path.join(self.work, "record.txt")
+        with open(os.path.join(self.build, "xvfb.display")) as f:
+            self.display = f.read().strip()
+
+    def folder(self, size_mib):
+        return f"resource/client{size_mib}"
+
+    def make_package(self, size_mib, manifest_only=False):
+        sys.argv = ["make_package", "--root", self.served, "--launcher",
+                    os.path.join(self.build, "bin", "Launcher.exe"), "--name", PACKAGE,
+                    "--folder", self.folder(size_mib), "--size-mib", str(size_mib)]
+        if manifest_only:
+            sys.argv.append("--manifest-only")
+        with contextlib.redirect_stdout(io.StringIO()):
+            make_package.main()
+        return os.path.join(self.served, self.folder(size_mib), PACKAGE)
 
     def serve(self):
         os.makedirs(os.path.join(self.work, "tmp"), exist_ok=True)
-        sys.argv = ["make_package", "--root", self.served, "--launcher",
-                    os.path.join(self.build, "bin", "Launcher.exe"), "--name", "client.zip",
-                    "--folder", "resource/client", "--size-mib", str(self.args.size_mib)]
-        make_package.main()
         self.port = free_port()
         conf = os.path.join(self.work, "nginx.conf")
         with open(conf, "w") as f:
-            f.write(NGINX_CONF.format(work=self.work, primary=self.port, fallback=free_port(),
-                                      served=self.served, rate="0"))
+            f.write(NGINX_CONF.format(work=self.work, port=self.port, served=self.served,
+                                      log_format=timeline.NGINX_LOG_FORMAT))
         self.nginx = subprocess.Popen(["nginx", "-c", conf, "-p", self.work],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
@@ -63,14 +125,35 @@ class Bench:
         os.makedirs(start)
         return start
 
-    def uninstall_leftovers(self):
+    def installed_folder(self):
+        """The install folder the uninstall entry names, as a path here; None without an entry."""
         out = subprocess.run([self.wine_run, "reg", "query", UNINSTALL_KEY, "/reg:32"],
                              capture_output=True).stdout.decode("utf-8", "replace")
         for line in out.splitlines():
             if "UninstallString" in line:
                 folder = install_dir_of(line.split("REG_SZ", 1)[1].strip())
-                if folder:
-                    shutil.rmtree(unix_path(self.prefix, folder), ignore_errors=True)
+                return unix_path(self.prefix, folder) if folder else None
+        return None
+
+    def install_steps(self, folder):
+        """When the install thread's steps after the extraction ended, from file
+        times: the uninstaller copy (its change time: a copy keeps the source's
+        write time) and each shortcut."""
+        game = os.path.join(folder, "game")
+        steps = {}
+        for label, path, stamp in (
+                ("uninstaller copied", os.path.join(game, "brisk-kestoUninstall.exe"), "st_ctime"),
+                ("game-folder shortcut", os.path.join(game, "卸载Quorrin.lnk"), "st_mtime"),
+                *[(f"shortcut {os.path.basename(p) if p.endswith('.lnk') else 'group'}", p, "st_mtime")
+                  for p in shortcut_paths(self.prefix) if getpass.getuser() in p]):
+            if os.path.exists(path):
+                steps[label] = getattr(os.stat(path), stamp)
+        return steps
+
+    def uninstall_leftovers(self):
+        folder = self.installed_folder()
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
         subprocess.run([self.wine_run, "reg", "delete", UNINSTALL_KEY, "/reg:32", "/f"],
                        capture_output=True)
         for link in shortcut_paths(self.prefix):
@@ -82,30 +165,69 @@ class Bench:
     def env(self):
         return dict(os.environ, VARNEL_PRIMARY_ROOT=self.root, VARNEL_FALLBACK_ROOT=self.root,
                     VARNEL_LOGIN_URL=self.root + "gamelogin_s.html", VARNEL_LAUNCHER_SECONDS="0",
-                    VARNEL_LAUNCHER_RECORD=windows_path(os.path.join(self.work, "record.txt")))
+                    VARNEL_LAUNCHER_RECORD=windows_path(self.record))
 
-    def run_ours(self, exe_name, copy=True):
+    def place(self, exe_name):
+        """A fresh start folder holding the exe."""
         start = self.fresh_start_dir()
-        exe = os.path.join(self.build, "bin", exe_name)
-        if copy:
-            shutil.copy(os.path.join(self.build, "bin", exe_name), start)
-            exe = os.path.join(start, exe_name)
-        began = time.monotonic()
-        out = subprocess.run([self.wine_run, exe], cwd=start, env=self.env(), capture_output=True)
-        took = time.monotonic() - began
-        self.uninstall_leftovers()
-        return took, out.stdout.decode("gbk", "replace")
+        shutil.copy(os.path.join(self.build, "bin", exe_name), start)
+        return start, os.path.join(start, exe_name)
 
-    def run_peers(self):
+    def launch(self):
+        """One whole launch: its moments by name and the process's memory samples."""
+        start, exe = self.place(PROGRAM)
+        if os.path.exists(self.record):
+            os.remove(self.record)
+        maps = timeline.WindowMaps(self.display)
+        files = timeline.FileEvents([start, self.desktop])
+        memory = timeline.Memory(PROGRAM, self.prefix)
+        began = time.time()
+        subprocess.run([self.wine_run, exe], cwd=start, env=self.env(), capture_output=True)
+        ended = time.time()
+        memory.stop()
+        time.sleep(0.2)  # the last file events arrive
+        files.stop()
+        maps.stop()
+        moments = timeline.collect(began, maps, files, self.access_log, PACKAGE, DESKTOP_LINK)
+        moments["end"] = ended
+        if os.path.exists(self.record):
+            moments["launcher"] = os.stat(self.record).st_mtime
+        folder = self.installed_folder()
+        moments["install_steps"] = self.install_steps(folder) if folder else {}
+        self.uninstall_leftovers()
+        return moments, memory
+
+    def small_window(self):
+        """Wine's own cost: process start to the window of the demo game's small
+        Launcher.exe, and its largest resident sample (total, anonymous, file-backed MiB)."""
+        maps = timeline.WindowMaps(self.display)
+        memory = timeline.Memory("Launcher.exe", self.prefix)
+        began = time.time()
+        subprocess.run([self.wine_run, os.path.join(self.build, "bin", "Launcher.exe")], cwd=self.work,
+                       env=self.env(), capture_output=True)
+        memory.stop()
+        maps.stop()
+        shown = maps.first_after(began)
+        return (shown - began) if shown else float("nan"), memory.peak_between(began, time.time())
+
+    def peers(self, package):
         out = os.path.join(self.work, "peers")
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
-        package = os.path.join(out, "client.zip")
-        began = time.monotonic()
-        subprocess.run(["curl", "-s", "-o", package, self.root + "resource/client/client.zip"], check=True)
-        subprocess.run(["md5sum", package], check=True, capture_output=True)
-        subprocess.run(["unzip", "-q", "-o", package, "-d", os.path.join(out, "game")], check=True)
-        return time.monotonic() - began
+        copy = os.path.join(out, PACKAGE)
+        url = self.root + os.path.relpath(package, self.served)
+        curl = timed(["curl", "-s", "-o", copy, url])
+        md5 = timed(["md5sum", copy])
+        unzip = timed(["unzip", "-q", "-o", copy, "-d", os.path.join(out, "game")])
+        shutil.rmtree(out, ignore_errors=True)
+        return curl, md5, unzip
+
+    def tick(self):
+        start, exe = self.place("tick_bench.exe")
+        out = subprocess.run([self.wine_run, exe], cwd=start, env=self.env(), capture_output=True)
+        self.uninstall_leftovers()
+        lines = out.stdout.decode("gbk", "replace").splitlines()
+        return [line for line in lines if line.startswith(("ticks", "  part:", "  start:", "no "))] or ["no result"]
 
     def stop(self):
         self.nginx.send_signal(signal.SIGTERM)
@@ -113,29 +235,92 @@ class Bench:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def median_run(runs):
+    """The run whose start to hand-off is the median."""
+    ordered = sorted(runs, key=lambda r: r[0].get("hand_off", math.inf) - r[0]["start"])
+    return ordered[len(ordered) // 2], ordered
+
+
+def print_table(size_mib, runs, curl, md5, unzip, window, size):
+    (moments, memory), ordered = median_run(runs)
+    rate = size / curl
+    bound = design_bound(size, rate)
+    ideals = {"shown": window, "last_range": bound, "verified": md5, "extracted": unzip}
+    notes = {"shown": "a small Wine program's window",
+             "last_range": f"design bound: {math.ceil(math.ceil(size / CHUNK) / 2)} turns x "
+                           f"(2 MiB at {rate / 1e6:.0f} MB/s + 100 ms)",
+             "verified": "md5sum", "extracted": "unzip"}
+    print(f"\nlaunch timeline, {size_mib} MiB package: the median of {len(runs)} runs by start to "
+          f"hand-off, ms")
+    print(f"  {'phase':<48} {'ours':>7} {'ideal':>7} {'over':>7}  ideal is")
+    for (label, key), took in zip(timeline.PHASES, timeline.phase_times(moments)):
+        ideal = ideals.get(key, 0.0) * 1000.0
+        text = "   n/a" if took is None else f"{took:7.0f}"
+        over = "" if took is None else f"{took - ideal:+7.0f}"
+        print(f"  {label:<48} {text} {ideal:7.0f} {over:>7}  {notes.get(key, '')}")
+    total = moments.get("hand_off", math.nan) - moments["start"]
+    ideal_total = bound + md5 + unzip
+    print(f"  {'start to hand-off':<48} {total * 1000:7.0f} {ideal_total * 1000:7.0f} "
+          f"{(total - ideal_total) * 1000:+7.0f}  download bound + md5sum + unzip; "
+          f"ratio {total / ideal_total:.2f}")
+    totals = [r[0].get("hand_off", math.nan) - r[0]["start"] for r in ordered]
+    print(f"  start to hand-off of each run: {', '.join(f'{t:.2f}' for t in totals)} s")
+    if "launcher" in moments:
+        print(f"  hand-off -> Launcher.exe running: {(moments['launcher'] - moments['hand_off']) * 1000:.0f} ms; "
+              f"hand-off -> process ended: {(moments['end'] - moments['hand_off']) * 1000:.0f} ms")
+    if "output_file" in moments and "manifest" in moments:
+        print(f"  manifest fetched -> output file created: "
+              f"{(moments['output_file'] - moments['manifest']) * 1000:.0f} ms (100 ms of it the design's pause)")
+    ranges, gaps = moments.get("range_ms", []), moments.get("gaps_ms", [])
+    if ranges and gaps:
+        print(f"  download: {len(ranges)} range requests, median {statistics.median(ranges):.0f} ms each "
+              f"(2 MiB at curl's rate: {CHUNK / rate * 1000:.0f} ms); between a unit's requests median "
+              f"{statistics.median(gaps):.0f} ms, p90 {gaps[len(gaps) * 9 // 10]:.0f} ms "
+              f"(100 ms of it the design's pause)")
+    steps = sorted(moments.get("install_steps", {}).items(), key=lambda kv: kv[1])
+    if steps and "extracted" in moments:
+        print("  after the extraction: " + ", ".join(
+            f"{label} +{(t - moments['extracted']) * 1000:.0f} ms" for label, t in steps))
+    if "first_range" in moments and "renamed" in moments:
+        total_mib, anon, mapped = memory.peak_between(moments["first_range"], moments["renamed"])
+        print(f"  resident while downloading: at most {total_mib:.1f} MiB ({anon:.1f} anonymous, "
+              f"{mapped:.1f} file-backed: DLLs, libraries, views); whole run's peak {memory.peak:.1f} MiB")
+    return total / ideal_total
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
-    parser.add_argument("--size-mib", type=int, default=256)
+    parser.add_argument("--sizes", default="256,1024", help="package sizes in MiB; the first gives the ratio")
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
+    sizes = [int(s) for s in args.sizes.split(",")]
     ensure_tools()
-    bench = Bench(args)
-    session = os.path.join(bench.build, "wine-session")
+    session = os.path.join(os.path.abspath(args.build), "wine-session")
     subprocess.run([session, "start"], check=True, capture_output=True)
+    bench = Bench(args)
     bench.serve()
     try:
-        ours = [bench.run_ours("plov_kesto_Varnel.exe")[0] for _ in range(args.runs)]
-        peers = [bench.run_peers() for _ in range(args.runs)]
-        ticks = [bench.run_ours("tick_bench.exe", copy=False)[1].strip() for _ in range(args.runs)]
-        med_ours, med_peers = statistics.median(ours), statistics.median(peers)
-        print(f"start to hand-off, {args.size_mib} MiB package, {args.runs} runs")
-        print(f"  ours (whole process under Wine)   min {min(ours):7.2f} s  median {med_ours:7.2f} s")
-        print(f"  curl + md5sum + unzip             min {min(peers):7.2f} s  median {med_peers:7.2f} s")
-        print(f"  ratio ours/peers (median)         {med_ours / med_peers:.2f}")
+        packages = {size: bench.make_package(size) for size in sizes}
+        probe = [bench.small_window() for _ in range(args.runs)]
+        window = statistics.median(p[0] for p in probe)
+        ratios = []
+        for size_mib in sizes:
+            bench.make_package(size_mib, manifest_only=True)
+            runs = [bench.launch() for _ in range(args.runs)]
+            peers = [bench.peers(packages[size_mib]) for _ in range(args.runs)]
+            curl, md5, unzip = (statistics.median(p[i] for p in peers) for i in range(3))
+            ratios.append(print_table(size_mib, runs, curl, md5, unzip, window,
+                                      os.path.getsize(packages[size_mib])))
+        total_mib, anon, mapped = max(p[1] for p in probe)
+        print(f"\na small Wine program (the demo game's Launcher.exe): window after {window * 1000:.0f} ms, "
+              f"resident {total_mib:.1f} MiB ({anon:.1f} anonymous, {mapped:.1f} file-backed)")
+        bench.make_package(sizes[0], manifest_only=True)
         print("timer tick during the launch (FinalizePackage's tick left out):")
-        for line in ticks:
-            print("  " + line)
+        for _ in range(args.runs):
+            for line in bench.tick():
+                print("  " + line)
+        print(f"launch ratio: {ratios[0]:.2f}")
     finally:
         bench.stop()
         subprocess.run([session, "stop"])

@@ -13,7 +13,7 @@ time through the control paths below, make it misbehave on purpose:
   norange       ignore Range: 200 with the whole file
   drop          send half the body, then close the connection
   stall:S       send half the body, wait S seconds, then the rest
-  rate:B        at most B bytes per second per connection
+  rate:B        at most B bytes per second per connection, at every moment
   down          close the connection without any answer
 A fault may end with "*N": it applies to the next N requests of the path only.
 
@@ -110,18 +110,21 @@ class Handler(BaseHTTPRequestHandler):
         file = self.local_file(path)
         if file is None:
             return self.reply(404, b"not found")
-        with open(file, "rb") as f:
-            data = f.read()
         if mode == "status":
-            return self.reply(int(arg), data)
-        status, body = self.slice(data, rng if mode != "norange" else None)
+            with open(file, "rb") as f:
+                return self.reply(int(arg), f.read())
+        size = os.path.getsize(file)
+        status, first, last = self.span(size, rng if mode != "norange" else None)
         if status == 416:
             return self.reply(416, b"bad range")
+        with open(file, "rb") as f:  # only the asked bytes: packages can be large
+            f.seek(first)
+            body = f.read(last + 1 - first)
         if mode == "short":
             body = body[: max(0, len(body) - int(arg or 1))]
         elif mode == "long":
             body = body + b"\x5a" * int(arg or 1)
-        self.send_body(status, body, mode, arg, len(data))
+        self.send_body(status, body, mode, arg, size)
 
     def local_file(self, path):
         root = os.path.realpath(self.server.root)
@@ -131,17 +134,18 @@ class Handler(BaseHTTPRequestHandler):
         return full
 
     @staticmethod
-    def slice(data, rng):
+    def span(size, rng):
+        """(status, first, last) of the bytes to send from a file of `size`."""
         if not rng:
-            return 200, data
+            return 200, 0, size - 1
         m = RANGE_RE.match(rng.strip())
         if not m:
-            return 416, b""
+            return 416, 0, -1
         first = int(m.group(1))
-        last = int(m.group(2)) if m.group(2) else len(data) - 1
-        if first >= len(data) or last < first:
-            return 416, b""
-        return 206, data[first: min(last, len(data) - 1) + 1]
+        last = int(m.group(2)) if m.group(2) else size - 1
+        if first >= size or last < first:
+            return 416, 0, -1
+        return 206, first, min(last, size - 1)
 
     def send_body(self, status, body, mode, arg, total):
         self.send_response(status)
@@ -167,14 +171,19 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
 
     def write_limited(self, body, per_second):
-        step = max(1, per_second // 20)
+        # Holds per connection, not just on average: each step leaves only
+        # when its last byte is due (no burst at the start of a request, no
+        # credit from the pause between requests), and a small send buffer
+        # keeps the kernel from taking much more than a step ahead.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 16384)
+        step = max(1024, per_second // 100)
         start = time.monotonic()
         for offset in range(0, len(body), step):
-            self.wfile.write(body[offset: offset + step])
-            due = start + (offset + step) / per_second
-            delay = due - time.monotonic()
+            piece = body[offset: offset + step]
+            delay = start + (offset + len(piece)) / per_second - time.monotonic()
             if delay > 0:
                 time.sleep(delay)
+            self.wfile.write(piece)
 
     def control(self, path, query):
         state = self.server.state

@@ -1,0 +1,104 @@
+// Probe: what the download's file work costs in this process, one operation
+// at a time: a 2 MiB chunk copied into a view of the output file's mapping
+// (map, copy, unmap, as the units do), the same chunk written with a
+// positioned WriteFile instead, and the 1024-byte resume file rewrite of
+// every timer tick. file_probe.c does the same with Linux calls, so the two
+// side by side show what the Windows layer adds.
+// Usage: file_probe <folder> [chunks]. Prints one line per operation.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD CHUNK = 2u << 20;
+
+double Now()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+void Report(const char* what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-34s median %7.3f ms  p95 %7.3f ms  (%zu)\n", what, ms[ms.size() / 2],
+                ms[ms.size() * 95 / 100], ms.size());
+}
+
+HANDLE PresizedFile(const std::string& path, DWORD size)
+{
+    DeleteFileA(path.c_str());
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) std::exit(2);
+    SetFilePointer(file, static_cast<LONG>(size), nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !SetCurrentDirectoryA(argv[1])) return 1;
+    DWORD chunks = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 64;
+    std::vector<char> buffer(CHUNK, 'x');
+    std::vector<double> map, copy, unmap, whole, write, resume;
+
+    HANDLE file = PresizedFile("probe-view.tmp", chunks * CHUNK);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * CHUNK, nullptr);
+    CloseHandle(file);
+    for (DWORD i = 0; i < chunks; ++i) {
+        double t0 = Now();
+        void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK);
+        double t1 = Now();
+        std::memcpy(view, buffer.data(), CHUNK);
+        double t2 = Now();
+        UnmapViewOfFile(view);
+        double t3 = Now();
+        map.push_back(t1 - t0);
+        copy.push_back(t2 - t1);
+        unmap.push_back(t3 - t2);
+        whole.push_back(t3 - t0);
+    }
+    CloseHandle(mapping);
+    DeleteFileA("probe-view.tmp");
+
+    file = PresizedFile("probe-write.tmp", chunks * CHUNK);
+    for (DWORD i = 0; i < chunks; ++i) {
+        OVERLAPPED at = {};
+        at.Offset = i * CHUNK;
+        DWORD written = 0;
+        double t0 = Now();
+        WriteFile(file, buffer.data(), CHUNK, &written, &at);
+        write.push_back(Now() - t0);
+    }
+    CloseHandle(file);
+    DeleteFileA("probe-write.tmp");
+
+    for (int i = 0; i < 100; ++i) {
+        double t0 = Now();
+        std::ofstream resume_file("probe-resume.cfg", std::ios::binary | std::ios::trunc);
+        resume_file.write(buffer.data(), 1024);
+        resume_file.close();
+        resume.push_back(Now() - t0);
+    }
+    DeleteFileA("probe-resume.cfg");
+
+    Report("view: MapViewOfFile", map);
+    Report("view: copy 2 MiB", copy);
+    Report("view: UnmapViewOfFile", unmap);
+    Report("view: map + copy + unmap", whole);
+    Report("positioned WriteFile 2 MiB", write);
+    Report("resume file rewrite 1024 bytes", resume);
+    return 0;
+}

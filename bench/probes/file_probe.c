@@ -1,0 +1,91 @@
+/* Probe: FileProbe.cpp's operations with Linux calls (mmap, memcpy, munmap;
+ * pwrite; open, write, close), for side-by-side reading with the Wine run.
+ * Usage: file_probe <folder> [chunks]. Build: cc -O2 -o file_probe file_probe.c */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#define CHUNK (2u << 20)
+
+static double now(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+static int cmp(const void* a, const void* b)
+{
+    double x = *(const double*)a, y = *(const double*)b;
+    return (x > y) - (x < y);
+}
+
+static void report(const char* what, double* ms, int n)
+{
+    qsort(ms, n, sizeof *ms, cmp);
+    printf("%-34s median %7.3f ms  p95 %7.3f ms  (%d)\n", what, ms[n / 2], ms[n * 95 / 100], n);
+}
+
+static int presized(const char* path, size_t size)
+{
+    unlink(path);
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || ftruncate(fd, size) != 0) exit(2);
+    return fd;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || chdir(argv[1]) != 0) return 1;
+    int chunks = argc > 2 ? atoi(argv[2]) : 64;
+    char* buffer = malloc(CHUNK);
+    memset(buffer, 'x', CHUNK);
+    double *map = calloc(chunks, sizeof(double)), *copy = calloc(chunks, sizeof(double));
+    double *unmap = calloc(chunks, sizeof(double)), *whole = calloc(chunks, sizeof(double));
+    double *write_ms = calloc(chunks, sizeof(double)), resume[100];
+
+    int fd = presized("probe-view.tmp", (size_t)chunks * CHUNK);
+    for (int i = 0; i < chunks; ++i) {
+        double t0 = now();
+        void* view = mmap(NULL, CHUNK, PROT_READ | PROT_WRITE, MAP_SHARED, fd, (off_t)i * CHUNK);
+        double t1 = now();
+        memcpy(view, buffer, CHUNK);
+        double t2 = now();
+        munmap(view, CHUNK);
+        double t3 = now();
+        map[i] = t1 - t0, copy[i] = t2 - t1, unmap[i] = t3 - t2, whole[i] = t3 - t0;
+    }
+    close(fd);
+    unlink("probe-view.tmp");
+
+    fd = presized("probe-write.tmp", (size_t)chunks * CHUNK);
+    for (int i = 0; i < chunks; ++i) {
+        double t0 = now();
+        if (pwrite(fd, buffer, CHUNK, (off_t)i * CHUNK) != CHUNK) return 3;
+        write_ms[i] = now() - t0;
+    }
+    close(fd);
+    unlink("probe-write.tmp");
+
+    for (int i = 0; i < 100; ++i) {
+        double t0 = now();
+        int r = open("probe-resume.cfg", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (r < 0 || write(r, buffer, 1024) != 1024) return 4;
+        close(r);
+        resume[i] = now() - t0;
+    }
+    unlink("probe-resume.cfg");
+
+    report("view: mmap", map, chunks);
+    report("view: copy 2 MiB", copy, chunks);
+    report("view: munmap", unmap, chunks);
+    report("view: map + copy + unmap", whole, chunks);
+    report("positioned pwrite 2 MiB", write_ms, chunks);
+    report("resume file rewrite 1024 bytes", resume, 100);
+    return 0;
+}
