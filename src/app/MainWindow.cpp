@@ -110,7 +110,13 @@ BOOL CVarnelDlg::OnInitDialog()
     m_pLogWriter = new LogWriter("", LOG_NORMAL, true, true);
     LoadResumeFile();
     SetTimer(LAUNCH_TIMER, LAUNCH_TICK_MS);
+    PromptTick();  // the launch starts now, not one period later
     return TRUE;
+}
+
+void CVarnelDlg::PromptTick()
+{
+    if (m_hWnd) PostMessage(WM_TIMER, LAUNCH_TIMER);
 }
 
 void CVarnelDlg::LayoutControls()

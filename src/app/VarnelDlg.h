@@ -50,6 +50,9 @@ public:
 
     // Controller (window thread unless said otherwise).
     void OnTimer(UINT_PTR id) override;
+    // Has the timer's handler run at once instead of a period later; from
+    // any thread, once the window exists.
+    void PromptTick();
     void StartFetchThread();
     void StartInstallThread();
     // Waits for both worker threads to end and closes their handles: no

@@ -45,6 +45,7 @@ DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
         dlg->AddDesktopLoginShortcut(kLauncherName);
     }
     (installed ? dlg->m_bInstallDone : dlg->m_bInstallFailed).store(TRUE, std::memory_order_release);
+    dlg->PromptTick();  // the timer acts on the outcome at once, not a period later
     return 1;
 }
 

@@ -2,12 +2,14 @@
 // against the package servers, the start of the download, the final checks.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <commctrl.h>
 
 #include <cstdlib>
 
 #include "BoxWatcher.h"
 #include "DownloadManager.h"
 #include "Md5.h"
+#include "OccManager.h"
 #include "ResumeIdentity.h"
 #include "TestDigest.h"
 #include "TestFiles.h"
@@ -288,6 +290,32 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
             EXPECT_EQ(dlg.m_chunkFlags.flags[0], 0) << c.name << ": resume state cleared";
         }
     }
+}
+
+// The real main window, ended as soon as it is initialised: whether its
+// first tick is already waiting then (the timer itself is stopped first, so
+// only a tick asked for at once can be there).
+class FirstTickDlg : public CVarnelDlg {
+public:
+    BOOL OnInitDialog() override
+    {
+        BOOL result = CVarnelDlg::OnInitDialog();
+        KillTimer(10001);
+        MSG msg;
+        firstTickWaiting = PeekMessageA(&msg, m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE) && msg.wParam == 10001;
+        EndDialog(IDCANCEL);
+        return result;
+    }
+    bool firstTickWaiting = false;
+};
+
+TEST_F(ControllerTest, TheLaunchStartsAsTheWindowOpensNotOnePeriodLater)
+{
+    InitCommonControls();
+    AfxEnableControlContainer();
+    FirstTickDlg dlg;
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.firstTickWaiting);
 }
 
 }  // namespace

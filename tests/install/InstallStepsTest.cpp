@@ -82,6 +82,22 @@ protected:
     TestDlg m_dlg;
 };
 
+// The window's timer handler writes the entry and hands off: the install
+// thread has it run at once rather than at the next period.
+TEST_F(InstallRun, AsksTheWindowForATickWhenDone)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    m_dlg.m_hWnd = window;
+    RunInstallThread();
+    m_dlg.m_hWnd = nullptr;
+    MSG msg;
+    bool tickWaiting = PeekMessageA(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE) && msg.wParam == 10001;
+    DestroyWindow(window);
+    EXPECT_TRUE(m_dlg.m_bInstallDone.load());
+    EXPECT_TRUE(tickWaiting);
+}
+
 TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
 {
     BoxWatcher watcher;
