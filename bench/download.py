@@ -19,8 +19,6 @@ Installs nginx-light and aria2 with apt-get when they are missing. All files
 live in BUILD/bench-download and are removed at the end; the servers are
 stopped by their PIDs."""
 import argparse
-import hashlib
-import math
 import os
 import shutil
 import signal
@@ -33,50 +31,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 import timeline  # noqa: E402
-from demo import free_port  # noqa: E402
+from demo import free_port, nginx_conf  # noqa: E402
+from make_package import md5_of  # noqa: E402
 
-CHUNK = 2 << 20
-TURN_PAUSE = 0.1
 RATES = (4_000_000, 12_000_000)  # bytes per second per connection
 
-NGINX_CONF = """
-daemon off;
-worker_processes 1;
-pid {work}/nginx.pid;
-error_log {work}/nginx-error.log;
-events {{ worker_connections 64; }}
-http {{
-    access_log off;
-    sendfile on;
-    client_body_temp_path {work}/tmp;
-    proxy_temp_path {work}/tmp;
-    fastcgi_temp_path {work}/tmp;
-    uwsgi_temp_path {work}/tmp;
-    scgi_temp_path {work}/tmp;
-    server {{ listen 127.0.0.1:{port}; root {work}/www; }}
-}}
-"""
-
-
-def ensure_tools():
-    missing = [p for p, tool in (("nginx-light", "nginx"), ("aria2", "aria2c"), ("curl", "curl"))
-               if not shutil.which(tool) and not os.path.exists(f"/usr/sbin/{tool}")]
-    if missing:
-        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        subprocess.run(["apt-get", "update", "-qq"], check=True, env=env)
-        subprocess.run(["apt-get", "install", "-y", "-qq", *missing], check=True, env=env)
-
-
-def design_bound(size, rate):
-    return math.ceil(math.ceil(size / CHUNK) / 2) * (CHUNK / rate + TURN_PAUSE)
-
-
-def md5_of(path):
-    digest = hashlib.md5()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
 
 
 class Bench:
@@ -85,7 +44,6 @@ class Bench:
         self.build = os.path.abspath(args.build)
         self.work = os.path.join(self.build, "bench-download")
         self.out = os.path.join(self.work, "out")
-        self.prefix = os.path.join(self.build, "wineprefix")
         self.servers = []
         self.digests = {}
 
@@ -107,7 +65,10 @@ class Bench:
         nginx_port, limited_port = free_port(), free_port()
         conf = os.path.join(self.work, "nginx.conf")
         with open(conf, "w") as f:
-            f.write(NGINX_CONF.format(work=self.work, port=nginx_port))
+            f.write(nginx_conf(self.work, f"""
+    access_log off;
+    sendfile on;
+    server {{ listen 127.0.0.1:{nginx_port}; root {self.work}/www; }}"""))
         nginx = shutil.which("nginx") or "/usr/sbin/nginx"
         self.servers.append(subprocess.Popen([nginx, "-c", conf, "-p", self.work],
                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -127,12 +88,15 @@ class Bench:
 
     def ours(self, root, folder, size, first):
         driver = os.path.join(self.build, "bin", "bench_download.exe")
-        memory = timeline.Memory("bench_download.exe", self.prefix)
         began = time.time()
-        line = subprocess.run([os.path.join(self.build, "wine-run"), driver, "Z:" + self.out.replace("/", "\\"),
-                               root, folder, "client.bin", str(size)],
-                              capture_output=True, text=True, check=True).stdout.strip()
+        process = subprocess.Popen([os.path.join(self.build, "wine-run"), driver,
+                                    "Z:" + self.out.replace("/", "\\"), root, folder, "client.bin", str(size)],
+                                   stdout=subprocess.PIPE, text=True)
+        memory = timeline.Memory(process.pid)  # wine-run execs Wine: the same process
+        line = process.communicate()[0].strip()
         memory.stop()
+        if process.returncode != 0:
+            raise SystemExit(f"bench_download.exe failed ({process.returncode})")
         fields = dict(item.split("=") for item in line.split())
         self.memory = memory.peak_between(began, time.time()), float(fields["peak_mib"]), \
             float(fields["base_mib"])
@@ -177,7 +141,7 @@ def main():
     parser.add_argument("--mib", type=int, default=1024, help="size of the unlimited case")
     parser.add_argument("--limited-mib", type=int, default=128, help="size of the rate-limited cases")
     args = parser.parse_args()
-    ensure_tools()
+    timeline.ensure_tools(("nginx-light", "nginx"), ("aria2", "aria2c"), ("curl", "curl"))
     bench = Bench(args)
     bench.prepare()
     bench.serve()
@@ -199,7 +163,7 @@ def main():
         print(f"{'case':<20} {'tool':<6} {'min':>8} {'median':>8} {'bound/this':>11} {'ours/this':>10}")
         for name, root, folder, case_size, rate in cases:
             medians = {tool: statistics.median(results[name, tool]) for tool in ("ours", "curl", "aria")}
-            bound = design_bound(case_size, rate or case_size / medians["curl"])
+            bound = timeline.design_bound(case_size, rate or case_size / medians["curl"])
             label = f"{name}, {case_size >> 20} MiB"
             for tool in ("ours", "curl", "aria"):
                 print(f"{label:<20} {tool:<6} {min(results[name, tool]):8.2f} {medians[tool]:8.2f} "

@@ -31,53 +31,20 @@ sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import make_package  # noqa: E402
 import timeline  # noqa: E402
-from demo import free_port  # noqa: E402
+from demo import free_port, nginx_conf  # noqa: E402
 from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
                               windows_path)
 
 PROGRAM = "plov_kesto_Varnel.exe"
 PACKAGE = "client.zip"
 DESKTOP_LINK = "登陆Quorrin.lnk"
-CHUNK = 2 << 20
-TURN_PAUSE = 0.1  # each unit's pause after every turn: the design's
-
-NGINX_CONF = """
-daemon off;
-pid {work}/nginx.pid;
-error_log {work}/nginx-error.log;
-events {{ worker_connections 64; }}
-http {{
-    log_format timeline {log_format};
-    access_log {work}/access.log timeline;
-    sendfile on;
-    client_body_temp_path {work}/tmp;
-    proxy_temp_path {work}/tmp;
-    fastcgi_temp_path {work}/tmp;
-    uwsgi_temp_path {work}/tmp;
-    scgi_temp_path {work}/tmp;
-    default_type application/octet-stream;
-    server {{ listen 127.0.0.1:{port}; root {served}; }}
-}}
-"""
-
-
-def ensure_tools():
-    missing = [p for p, tool in (("nginx-light", "nginx"), ("unzip", "unzip")) if not shutil.which(tool)]
-    if missing:
-        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True,
-                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+CHUNK = timeline.CHUNK
 
 
 def timed(command, **kwargs):
     began = time.monotonic()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **kwargs)
     return time.monotonic() - began
-
-
-def design_bound(size, rate):
-    """Two units share the chunks; each turn fetches 2 MiB at `rate`, then pauses."""
-    chunks = math.ceil(size / CHUNK)
-    return math.ceil(chunks / 2) * (CHUNK / rate + TURN_PAUSE)
 
 
 class Bench:
@@ -112,8 +79,11 @@ class Bench:
         self.port = free_port()
         conf = os.path.join(self.work, "nginx.conf")
         with open(conf, "w") as f:
-            f.write(NGINX_CONF.format(work=self.work, port=self.port, served=self.served,
-                                      log_format=timeline.NGINX_LOG_FORMAT))
+            f.write(nginx_conf(self.work, f"""
+    log_format timeline {timeline.NGINX_LOG_FORMAT};
+    access_log {self.access_log} timeline;
+    sendfile on;
+    server {{ listen 127.0.0.1:{self.port}; root {self.served}; }}"""))
         self.nginx = subprocess.Popen(["nginx", "-c", conf, "-p", self.work],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
@@ -173,6 +143,14 @@ class Bench:
         shutil.copy(os.path.join(self.build, "bin", exe_name), start)
         return start, os.path.join(start, exe_name)
 
+    def run_measured(self, command, cwd):
+        """Runs a Windows program to its end, sampling its resident memory."""
+        process = subprocess.Popen(command, cwd=cwd, env=self.env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        memory = timeline.Memory(process.pid)
+        process.wait()
+        return memory.stop()
+
     def launch(self):
         """One whole launch: its moments by name and the process's memory samples."""
         start, exe = self.place(PROGRAM)
@@ -180,11 +158,9 @@ class Bench:
             os.remove(self.record)
         maps = timeline.WindowMaps(self.display)
         files = timeline.FileEvents([start, self.desktop])
-        memory = timeline.Memory(PROGRAM, self.prefix)
         began = time.time()
-        subprocess.run([self.wine_run, exe], cwd=start, env=self.env(), capture_output=True)
+        memory = self.run_measured([self.wine_run, exe], cwd=start)
         ended = time.time()
-        memory.stop()
         time.sleep(0.2)  # the last file events arrive
         files.stop()
         maps.stop()
@@ -201,11 +177,9 @@ class Bench:
         """Wine's own cost: process start to the window of the demo game's small
         Launcher.exe, and its largest resident sample (total, anonymous, file-backed MiB)."""
         maps = timeline.WindowMaps(self.display)
-        memory = timeline.Memory("Launcher.exe", self.prefix)
         began = time.time()
-        subprocess.run([self.wine_run, os.path.join(self.build, "bin", "Launcher.exe")], cwd=self.work,
-                       env=self.env(), capture_output=True)
-        memory.stop()
+        memory = self.run_measured([self.wine_run, os.path.join(self.build, "bin", "Launcher.exe")],
+                                   cwd=self.work)
         maps.stop()
         shown = maps.first_after(began)
         return (shown - began) if shown else float("nan"), memory.peak_between(began, time.time())
@@ -244,7 +218,7 @@ def median_run(runs):
 def print_table(size_mib, runs, curl, md5, unzip, window, size):
     (moments, memory), ordered = median_run(runs)
     rate = size / curl
-    bound = design_bound(size, rate)
+    bound = timeline.design_bound(size, rate)
     ideals = {"shown": window, "last_range": bound, "verified": md5, "extracted": unzip}
     notes = {"shown": "a small Wine program's window",
              "last_range": f"design bound: {math.ceil(math.ceil(size / CHUNK) / 2)} turns x "
@@ -295,7 +269,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
-    ensure_tools()
+    timeline.ensure_tools(("nginx-light", "nginx"), ("unzip", "unzip"))
     session = os.path.join(os.path.abspath(args.build), "wine-session")
     subprocess.run([session, "start"], check=True, capture_output=True)
     bench = Bench(args)

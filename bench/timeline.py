@@ -1,4 +1,5 @@
-"""The phases of one launch, taken from outside the program: the X server's
+"""Shared by the benchmarks: the design's bound of a download, and the
+phases of one launch taken from outside the program: the X server's
 map event of its window (xev), the package server's request log (nginx,
 millisecond stamps), file events in the start folder and on the desktop
 (inotify), the launcher record and the program's resident memory (/proc). The
@@ -6,13 +7,34 @@ program itself is the shipping build, log format unchanged.
 
 Used by bench/launch.py."""
 import ctypes
+import math
 import os
 import re
 import select
+import shutil
 import struct
 import subprocess
 import threading
 import time
+
+CHUNK = 2 << 20
+TURN_PAUSE = 0.1  # each unit's pause after every turn: the design's
+
+
+def ensure_tools(*needed):
+    """Installs with apt-get the (package, program) pairs whose program is missing."""
+    missing = [package for package, program in needed
+               if not shutil.which(program) and not os.path.exists(f"/usr/sbin/{program}")]
+    if missing:
+        subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", *missing], check=True,
+                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+def design_bound(size, rate):
+    """The design's own bound of a download: two units share the chunks; each
+    turn fetches 2 MiB at `rate` (bytes per second per connection) and pauses."""
+    return math.ceil(math.ceil(size / CHUNK) / 2) * (CHUNK / rate + TURN_PAUSE)
+
 
 IN_ACCESS = 0x001
 IN_CLOSE_WRITE = 0x008
@@ -111,32 +133,20 @@ class WindowMaps:
 
 
 class Memory:
-    """Resident size of the Windows process whose command line names `exe`,
-    sampled from /proc every 100 ms while it runs: (time, total, anonymous,
-    file-backed) in MiB per sample, and the kernel's own peak (VmHWM)."""
+    """Resident size of a process (wine-run execs Wine, so the pid of the
+    command is the Windows program's), sampled from /proc every 100 ms while
+    it runs: (time, total, anonymous, file-backed) in MiB per sample, and the
+    kernel's own peak (VmHWM)."""
 
     FIELDS = ("VmRSS:", "RssAnon:", "RssFile:")
 
-    def __init__(self, exe, prefix):
-        self.exe, self.prefix = exe.lower(), prefix
+    def __init__(self, pid):
+        self.pid = pid
         self.samples = []
         self.peak = 0.0
         self.running = True
         self.thread = threading.Thread(target=self._poll, daemon=True)
         self.thread.start()
-
-    def _find(self):
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    command = f.read().decode("utf-8", "replace").lower()
-                with open(f"/proc/{pid}/environ", "rb") as f:
-                    mine = f"WINEPREFIX={self.prefix}".encode() in f.read().split(b"\0")
-            except OSError:
-                continue
-            if mine and command.split("\0")[0].endswith(self.exe):
-                return pid
-        return None
 
     def _sample(self, pid):
         values = {}
@@ -149,14 +159,11 @@ class Memory:
         self.samples.append((time.time(), *(values.get(k, 0.0) for k in self.FIELDS)))
 
     def _poll(self):
-        pid = None
         while self.running:
-            pid = pid or self._find()
-            if pid:
-                try:
-                    self._sample(pid)
-                except OSError:
-                    pid = None
+            try:
+                self._sample(self.pid)
+            except OSError:
+                pass  # not there yet, or gone
             time.sleep(0.1)
 
     def stop(self):

@@ -30,7 +30,6 @@ pid {work}/nginx.pid;
 error_log {work}/nginx-error.log;
 events {{ worker_connections 64; }}
 http {{
-    access_log {work}/nginx-access.log;
     client_body_temp_path {work}/tmp;
     proxy_temp_path {work}/tmp;
     fastcgi_temp_path {work}/tmp;
@@ -38,10 +37,15 @@ http {{
     scgi_temp_path {work}/tmp;
     types {{ text/html html; application/zip zip; }}
     default_type application/octet-stream;
-    server {{ listen 127.0.0.1:{primary}; root {served}; limit_rate {rate}; }}
-    server {{ listen 127.0.0.1:{fallback}; root {served}; limit_rate {rate}; }}
+{http}
 }}
 """
+
+
+def nginx_conf(work, http):
+    """nginx's configuration for a server run in `work`; `http` holds the lines
+    that differ from one use to the next (logs, servers)."""
+    return NGINX_CONF.format(work=work, http=http)
 
 
 def free_port():
@@ -100,8 +104,10 @@ class Demo:
         self.primary, self.fallback = free_port(), free_port()
         conf = os.path.join(self.work, "nginx.conf")
         with open(conf, "w") as f:
-            f.write(NGINX_CONF.format(work=self.work, primary=self.primary, fallback=self.fallback,
-                                      served=served, rate="12m"))
+            f.write(nginx_conf(self.work, f"""
+    access_log {self.work}/nginx-access.log;
+    server {{ listen 127.0.0.1:{self.primary}; root {served}; limit_rate 12m; }}
+    server {{ listen 127.0.0.1:{self.fallback}; root {served}; limit_rate 12m; }}"""))
         self.nginx = subprocess.Popen(["nginx", "-c", conf, "-p", self.work],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
