@@ -219,9 +219,9 @@ def print_table(size_mib, runs, curl, md5, unzip, window, size):
     (moments, memory), ordered = median_run(runs)
     rate = size / curl
     bound = timeline.design_bound(size, rate)
-    ideals = {"shown": window, "last_range": bound, "verified": md5, "extracted": unzip}
+    ideals = {"shown": window, "renamed": bound, "verified": md5, "extracted": unzip}
     notes = {"shown": "a small Wine program's window",
-             "last_range": f"design bound: {math.ceil(math.ceil(size / CHUNK) / 2)} turns x "
+             "renamed": f"design bound: {math.ceil(math.ceil(size / CHUNK) / 2)} turns x "
                            f"(2 MiB at {rate / 1e6:.0f} MB/s + 100 ms)",
              "verified": "md5sum", "extracted": "unzip"}
     print(f"\nlaunch timeline, {size_mib} MiB package: the median of {len(runs)} runs by start to "
@@ -245,12 +245,14 @@ def print_table(size_mib, runs, curl, md5, unzip, window, size):
     if "output_file" in moments and "manifest" in moments:
         print(f"  manifest fetched -> output file created: "
               f"{(moments['output_file'] - moments['manifest']) * 1000:.0f} ms (100 ms of it the design's pause)")
-    ranges, gaps = moments.get("range_ms", []), moments.get("gaps_ms", [])
-    if ranges and gaps:
-        print(f"  download: {len(ranges)} range requests, median {statistics.median(ranges):.0f} ms each "
-              f"(2 MiB at curl's rate: {CHUNK / rate * 1000:.0f} ms); between a unit's requests median "
-              f"{statistics.median(gaps):.0f} ms, p90 {gaps[len(gaps) * 9 // 10]:.0f} ms "
-              f"(100 ms of it the design's pause)")
+    if "last_range" in moments and "renamed" in moments:
+        print(f"  nginx served the last range {(moments['renamed'] - moments['last_range']) * 1000:.0f} ms "
+              f"before the rename (its receipt, the copy into the view, the next tick)")
+    gaps = moments.get("gaps_ms", [])
+    if gaps:
+        print(f"  a unit's turn, from one range served to its next request: median {statistics.median(gaps):.0f} ms, "
+              f"p90 {gaps[len(gaps) * 9 // 10]:.0f} ms; the design's: 2 MiB at curl's rate "
+              f"{CHUNK / rate * 1000:.0f} ms + 100 ms pause")
     steps = sorted(moments.get("install_steps", {}).items(), key=lambda kv: kv[1])
     if steps and "extracted" in moments:
         print("  after the extraction: " + ", ".join(

@@ -56,8 +56,7 @@ PHASES = [
     ("process start -> window shown", "shown"),
     ("window shown -> manifest fetched", "manifest"),
     ("manifest fetched -> download started", "first_range"),
-    ("download started -> last chunk received", "last_range"),
-    ("last chunk received -> accounted, renamed", "renamed"),
+    ("download started -> all chunks in, file renamed", "renamed"),
     ("renamed -> verified (MD5 pass)", "verified"),
     ("verified -> extracted (archive closed)", "extracted"),
     ("extracted -> units stopped, resume file gone", "units_stopped"),
@@ -232,7 +231,6 @@ def collect(began, maps, files, access_log, package, desktop_link):
     if ranges:
         moments["first_range"] = min(r[0] for r in ranges)
         moments["last_range"] = max(r[1] for r in ranges)
-        moments["range_ms"] = sorted((e - s) * 1000.0 for s, e, _ in ranges)
         moments["gaps_ms"] = turn_gaps(ranges)
     package_events = files.of(package)
     for t, mask in package_events:
