@@ -10,7 +10,7 @@ launch. The last line is "launch ratio: R": start to hand-off divided by
   bench/launch.py --build build [--sizes 256,1024] [--runs 3]
 
 The phases are taken from outside the program (bench/timeline.py), so the
-shipping build is what runs. Installs nginx-light and unzip if missing
+program runs as built, its log unchanged. Installs nginx-light and unzip if missing
 (apt-get). Everything lives in BUILD/bench-launch; nginx is stopped by its
 PID, the packages removed."""
 import argparse

@@ -3,7 +3,7 @@ phases of one launch taken from outside the program: the X server's
 map event of its window (xev), the package server's request log (nginx,
 millisecond stamps), file events in the start folder and on the desktop
 (inotify), the launcher record and the program's resident memory (/proc). The
-program itself is the shipping build, log format unchanged.
+program runs as built, its log format unchanged.
 
 Used by bench/launch.py."""
 import ctypes
