@@ -280,7 +280,7 @@ void CVarnelDlg::ReportFailedInstall()
     // Back to idle; the verified package stays in the start folder, so the
     // next start installs it without downloading.
     SetLabelText(m_lblStatus, STATUS_IDLE);
-    ShowTaskModalBox(INSTALL_FAILED, "WARNING!", MB_ICONWARNING);
+    if (!m_bInstallFailureReported) ShowTaskModalBox(INSTALL_FAILED, "WARNING!", MB_ICONWARNING);
 }
 
 void CVarnelDlg::OnStartClicked()

@@ -19,6 +19,7 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
       m_bPackageReady(FALSE),
       m_bInstallDone(FALSE),
       m_bInstallFailed(FALSE),
+      m_bInstallFailureReported(FALSE),
       m_hFetchThread(nullptr),
       m_fetchThreadId(0),
       m_hInstallThread(nullptr),

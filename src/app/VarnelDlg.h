@@ -172,6 +172,9 @@ protected:
     std::atomic<BOOL> m_bPackageReady;    // fetch thread (package present) or timer
     std::atomic<BOOL> m_bInstallDone;     // install thread, its last write on success
     std::atomic<BOOL> m_bInstallFailed;   // install thread, its last write on failure
+    // Install thread, before m_bInstallFailed: the failure has shown its own
+    // box (a folder that could not be made), so the timer shows none.
+    std::atomic<BOOL> m_bInstallFailureReported;
     // Fetch thread before the download starts, window thread after it ended.
     ObjectPool<DownloadJob> m_runPool;
     CProgressST m_activityBar;

@@ -35,7 +35,8 @@ std::string CVarnelDlg::UninstallEntryName()
 DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
 {
     CVarnelDlg* dlg = static_cast<CVarnelDlg*>(param);
-    bool installed = !dlg->PrepareInstallFolder().empty() && dlg->FinishPackageInstall();
+    bool folderMade = !dlg->PrepareInstallFolder().empty();  // reports its own failure
+    bool installed = folderMade && dlg->FinishPackageInstall();
     // A failed install places nothing that points at it (no uninstaller, no
     // shortcuts); the timer then writes no uninstall entry and hands nothing over.
     if (installed) {
@@ -44,6 +45,7 @@ DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
         dlg->AddStartMenuUninstallShortcut(UninstallEntryName() + ".exe");
         dlg->AddDesktopLoginShortcut(kLauncherName);
     }
+    if (!folderMade) dlg->m_bInstallFailureReported.store(TRUE, std::memory_order_relaxed);
     (installed ? dlg->m_bInstallDone : dlg->m_bInstallFailed).store(TRUE, std::memory_order_release);
     dlg->PromptTick();  // the timer acts on the outcome at once, not a period later
     return 1;

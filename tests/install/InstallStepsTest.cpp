@@ -203,6 +203,41 @@ TEST_F(InstallRun, FolderThatCannotBeMadeFailsTheInstall)
     EXPECT_TRUE(m_log.Lines().empty());
 }
 
+// The user sees one box per failed install: the folder's own, with its error
+// code, or else the install-failure warning.
+TEST_F(InstallRun, AFailedInstallIsReportedInExactlyOneBox)
+{
+    struct Case {
+        const char* what;
+        bool folderInTheWay;
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"folder not made",   true,  u8"异常",     nullptr},
+        {"extraction failed", false, "WARNING!", u8"游戏安装失败,请检查磁盘空间后重新运行程序"},
+    };
+    ASSERT_TRUE(WriteWholeFile(m_start + "\\game.zip", BuildZip({Stored("../escape.txt", "x")})));
+    CreateDirectoryA(m_scratch.File("CalvornWebGame").c_str(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = m_scratch.File("CalvornWebGame\\brisk-kesto");
+        ASSERT_TRUE(c.folderInTheWay ? WriteWholeFile(folder, "in the way")
+                                     : DeleteFileA(folder.c_str()) != FALSE);
+        TestDlg dlg;
+        dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+        BoxWatcher watcher;
+        RunInstallThread(dlg);
+        ASSERT_TRUE(dlg.m_bInstallFailed.load());
+        dlg.ReportFailedInstall();
+        // Each box is recorded before it is answered, so both are in by now.
+        std::vector<SeenBox> boxes = watcher.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, c.caption);
+        if (c.text) EXPECT_EQ(boxes[0].text, c.text);
+    }
+}
+
 // Whatever stops the extraction, the install places nothing that points at
 // the game, reports failure instead of done, and keeps the package.
 TEST_F(InstallRun, FailedExtractionPlacesNothingAndKeepsThePackage)

@@ -15,6 +15,7 @@ class TestDlg : public CVarnelDlg {
 public:
     using CVarnelDlg::m_bInstallDone;
     using CVarnelDlg::m_bInstallFailed;
+    using CVarnelDlg::ReportFailedInstall;
     using CVarnelDlg::m_installDir;
     using CVarnelDlg::m_pDownloadManager;
     using CVarnelDlg::m_pTask;
