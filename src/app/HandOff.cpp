@@ -33,19 +33,8 @@ bool CVarnelDlg::StartGameLauncher(const std::string& installFolder, const std::
     INT_PTR shellResult = reinterpret_cast<INT_PTR>(ShellExecuteA(
         nullptr, "open", launcher.c_str(), parameters.c_str(), installFolder.c_str(), SW_SHOW));
     if (shellResult > 32) return true;
-    // A second attempt without the shell, the same file and folder.
-    std::string commandLine = "\"" + launcher + "\" " + parameters;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (CreateProcessA(launcher.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                       installFolder.c_str(), &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return true;
-    }
     WriteLog(LOG_ERROR, "The game launcher could not be started (" + std::to_string(shellResult) +
-                            ", " + std::to_string(GetLastError()) + ") : " + launcher);
+                            ") : " + launcher);
     return false;
 }
 
