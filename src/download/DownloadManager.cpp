@@ -6,7 +6,7 @@
 
 #include "DownloadManager.h"
 
-#include "CriticalSection.h"
+#include "framework/CriticalSection.h"
 #include "DownLoadUnit.h"
 #include "LogWriter.h"
 

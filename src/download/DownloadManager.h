@@ -13,7 +13,7 @@
 
 #include "ChunkFlagTable.h"
 #include "ChunkJob.h"
-#include "CriticalSection.h"
+#include "framework/CriticalSection.h"
 #include "DownloadJob.h"
 #include "ObjectPool.h"
 #include "ServerWatch.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CriticalSection.h"
+#include "framework/CriticalSection.h"
 
 class ServerWatch {
 public:

@@ -21,7 +21,6 @@ LogWriter::LogWriter(const std::string& fileName, int maxLevel, bool toStdout, b
       m_clock(clock)
 {
     s_current = this;
-    InitializeCriticalSection(&m_lineLock);
     if (m_toFile && !m_fileName.empty()) {
         // The C runtime opens files shared for reading and writing.
         m_file.open(m_fileName, std::ios::out | std::ios::trunc);
@@ -31,7 +30,6 @@ LogWriter::LogWriter(const std::string& fileName, int maxLevel, bool toStdout, b
 LogWriter::~LogWriter()
 {
     if (m_toFile) m_file.close();
-    DeleteCriticalSection(&m_lineLock);
     s_current = nullptr;
 }
 
@@ -39,7 +37,7 @@ LogWriter* LogWriter::Current() { return s_current; }
 
 void LogWriter::Write(int level, const std::string& message)
 {
-    EnterCriticalSection(&m_lineLock);
+    ScopedLock held(m_lineLock);
     if (level <= m_maxLevel) {
         try {
             if (m_toFile && m_file.is_open()) {
@@ -51,7 +49,6 @@ void LogWriter::Write(int level, const std::string& message)
             // A failed write is ignored: logging never breaks its caller.
         }
     }
-    LeaveCriticalSection(&m_lineLock);
 }
 
 void WriteLog(int level, const std::string& message)

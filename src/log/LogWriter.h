@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LogLine.h"
+#include "framework/CriticalSection.h"
 
 class LogWriter {
 public:
@@ -37,7 +38,7 @@ private:
     bool m_toStdout;
     bool m_toFile;
     std::string m_fileName;
-    CRITICAL_SECTION m_lineLock;
+    CriticalSection m_lineLock;
     Clock m_clock;
 };
 

@@ -7,32 +7,20 @@
 #include <cstdlib>
 
 #include "BoxWatcher.h"
+#include "CurrentFolder.h"
 #include "DownloadManager.h"
+#include "MainWindowProbe.h"
 #include "Md5.h"
 #include "OccManager.h"
 #include "ResumeIdentity.h"
 #include "TestDigest.h"
 #include "TestFiles.h"
 #include "TestServer.h"
-#include "VarnelDlg.h"
+#include "WaitUntil.h"
 
 namespace {
 
-class ControllerUnderTest : public CVarnelDlg {
-public:
-    ControllerUnderTest() { m_pDownloadManager = new DownloadManager(); }
-    ~ControllerUnderTest() override { m_pDownloadManager->StopUnits(); }
-    using CVarnelDlg::CheckPartialFile;
-    using CVarnelDlg::FetchManifest;
-    using CVarnelDlg::FinalizePackage;
-    using CVarnelDlg::m_bPackageReady;
-    using CVarnelDlg::m_bResumeFound;
-    using CVarnelDlg::m_chunkFlags;
-    using CVarnelDlg::m_expectedMd5;
-    using CVarnelDlg::m_pDownloadManager;
-    using CVarnelDlg::m_pTask;
-    using CVarnelDlg::StartOrSkipDownload;
-};
+using Downloader = MainWindowProbe::Downloader;
 
 // Runs each test in a scratch folder as the current directory, with the two
 // package roots pointing at folders of the test server.
@@ -40,8 +28,6 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GetCurrentDirectoryA(MAX_PATH, m_before);
-        SetCurrentDirectoryA(m_dir.Path().c_str());
         test_server::Clear();
         m_primary = test_server::Root() + "primary/";
         m_fallback = test_server::Root() + "fallback/";
@@ -50,7 +36,6 @@ protected:
         RemoveTree(Served("primary"));
         RemoveTree(Served("fallback"));
     }
-    void TearDown() override { SetCurrentDirectoryA(m_before); }
 
     static std::string Served(const std::string& relative)
     {
@@ -74,7 +59,7 @@ protected:
     }
 
     ScratchDir m_dir{"ctl"};
-    char m_before[MAX_PATH];
+    CurrentFolderGuard m_folder{m_dir.Path()};
     std::string m_primary, m_fallback;
 };
 
@@ -83,7 +68,7 @@ const char DIGEST[] = "0123456789abcdef0123456789abcdef";
 TEST_F(ControllerTest, PrimaryManifestBuildsTheTaskAndKeepsThePrimaryRoot)
 {
     ServeManifest("primary", std::string("res/mini,client.zip,1048576,") + DIGEST);
-    ControllerUnderTest dlg;
+    MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     ASSERT_EQ(dlg.FetchManifest(), 1);
     EXPECT_EQ(dlg.m_pTask->remoteFolder, "res/mini");
@@ -97,7 +82,7 @@ TEST_F(ControllerTest, APrimaryManifestOfThreeFieldsFallsBackAndSwitchesTheRoot)
 {
     ServeManifest("primary", "res/mini,client.zip,5");
     ServeManifest("fallback", std::string("other,client.zip,7,") + DIGEST);
-    ControllerUnderTest dlg;
+    MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     ASSERT_EQ(dlg.FetchManifest(), 1);
     EXPECT_EQ(dlg.m_pTask->remoteFolder, "other");
@@ -110,7 +95,7 @@ TEST_F(ControllerTest, APrimaryManifestOfThreeFieldsFallsBackAndSwitchesTheRoot)
 TEST_F(ControllerTest, BothServersFailingShowsTheWarningAndBuildsNoTask)
 {
     BoxWatcher watcher;
-    ControllerUnderTest dlg;
+    MainWindowProbe dlg(Downloader::CREATED);
     EXPECT_EQ(dlg.FetchManifest(), 0);
     ASSERT_TRUE(watcher.WaitForBoxes(1));
     SeenBox box = watcher.Boxes()[0];
@@ -139,7 +124,7 @@ TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFal
     for (const auto& c : cases) {
         ServeManifest("primary", c.body);
         ASSERT_TRUE(test_server::SetFault(primaryManifest, c.fault));
-        ControllerUnderTest dlg;
+        MainWindowProbe dlg(Downloader::CREATED);
         dlg.m_pDownloadManager->SetBaseUrl(m_primary);
         ASSERT_EQ(dlg.FetchManifest(), 1) << "row " << c.row;
         EXPECT_EQ(dlg.m_pTask->remoteFolder, "other") << "row " << c.row;
@@ -156,7 +141,7 @@ TEST_F(ControllerTest, ManifestsThatFailTheirChecksOnBothServersShowTheWarningAn
     ASSERT_TRUE(test_server::SetFault("/primary/resource/kestoPLOV/DownLoad_Mini/Download.cfg",
                                       "status:500"));
     BoxWatcher watcher;
-    ControllerUnderTest dlg;
+    MainWindowProbe dlg(Downloader::CREATED);
     EXPECT_EQ(dlg.FetchManifest(), 0);
     ASSERT_TRUE(watcher.WaitForBoxes(1));
     EXPECT_EQ(watcher.Boxes()[0].text, u8"配置文件下载错误,请重新运行程序");
@@ -169,7 +154,7 @@ TEST_F(ControllerTest, AManifestWithWindowsLineEndsAndAnUpperCaseDigestVerifiesI
     std::string digest = HexOf(bytes);
     for (char& ch : digest) ch = static_cast<char>(toupper(ch));
     ServeManifest("primary", "res,client.zip,3000," + digest + "\r\n");
-    ControllerUnderTest dlg;
+    MainWindowProbe dlg(Downloader::CREATED);
     ASSERT_EQ(dlg.FetchManifest(), 1);
     ASSERT_TRUE(WriteWholeFile("client.zip.tmp", bytes));
     BoxWatcher watcher;
@@ -199,7 +184,7 @@ TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
             ASSERT_TRUE(SaveResumeIdentity(RESUME_IDENTITY_FILE, c.storedIdentity));
         }
         ASSERT_TRUE(WriteWholeFile(RESUME_TABLE_FILE, std::string(1024, '\1')));
-        ControllerUnderTest dlg;
+        MainWindowProbe dlg(Downloader::CREATED);
         dlg.m_pTask = new DownloadTask{"client.zip", "res", 5};
         dlg.m_expectedMd5 = DIGEST;
         dlg.m_bResumeFound = TRUE;
@@ -219,7 +204,7 @@ TEST_F(ControllerTest, APresentPackageMatchingTheManifestIsTakenAsReady)
 {
     const std::string bytes = PatternBytes(3000, 5);
     ASSERT_TRUE(WriteWholeFile("client.zip", bytes));
-    ControllerUnderTest dlg;
+    MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pTask = new DownloadTask{"client.zip", "res", 3000};
     dlg.m_expectedMd5 = HexOf(bytes);
     dlg.StartOrSkipDownload();
@@ -233,7 +218,7 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     const std::string bytes = PatternBytes(3000, 5);
     Serve("primary/res/client.zip", bytes);
     ASSERT_TRUE(WriteWholeFile("client.zip", "stale"));
-    ControllerUnderTest dlg;
+    MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     dlg.m_pDownloadManager->PrepareUnits();
     dlg.m_pTask = new DownloadTask{"client.zip", "res", 3000};
@@ -241,9 +226,7 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     dlg.StartOrSkipDownload();
     EXPECT_FALSE(dlg.m_bPackageReady);
     EXPECT_FALSE(FileExists("client.zip"));
-    DownloadJob* job = nullptr;
-    for (int i = 0; i < 200 && !job; ++i, Sleep(50)) job = dlg.m_pDownloadManager->CollectFinished(dlg.m_chunkFlags);
-    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return dlg.m_pDownloadManager->CollectFinished(dlg.m_chunkFlags); }));
     EXPECT_TRUE(dlg.FinalizePackage());
     EXPECT_EQ(ReadWholeFile("client.zip"), bytes);
 }
@@ -273,7 +256,7 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
         if (!c.partial.empty()) {
             ASSERT_TRUE(WriteWholeFile("client.zip.tmp", c.partial));
         }
-        ControllerUnderTest dlg;
+        MainWindowProbe dlg(Downloader::CREATED);
         dlg.m_pTask = new DownloadTask{"client.zip", "res", c.size};
         dlg.m_expectedMd5 = HexOf(c.partial);
         if (c.upperDigest)

@@ -2,18 +2,12 @@
 
 #include "TestServer.h"
 
-DownloadScene::DownloadScene() : m_dir("dl")
+DownloadScene::DownloadScene() : m_dir("dl"), m_folder(m_dir.Path())
 {
-    GetCurrentDirectoryA(MAX_PATH, m_previous);
-    SetCurrentDirectoryA(m_dir.Path().c_str());
     m_log = std::make_unique<LogWriter>(m_dir.File("test.log"), LOG_NORMAL, false, true);
 }
 
-DownloadScene::~DownloadScene()
-{
-    m_log.reset();
-    SetCurrentDirectoryA(m_previous);
-}
+DownloadScene::~DownloadScene() { m_log.reset(); }
 
 std::string DownloadScene::Log() const
 {
@@ -29,16 +23,6 @@ int DownloadScene::LogCount(const std::string& text) const
     int count = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
     return count;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
 }
 
 DownloadJob* CollectUntilDone(DownloadManager& manager, ChunkFlagTable& flags, DWORD timeoutMs)

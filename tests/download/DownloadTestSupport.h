@@ -4,13 +4,14 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "DownloadManager.h"
 #include "LogWriter.h"
+#include "CurrentFolder.h"
 #include "TestFiles.h"
+#include "WaitUntil.h"
 
 // Makes a fresh scratch folder the current directory (restored on exit) and
 // logs every level to a file in it.
@@ -27,14 +28,12 @@ public:
     int LogCount(const std::string& text) const;
 
 private:
-    char m_previous[MAX_PATH] = {};
     ScratchDir m_dir;
+    CurrentFolderGuard m_folder;
     std::unique_ptr<LogWriter> m_log;
 };
 
-// Polls `condition` every 20 ms for at most `timeoutMs`.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
-// Calls CollectFinished every 50 ms until it returns a job (null on time-out).
+// Calls CollectFinished every 20 ms until it returns a job (null on time-out).
 DownloadJob* CollectUntilDone(DownloadManager& manager, ChunkFlagTable& flags,
                               DWORD timeoutMs = 60000);
 // Writes `bytes` as `relativePath` ("a/b.zip", narrow ANSI) in the served

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "WaitUntil.h"
+
 namespace {
 
 class RecordingBody : public Runnable {
@@ -36,7 +38,7 @@ TEST(WorkerThread, JoinAfterTheBodyReturnedAndASecondJoinReturnAtOnce)
     RecordingBody body;
     WorkerThread thread(&body);
     thread.Start();
-    while (!body.ran) Sleep(5);
+    ASSERT_TRUE(WaitUntil([&] { return body.ran.load(); }, 30000, 5));
     thread.Join();
     DWORD start = GetTickCount();
     thread.Join();  // no handle left: the wait fails at once

@@ -76,7 +76,7 @@ private:
 TEST(ResumeFromTempCopy, TakesOnlyAnExistingBriskKestoFolderWhenRunFromTheTempFolder)
 {
     ScratchDir scratch("stageb");
-    CurrentDirectory cwd(scratch.Path());
+    CurrentFolderGuard cwd(scratch.Path());
     std::string install = scratch.File("CalvornWebGame\\brisk-kesto");
     std::string spaced = scratch.File("a b\\brisk-kesto");
     ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(install + "\\"));
@@ -96,24 +96,24 @@ TEST(ResumeFromTempCopy, TakesOnlyAnExistingBriskKestoFolderWhenRunFromTheTempFo
     TempFolderAt temp(ExeFolder() + "\\");  // the test exe runs "from the temp folder"
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteWholeFile(scratch.File("brisk-kestoUninstallConfig"), c.content));
-        TestDlg dlg;
+        MainWindowProbe dlg;
         EXPECT_EQ(dlg.ResumeFromTempCopy(), c.stageB) << c.content.substr(0, 60);
         EXPECT_EQ(dlg.m_installDir, c.stageB ? install : "") << c.content.substr(0, 60);
     }
     DeleteFileA(scratch.File("brisk-kestoUninstallConfig").c_str());
-    TestDlg withoutFile;
+    MainWindowProbe withoutFile;
     EXPECT_FALSE(withoutFile.ResumeFromTempCopy());
 }
 
 TEST(ResumeFromTempCopy, IsStageAWhenNotRunFromTheTempFolder)
 {
     ScratchDir scratch("stagea");
-    CurrentDirectory cwd(scratch.Path());
+    CurrentFolderGuard cwd(scratch.Path());
     std::string install = scratch.File("brisk-kesto");
     CreateDirectoryA(install.c_str(), nullptr);
     ASSERT_TRUE(WriteWholeFile(scratch.File("brisk-kestoUninstallConfig"), install + "\r\n"));
     TempFolderAt temp(scratch.Path() + "\\");
-    TestDlg dlg;
+    MainWindowProbe dlg;
     EXPECT_FALSE(dlg.ResumeFromTempCopy());
     EXPECT_EQ(dlg.m_installDir, "");
 }

@@ -55,7 +55,7 @@ TEST_F(FakeDrives, TheFixedDriveWithMostFreeSpaceHoldsTheInstallFolder)
     };
     for (const DriveCase& c : cases) {
         UseFakeDrives(c.drives);
-        TestDlg dlg;
+        MainWindowProbe dlg;
         EXPECT_EQ(dlg.BuildInstallFolder(), c.folder) << c.what;
     }
 }
@@ -67,7 +67,7 @@ TEST_F(FakeDrives, ListLongerThanTheBufferIsNotWalked)
         drives.push_back({std::string(1, letter) + ":\\very-long-mount-point-name\\", DRIVE_FIXED,
                             true, 9 * GB});
     UseFakeDrives(drives);
-    TestDlg dlg;
+    MainWindowProbe dlg;
     EXPECT_EQ(dlg.PickInstallDrive(), "C:\\");
 }
 
@@ -100,7 +100,7 @@ protected:
     }
     std::string Expected() const { return m_scratch.Path() + "\\CalvornWebGame\\brisk-kesto\\"; }
     ScratchDir m_scratch{"folder"};
-    TestDlg m_dlg;
+    MainWindowProbe m_dlg;
 };
 
 TEST_F(InstallFolder, IsMadeOrReusedWithItsAttributesReset)

@@ -40,7 +40,7 @@ protected:
     }
     // Runs the install thread's body on a thread of its own, as the controller does.
     void RunInstallThread() { RunInstallThread(m_dlg); }
-    static void RunInstallThread(TestDlg& dlg)
+    static void RunInstallThread(MainWindowProbe& dlg)
     {
         HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &dlg, 0, nullptr);
         ASSERT_NE(thread, nullptr);
@@ -75,11 +75,11 @@ protected:
     ScratchDir m_scratch{"install"};
     std::string m_start = m_scratch.File("start");
     bool m_startMade = CreateDirectoryA(m_start.c_str(), nullptr) != FALSE;
-    CurrentDirectory m_cwd{m_start};
+    CurrentFolderGuard m_cwd{m_start};
     ShellShortcutGuard m_links;
     UninstallEntryGuard m_entry;
     CapturedLog m_log{m_scratch.File("log.txt")};
-    TestDlg m_dlg;
+    MainWindowProbe m_dlg;
 };
 
 // The window's timer handler writes the entry and hands off: the install
@@ -160,7 +160,7 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
         ASSERT_TRUE(WriteWholeFile(file, "stale")) << file;
     WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
     BoxWatcher watcher;
-    TestDlg again;
+    MainWindowProbe again;
     again.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
     HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &again, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
@@ -224,7 +224,7 @@ TEST_F(InstallRun, AFailedInstallIsReportedInExactlyOneBox)
         std::string folder = m_scratch.File("CalvornWebGame\\brisk-kesto");
         ASSERT_TRUE(c.folderInTheWay ? WriteWholeFile(folder, "in the way")
                                      : DeleteFileA(folder.c_str()) != FALSE);
-        TestDlg dlg;
+        MainWindowProbe dlg;
         dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
         BoxWatcher watcher;
         RunInstallThread(dlg);
@@ -259,7 +259,7 @@ TEST_F(InstallRun, FailedExtractionPlacesNothingAndKeepsThePackage)
         ASSERT_TRUE(WriteWholeFile(m_start + "\\game.zip", c.package)) << c.what;
         UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, c.freeBytes}});
         CapturedLog log(m_scratch.File("case-log.txt"));
-        TestDlg dlg;
+        MainWindowProbe dlg;
         dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
         BoxWatcher watcher;
         RunInstallThread(dlg);
@@ -281,7 +281,7 @@ TEST_F(InstallRun, PackageKeptAfterAFullDiskInstallsOnceThereIsRoom)
     ASSERT_TRUE(m_dlg.m_bInstallFailed.load());
     EXPECT_EQ(ListTree(InstallDir()), "");
     UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, 1ull << 40}});
-    TestDlg again;
+    MainWindowProbe again;
     again.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
     RunInstallThread(again);
     EXPECT_TRUE(again.m_bInstallDone.load());

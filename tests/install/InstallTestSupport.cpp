@@ -11,6 +11,7 @@
 #include "InstallNames.h"
 #include "ShellShortcuts.h"
 #include "TestFiles.h"
+#include "WaitUntil.h"
 
 CapturedLog::CapturedLog(const std::string& file)
     : m_file(file), m_writer(new LogWriter(file, LOG_NORMAL, false, true))
@@ -88,14 +89,6 @@ void UseRealDrives()
     InstallDriveQueries() = RealDriveQueries();
     g_drives.clear();
 }
-
-CurrentDirectory::CurrentDirectory(const std::string& folder)
-{
-    GetCurrentDirectoryA(MAX_PATH, m_before);
-    SetCurrentDirectoryA(folder.c_str());
-}
-
-CurrentDirectory::~CurrentDirectory() { SetCurrentDirectoryA(m_before); }
 
 namespace {
 
@@ -286,6 +279,5 @@ bool MakeFolderLink(const std::string& link, const std::string& target)
         return false;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    for (int i = 0; i < 100 && !IsLinkedFolder(link); ++i) Sleep(50);
-    return IsLinkedFolder(link);
+    return WaitUntil([&] { return IsLinkedFolder(link); }, 5000);
 }

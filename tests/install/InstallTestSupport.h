@@ -1,5 +1,5 @@
-// What the install tests share: the controller with its members in reach, a
-// log captured into a file, and the current directory moved for one test.
+// What the install tests share: a log captured into a file, fake drives,
+// shortcuts and the uninstall entry put back after a test.
 #pragma once
 
 #include <windows.h>
@@ -8,19 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "CurrentFolder.h"
 #include "LogWriter.h"
-#include "VarnelDlg.h"
-
-class TestDlg : public CVarnelDlg {
-public:
-    using CVarnelDlg::m_bInstallDone;
-    using CVarnelDlg::m_bInstallFailed;
-    using CVarnelDlg::ReportFailedInstall;
-    using CVarnelDlg::m_installDir;
-    using CVarnelDlg::m_pDownloadManager;
-    using CVarnelDlg::m_pTask;
-    using CVarnelDlg::m_resumeFile;
-};
+#include "MainWindowProbe.h"
 
 // The current log writer for one test, writing into a file only.
 class CapturedLog {
@@ -45,18 +35,6 @@ struct FakeDrive {
 };
 void UseFakeDrives(const std::vector<FakeDrive>& drives);
 void UseRealDrives();
-
-// Makes `folder` the current directory until the object goes.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& folder);
-    ~CurrentDirectory();
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-private:
-    char m_before[MAX_PATH];
-};
 
 // Files and folders below `folder`, relative, folders with a final "\",
 // sorted; "" for an empty folder.

@@ -275,16 +275,16 @@ size_t ThreadsOfThisProcess()
 class FinishInstall : public ::testing::Test {
 protected:
     ScratchDir m_scratch{"finish"};
-    CurrentDirectory m_cwd{m_scratch.Path()};
+    CurrentFolderGuard m_cwd{m_scratch.Path()};
     CapturedLog m_log{m_scratch.File("log.txt")};
-    TestDlg m_dlg;
+    MainWindowProbe m_dlg;
 };
 
 TEST_F(FinishInstall, WithoutTaskTouchesNothing)
 {
     ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
     m_dlg.m_installDir = m_scratch.File("dest") + "\\";
-    m_dlg.m_pDownloadManager = new DownloadManager;
+    m_dlg.CreateDownloadManager();
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::UNIT_COUNT);
@@ -296,7 +296,7 @@ TEST_F(FinishInstall, WithoutTaskTouchesNothing)
 
 TEST_F(FinishInstall, StopsTheDownloadUnits)
 {
-    m_dlg.m_pDownloadManager = new DownloadManager;
+    m_dlg.CreateDownloadManager();
     m_dlg.m_pTask = new DownloadTask{"absent.zip", "pkg", 100};
     m_dlg.m_installDir = m_scratch.Path() + "\\";
     size_t threadsBefore = ThreadsOfThisProcess();

@@ -10,6 +10,7 @@
 #include "InstallTestSupport.h"
 #include "ShellShortcuts.h"
 #include "TestFiles.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ bool IsProcessRunning(const char* exeName)
 
 bool WaitUntilGone(const char* exeName)
 {
-    for (int i = 0; i < 600 && IsProcessRunning(exeName); ++i) Sleep(50);
-    return !IsProcessRunning(exeName);
+    return WaitUntil([&] { return !IsProcessRunning(exeName); });
 }
 
 using Boxes = std::vector<std::pair<std::string, std::string>>;  // caption, text
@@ -90,7 +90,7 @@ protected:
         WriteWholeFile(m_install + "\\Launcher.exe", "launcher");
         WriteWholeFile(m_install + "\\data\\level.pak", "level");
         ASSERT_TRUE(CopyFileA(RealExe().c_str(), Uninstaller().c_str(), FALSE));
-        TestDlg dlg;
+        MainWindowProbe dlg;
         dlg.m_installDir = m_install + "\\";
         CreateShortcut(m_install + "\\game\\卸载Quorrin.lnk", m_install + "\\game\\",
                        "brisk-kestoUninstall.exe", "uninstall");

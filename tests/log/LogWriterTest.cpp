@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "CurrentFolder.h"
 #include "TestFiles.h"
 
 namespace {
@@ -103,16 +104,13 @@ TEST(LogWriter, CurrentFollowsTheWritersLife)
 TEST(LogWriter, EmptyFileNameWritesNoFileButStillStdout)
 {
     ScratchDir dir("log");
-    char before[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, before);
-    SetCurrentDirectoryA(dir.Path().c_str());
     testing::internal::CaptureStdout();
     {
+        CurrentFolderGuard inScratch(dir.Path());
         LogWriter writer("", LOG_NORMAL, true, true, FiveAfterMidnight);
         writer.Write(LOG_NORMAL, "to stdout");
     }
     std::string out = testing::internal::GetCapturedStdout();
-    SetCurrentDirectoryA(before);
     EXPECT_EQ(out, "00:00:05 [NORMAL]:to stdout\n");
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(dir.File("*").c_str(), &found);

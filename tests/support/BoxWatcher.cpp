@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "TestFiles.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -84,10 +85,5 @@ std::vector<SeenBox> BoxWatcher::Boxes() const
 
 bool BoxWatcher::WaitForBoxes(size_t count, DWORD timeoutMs) const
 {
-    DWORD start = GetTickCount();
-    while (Boxes().size() < count) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(50);
-    }
-    return true;
+    return WaitUntil([&] { return Boxes().size() >= count; }, timeoutMs, 50);
 }

@@ -11,6 +11,8 @@ public:
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
     void Enter() { EnterCriticalSection(&m_section); }
+    // True when the section was entered without waiting.
+    bool TryEnter() { return TryEnterCriticalSection(&m_section) != FALSE; }
     void Leave() { LeaveCriticalSection(&m_section); }
 
 private:

@@ -1,0 +1,41 @@
+// The main window as tests drive it: never shown, its protected steps and
+// members in reach. With a downloader it owns a fresh download manager, as
+// OnInitDialog would make one.
+#pragma once
+
+#include "DownloadManager.h"
+#include "VarnelDlg.h"
+
+class MainWindowProbe : public CVarnelDlg {
+public:
+    enum class Downloader { NONE, CREATED };
+
+    explicit MainWindowProbe(Downloader downloader = Downloader::NONE)
+    {
+        if (downloader == Downloader::CREATED) CreateDownloadManager();
+    }
+    // Replaces the download manager with a fresh one.
+    DownloadManager& CreateDownloadManager()
+    {
+        delete m_pDownloadManager;
+        m_pDownloadManager = new DownloadManager();
+        return *m_pDownloadManager;
+    }
+
+    using CVarnelDlg::CheckPartialFile;
+    using CVarnelDlg::FetchManifest;
+    using CVarnelDlg::FinalizePackage;
+    using CVarnelDlg::ReportFailedInstall;
+    using CVarnelDlg::StartOrSkipDownload;
+
+    using CVarnelDlg::m_bInstallDone;
+    using CVarnelDlg::m_bInstallFailed;
+    using CVarnelDlg::m_bPackageReady;
+    using CVarnelDlg::m_bResumeFound;
+    using CVarnelDlg::m_chunkFlags;
+    using CVarnelDlg::m_expectedMd5;
+    using CVarnelDlg::m_installDir;
+    using CVarnelDlg::m_pDownloadManager;
+    using CVarnelDlg::m_pTask;
+    using CVarnelDlg::m_resumeFile;
+};
