@@ -20,12 +20,8 @@ LauncherLock::LauncherLock() : m_mutex(CreateMutexA(nullptr, FALSE, LockName().c
 {
     // A mutex made by another user's elevated launcher may deny us access.
     DWORD error = GetLastError();
-    if (m_mutex ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED) m_held = false;
-}
-
-LauncherLock::~LauncherLock()
-{
-    if (m_mutex) CloseHandle(m_mutex);
+    if (m_mutex.IsValid() ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED)
+        m_held = false;
 }
 
 bool BringRunningLauncherToFront(DWORD waitMs)

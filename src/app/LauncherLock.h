@@ -8,21 +8,20 @@
 
 #include <windows.h>
 
+#include "framework/Handle.h"
+
 class LauncherLock {
 public:
     // Tries to take the lock: a named mutex that exists while its first
     // creator runs (the system closes it with the process, even a killed one).
     LauncherLock();
-    ~LauncherLock();
-    LauncherLock(const LauncherLock&) = delete;
-    LauncherLock& operator=(const LauncherLock&) = delete;
 
     // False when another launcher holds the lock. When the lock cannot be
     // made at all for another reason, the launcher runs as before: held.
     bool Held() const { return m_held; }
 
 private:
-    HANDLE m_mutex;
+    CHandle m_mutex;
     bool m_held;
 };
 

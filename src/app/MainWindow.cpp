@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "BuiltInAddresses.h"
+#include "DC.h"
 #include "DownloadManager.h"
 #include "LogWriter.h"
 #include "ManifestFetch.h"
@@ -163,15 +164,13 @@ void CVarnelDlg::OnPaint()
 
 void CVarnelDlg::PaintMinimized()
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(m_hWnd, &paint);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    CPaintDC dc(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     RECT client;
     GetClientRect(&client);
     int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
     int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
     DrawIcon(dc, x, y, m_hIcon);
-    EndPaint(m_hWnd, &paint);
 }
 
 HCURSOR CVarnelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }

@@ -6,21 +6,22 @@
 #include <memory>
 
 #include "Md5.h"
+#include "framework/Handle.h"
 
 namespace {
 
 constexpr DWORD READ_BLOCK = 2 * 1024 * 1024;
 
-HANDLE OpenForCheck(const std::string& path, int attempts, DWORD delayMs)
+CFileHandle OpenForCheck(const std::string& path, int attempts, DWORD delayMs)
 {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) Sleep(delayMs);
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;
+        CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (file.IsValid()) return file;
         if (GetLastError() == ERROR_FILE_NOT_FOUND) break;  // no point waiting for it
     }
-    return INVALID_HANDLE_VALUE;
+    return CFileHandle();
 }
 
 // Digest texts match whatever the case of their hexadecimal letters.
@@ -53,22 +54,15 @@ std::string FileMd5Hex(HANDLE file)
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               const std::string& expectedMd5, int openAttempts, DWORD retryDelayMs)
 {
-    HANDLE file = OpenForCheck(path, openAttempts, retryDelayMs);
-    if (file == INVALID_HANDLE_VALUE) return PackageCheck::Unreadable;
-    PackageCheck result;
+    CFileHandle file = OpenForCheck(path, openAttempts, retryDelayMs);
+    if (!file.IsValid()) return PackageCheck::Unreadable;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size)) {
-        result = PackageCheck::Unreadable;
-    } else if (size.QuadPart < expectedSize) {
-        result = PackageCheck::TooShort;
-    } else {
-        std::string hex = FileMd5Hex(file);
-        result = hex.empty() ? PackageCheck::Unreadable
-                 : SameDigest(hex, expectedMd5) ? PackageCheck::Accepted
-                                      : PackageCheck::DigestMismatch;
-    }
-    CloseHandle(file);
-    return result;
+    if (!GetFileSizeEx(file, &size)) return PackageCheck::Unreadable;
+    if (size.QuadPart < expectedSize) return PackageCheck::TooShort;
+    std::string hex = FileMd5Hex(file);
+    return hex.empty()                    ? PackageCheck::Unreadable
+           : SameDigest(hex, expectedMd5) ? PackageCheck::Accepted
+                                          : PackageCheck::DigestMismatch;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name)

@@ -7,6 +7,7 @@
 #include "DownloadManager.h"
 
 #include "framework/CriticalSection.h"
+#include "framework/Handle.h"
 #include "DownLoadUnit.h"
 #include "LogWriter.h"
 
@@ -34,8 +35,7 @@ void PushBack(std::list<ChunkJob*>& queue, CriticalSection& lock, ChunkJob* chun
 
 void CloseMapping(DownloadJob* job)
 {
-    CloseHandle(job->mapping);
-    job->mapping = nullptr;
+    CHandle(std::exchange(job->mapping, nullptr)).Close();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "DownloadManager.h"
 #include "LogWriter.h"
 #include "PlainName.h"
+#include "framework/Handle.h"
 
 DownloadManager::FreeSpaceFn DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExA;
 
@@ -46,11 +47,10 @@ bool SetExactSize(HANDLE file, uint32_t size)
 
 bool CreatePresizedFile(const std::string& path, uint32_t size)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) return false;
     SetExactSize(file, size);
-    CloseHandle(file);
     return true;
 }
 
@@ -73,18 +73,17 @@ bool DownloadManager::OpenOutputFile(DownloadJob* job)
         ShowError("创建文件失败");
         return false;
     }
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     // A partial file kept from an earlier run is set to exactly the package
     // size: a longer leftover would keep bytes beyond the package.
-    if (file == INVALID_HANDLE_VALUE || !SetExactSize(file, size)) {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!file.IsValid() || !SetExactSize(file, size)) {
         ShowError("打开文件失败");
         return false;
     }
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
-    CloseHandle(file);  // the mapping keeps the file open
+    file.Close();  // the mapping keeps the file open
     if (!mapping) {
         ShowError("映射文件失败");
         return false;

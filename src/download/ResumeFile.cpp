@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "ChunkFlagTable.h"
+#include "framework/Handle.h"
 
 namespace {
 
-HANDLE OpenShared(const char* path, DWORD access, DWORD disposition)
+CFileHandle OpenShared(const char* path, DWORD access, DWORD disposition)
 {
-    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CFileHandle(CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace
@@ -19,23 +20,21 @@ HANDLE OpenShared(const char* path, DWORD access, DWORD disposition)
 bool LoadChunkFlags(const char* path, ChunkFlagTable& table)
 {
     std::memset(table.flags, 0, sizeof table.flags);
-    HANDLE file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    CFileHandle file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
+    if (!file.IsValid()) return false;
     DWORD filled = 0;
     DWORD got = 0;
     while (filled < MAX_CHUNKS &&
            ReadFile(file, table.flags + filled, MAX_CHUNKS - filled, &got, nullptr) && got > 0)
         filled += got;
-    CloseHandle(file);
     return true;
 }
 
 bool SaveChunkFlags(const char* path, const ChunkFlagTable& table)
 {
-    HANDLE file = OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    CFileHandle file = OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS);
+    if (!file.IsValid()) return false;
     DWORD written = 0;
     BOOL ok = WriteFile(file, table.flags, MAX_CHUNKS, &written, nullptr);
-    CloseHandle(file);
     return ok && written == MAX_CHUNKS;
 }

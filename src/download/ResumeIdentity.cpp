@@ -2,6 +2,7 @@
 
 #include "ChunkFlagTable.h"
 #include "ResumeIdentity.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -17,24 +18,22 @@ std::string ResumeIdentityText(const DownloadTask& task, const std::string& md5)
 
 bool ResumeIdentityMatches(const char* path, const std::string& identity)
 {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    CFileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) return false;
     char text[IDENTITY_LIMIT];
     DWORD got = 0;
     BOOL read = ReadFile(file, text, IDENTITY_LIMIT, &got, nullptr);
-    CloseHandle(file);
     return read && std::string(text, got) == identity;
 }
 
 bool SaveResumeIdentity(const char* path, const std::string& identity)
 {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    CFileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) return false;
     DWORD written = 0;
     BOOL ok = WriteFile(file, identity.data(), static_cast<DWORD>(identity.size()), &written, nullptr);
-    CloseHandle(file);
     return ok && written == identity.size();
 }
 

@@ -8,16 +8,13 @@ void WorkerThread::Start()
 {
     // Suspended until the handle is stored, so the members are complete
     // before the body runs.
-    m_thread = s_createThread(nullptr, 0, ThreadEntry, this, CREATE_SUSPENDED, &m_threadId);
-    if (m_thread) ResumeThread(m_thread);
+    m_thread.Attach(s_createThread(nullptr, 0, ThreadEntry, this, CREATE_SUSPENDED, &m_threadId));
+    if (m_thread.IsValid()) ResumeThread(m_thread);
 }
 
 void WorkerThread::Join()
 {
-    if (WaitForSingleObject(m_thread, INFINITE) == WAIT_OBJECT_0) {
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
+    if (WaitForSingleObject(m_thread, INFINITE) == WAIT_OBJECT_0) m_thread.Close();
 }
 
 void WorkerThread::Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "Runnable.h"
+#include "framework/Handle.h"
 
 class WorkerThread {
 public:
@@ -14,7 +15,7 @@ public:
 
     // Does not own the target.
     explicit WorkerThread(Runnable* target);
-    // Neither ends the thread nor closes its handle: the owner calls Join first.
+    // Does not end the thread: the owner calls Join first.
     ~WorkerThread() = default;
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -31,6 +32,6 @@ private:
     static DWORD WINAPI ThreadEntry(LPVOID self);
 
     DWORD m_threadId = 0;
-    HANDLE m_thread = nullptr;
+    CHandle m_thread;
     Runnable* m_target;
 };

@@ -4,6 +4,7 @@
 // serves the out parameter of QueryInterface and CoCreateInstance.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 template <class Interface>
@@ -23,6 +24,8 @@ public:
     Interface* Get() const { return m_p; }
     Interface* operator->() const { return m_p; }
     explicit operator bool() const { return m_p != nullptr; }
+    bool operator==(std::nullptr_t) const { return m_p == nullptr; }
+    bool operator!=(std::nullptr_t) const { return m_p != nullptr; }
 
     // Takes over a reference the caller holds; a reference held before is
     // released.

@@ -25,6 +25,11 @@ public:
     std::string GetFilePath() const { return m_root + m_current.cFileName; }
     ULONGLONG GetLength() const;
     BOOL IsDirectory() const { return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    // A junction or symbolic link: its content lies elsewhere.
+    BOOL IsReparsePoint() const
+    {
+        return (m_current.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
     // "." or "..".
     BOOL IsDots() const;
 

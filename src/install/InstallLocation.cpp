@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "FileFind.h"
 #include "InstallNames.h"
 #include "VarnelDlg.h"
 
@@ -75,11 +76,10 @@ namespace {
 
 bool IsExistingFolder(const std::string& path)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    CFileFind finder;
+    if (!finder.FindFile(path.c_str())) return false;
+    finder.FindNextFile();
+    return finder.IsDirectory() != FALSE;
 }
 
 }  // namespace

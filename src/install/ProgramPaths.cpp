@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "FileFind.h"
+
 std::string OwnProgramPath()
 {
     char path[MAX_PATH] = {};
@@ -33,9 +35,6 @@ bool EndsWith(const std::string& text, const std::string& tail)
 
 bool PathExists(const std::string& path)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
+    CFileFind finder;
+    return finder.FindFile(path.c_str()) != FALSE;
 }

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "InstallNames.h"
+#include "framework/ComPtr.h"
 
 std::string RealShellFolder(int csidl)
 {
@@ -71,20 +72,16 @@ void CreateShortcut(const std::string& linkPath, const std::string& workingFolde
     if (linkPath.size() >= MAX_PATH ||
         MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, widePath, MAX_PATH) == 0)
         return;
-    IShellLinkA* link = nullptr;
+    CComPtr<IShellLinkA> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
+                                link.ReceiveVoid())))
         return;
-    IPersistFile* file = nullptr;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        link->Release();
+    CComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid())))
         return;
-    }
     link->SetPath((workingFolder + targetName).c_str());
     link->SetArguments(arguments.c_str());
     link->SetWorkingDirectory(workingFolder.c_str());
     if (SUCCEEDED(file->Save(widePath, TRUE)))
         SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, linkPath.c_str(), nullptr);
-    file->Release();
-    link->Release();
 }

@@ -8,13 +8,14 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
-#include <cstring>
 
+#include "FileFind.h"
 #include "HandOverFile.h"
 #include "InstallNames.h"
 #include "ProgramPaths.h"
 #include "ShellShortcuts.h"
 #include "VarnelDlg.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ std::string TempCopyName()
 bool IsGameProcessName(const char* exeName)
 {
     return lstrcmpiA(exeName, "Dunmere.exe") == 0 || lstrcmpiA(exeName, kLauncherName) == 0;
-}
-
-bool IsDotEntry(const char* name)
-{
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
 // A junction or symbolic link: its content lies elsewhere.
@@ -69,14 +65,14 @@ bool IsSameFolder(const std::string& a, const std::string& b)
 // One listed item of a folder being deleted. Items whose path would not fit
 // MAX_PATH stay (and with them their folder). A linked folder (junction or
 // symbolic link) is unlinked, never emptied: its content lies elsewhere.
-void DeleteFolderItem(const std::string& folder, const WIN32_FIND_DATAA& item)
+void DeleteFolderItem(const CFileFind& item)
 {
-    if (IsDotEntry(item.cFileName)) return;
-    std::string path = folder + "\\" + item.cFileName;
+    if (item.IsDots()) return;
+    std::string path = item.GetFilePath();
     if (path.size() >= MAX_PATH) return;
-    if (!(item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!item.IsDirectory())
         DeleteFileA(path.c_str());
-    else if (item.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    else if (item.IsReparsePoint())
         RemoveDirectoryA(path.c_str());
     else
         CVarnelDlg::DeleteFolderTree(path);
@@ -140,15 +136,14 @@ void CVarnelDlg::RunUninstall()
 
 bool CVarnelDlg::IsGameRunning()
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    CFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.IsValid()) return false;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     bool found = false;
     for (BOOL more = Process32First(snapshot, &entry); more && !found;
          more = Process32Next(snapshot, &entry))
         found = IsGameProcessName(entry.szExeFile);
-    CloseHandle(snapshot);
     return found;
 }
 
@@ -227,27 +222,27 @@ bool CVarnelDlg::DeleteFolderTree(const std::string& folder)
     // A linked folder is never emptied, not even as the folder asked for.
     if (IsLinkedFolder(folder)) return false;
     std::string pattern = folder + "\\*.*";
-    WIN32_FIND_DATAA item;
-    HANDLE search = pattern.size() < MAX_PATH ? FindFirstFileA(pattern.c_str(), &item)
-                                              : INVALID_HANDLE_VALUE;
-    if (search != INVALID_HANDLE_VALUE) {
-        do DeleteFolderItem(folder, item);
-        while (FindNextFileA(search, &item));
-        FindClose(search);
+    CFileFind item;
+    if (pattern.size() < MAX_PATH && item.FindFile(pattern.c_str())) {
+        BOOL more = TRUE;
+        while (more) {
+            more = item.FindNextFile();
+            DeleteFolderItem(item);
+        }
     }
     return RemoveDirectoryA(folder.c_str()) != FALSE;
 }
 
 bool CVarnelDlg::IsFolderEmpty(const std::string& folder)
 {
-    WIN32_FIND_DATAA item;
-    HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &item);
-    if (search == INVALID_HANDLE_VALUE) return true;
-    bool empty = true;
-    do empty = IsDotEntry(item.cFileName);
-    while (empty && FindNextFileA(search, &item));
-    FindClose(search);
-    return empty;
+    CFileFind item;
+    if (!item.FindFile((folder + "\\*.*").c_str())) return true;
+    BOOL more = TRUE;
+    while (more) {
+        more = item.FindNextFile();
+        if (!item.IsDots()) return false;
+    }
+    return true;
 }
 
 void CVarnelDlg::RemoveDesktopLoginShortcut()

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "PixelRuns.h"
+#include "framework/ComPtr.h"
 #include "WinApp.h"
 
 namespace {
@@ -34,14 +35,12 @@ bool DecodeResourceBytes(const void* data, DWORD size, CImage* image)
     HGLOBAL block = CopyToGlobal(data, size);
     if (block == nullptr)
         return false;
-    IStream* stream = nullptr;
-    if (::CreateStreamOnHGlobal(block, TRUE, &stream) != S_OK) {
+    CComPtr<IStream> stream;  // frees the block when it goes
+    if (::CreateStreamOnHGlobal(block, TRUE, stream.Receive()) != S_OK) {
         ::GlobalFree(block);  // no stream took it over
         return false;
     }
-    bool ok = SUCCEEDED(image->Load(stream)) && !image->IsNull();
-    stream->Release();  // frees the block
-    return ok;
+    return SUCCEEDED(image->Load(stream.Get())) && !image->IsNull();
 }
 
 } // namespace

@@ -83,29 +83,23 @@ CBrowserEventSink::~CBrowserEventSink()
 
 bool CBrowserEventSink::Connect(IUnknown* browser)
 {
-    IConnectionPointContainer* points = nullptr;
-    if (FAILED(browser->QueryInterface(IID_IConnectionPointContainer,
-                                       reinterpret_cast<void**>(&points))))
+    CComPtr<IConnectionPointContainer> points;
+    if (FAILED(browser->QueryInterface(IID_IConnectionPointContainer, points.ReceiveVoid())))
         return false;
-    HRESULT result = points->FindConnectionPoint(DIID_DWebBrowserEvents2, &m_connection);
-    points->Release();
+    HRESULT result = points->FindConnectionPoint(DIID_DWebBrowserEvents2, m_connection.Receive());
+    points.Reset();
     if (SUCCEEDED(result) && SUCCEEDED(m_connection->Advise(this, &m_cookie)))
         return true;
-    if (SUCCEEDED(result))
-        m_connection->Release();
-    m_connection = nullptr;
+    m_connection.Reset();
     return false;
 }
 
 void CBrowserEventSink::Disconnect()
 {
     m_events = nullptr;
-    if (m_connection == nullptr)
-        return;
-    IConnectionPoint* connection = m_connection;
-    m_connection = nullptr;
-    connection->Unadvise(m_cookie);
-    connection->Release();
+    CComPtr<IConnectionPoint> connection(std::move(m_connection));
+    if (connection)
+        connection->Unadvise(m_cookie);
 }
 
 STDMETHODIMP CBrowserEventSink::QueryInterface(REFIID iid, void** object)

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "framework/ComPtr.h"
+
 class CBrowserEvents {
 public:
     virtual void OnBeforeNavigate2(LPCSTR url, DWORD flags, LPCSTR targetFrameName,
@@ -51,6 +53,6 @@ private:
 
     LONG m_references = 1;
     CBrowserEvents* m_events;
-    IConnectionPoint* m_connection = nullptr;
+    CComPtr<IConnectionPoint> m_connection;
     DWORD m_cookie = 0;
 };

@@ -77,28 +77,23 @@ bool CBrowserHost::Create(HWND window, LPCSTR windowName, CControlSiteSource* si
     m_site = m_container->CreateControl(CLSID_WebBrowser, windowName, WS_CHILD | WS_VISIBLE,
                                         client, kBrowserPaneId);
     if (m_site == nullptr ||
-        FAILED(m_site->GetControlUnknown()->QueryInterface(
-            IID_IWebBrowser2, reinterpret_cast<void**>(&m_browser)))) {
-        m_browser = nullptr;
+        FAILED(m_site->GetControlUnknown()->QueryInterface(IID_IWebBrowser2,
+                                                           m_browser.ReceiveVoid()))) {
         Destroy();
         return false;
     }
-    m_sink = new CBrowserEventSink(events);
-    m_sink->Connect(m_browser);
+    m_sink.Attach(new CBrowserEventSink(events));
+    m_sink->Connect(m_browser.Get());
     return true;
 }
 
 void CBrowserHost::ReleaseBrowser()
 {
-    if (m_sink != nullptr) {
+    if (m_sink) {
         m_sink->Disconnect();
-        m_sink->Release();
-        m_sink = nullptr;
+        m_sink.Reset();
     }
-    if (m_browser != nullptr) {
-        m_browser->Release();
-        m_browser = nullptr;
-    }
+    m_browser.Reset();
 }
 
 void CBrowserHost::Destroy()
@@ -111,7 +106,7 @@ void CBrowserHost::Destroy()
 bool CBrowserHost::Navigate(LPCSTR url, DWORD flags, LPCSTR targetFrameName, LPCSTR headers,
                             const void* postData, DWORD postDataLength)
 {
-    if (m_browser == nullptr)
+    if (!m_browser)
         return false;
     NavigationArgument address(url), flagsValue(flags), target(targetFrameName),
         headersValue(headers), posted(postData, postDataLength);

@@ -4,14 +4,14 @@
 #pragma once
 
 #include <windows.h>
+#include <exdisp.h>
 #include <ole2.h>
 
 #include <memory>
 
+#include "framework/ComPtr.h"
 #include "BrowserEventSink.h"
 #include "OleControlContainer.h"
-
-struct IWebBrowser2;
 
 class CBrowserHost {
 public:
@@ -39,17 +39,17 @@ public:
     // in-place active object; true when the browser took it.
     bool TranslateKey(MSG* message);
 
-    IWebBrowser2* GetBrowser() const { return m_browser; }
+    IWebBrowser2* GetBrowser() const { return m_browser.Get(); }
     HWND GetBrowserWindow() const;
     COleControlSite* GetSite() const { return m_site; }
     // The sink subscribed to the browser's events, while there is one.
-    IDispatch* GetEventSink() const { return m_sink; }
+    IDispatch* GetEventSink() const { return m_sink.Get(); }
 
 private:
     void ReleaseBrowser();
 
     std::unique_ptr<COleControlContainer> m_container;
     COleControlSite* m_site = nullptr;  // owned by the container
-    IWebBrowser2* m_browser = nullptr;
-    CBrowserEventSink* m_sink = nullptr;
+    CComPtr<IWebBrowser2> m_browser;
+    CComPtr<CBrowserEventSink> m_sink;
 };

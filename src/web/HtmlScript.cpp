@@ -85,12 +85,6 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
-CHtmlScript::~CHtmlScript()
-{
-    if (m_scriptObject != nullptr)
-        m_scriptObject->Release();
-}
-
 bool CHtmlScript::AttachScriptObject(IDispatch* scriptObject)
 {
     if (scriptObject == nullptr) {
@@ -98,9 +92,7 @@ bool CHtmlScript::AttachScriptObject(IDispatch* scriptObject)
         return false;
     }
     scriptObject->AddRef();
-    if (m_scriptObject != nullptr)
-        m_scriptObject->Release();
-    m_scriptObject = scriptObject;
+    m_scriptObject.Attach(scriptObject);
     return true;
 }
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/ComPtr.h"
+
 class CHtmlScript {
 public:
     CHtmlScript() = default;
-    ~CHtmlScript();
     CHtmlScript(const CHtmlScript&) = delete;
     CHtmlScript& operator=(const CHtmlScript&) = delete;
 
@@ -44,6 +45,6 @@ public:
 private:
     bool Call(const std::string& name, DISPPARAMS& params, std::string* result);
 
-    IDispatch* m_scriptObject = nullptr;
+    CComPtr<IDispatch> m_scriptObject;
     std::string m_lastError;
 };

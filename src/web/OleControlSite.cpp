@@ -23,16 +23,6 @@ const SiteInterfaceEntry kSiteInterfaces[] = {
 const SiteInterfaceMap kSiteInterfaceMap = {nullptr, kSiteInterfaces,
                                             sizeof kSiteInterfaces / sizeof kSiteInterfaces[0]};
 
-template <class Interface>
-void ReleaseAndClear(Interface*& pointer)
-{
-    if (pointer != nullptr) {
-        Interface* old = pointer;
-        pointer = nullptr;
-        old->Release();
-    }
-}
-
 }  // namespace
 
 COleControlSite::COleControlSite(COleControlContainer* container) : m_container(container)
@@ -89,11 +79,9 @@ HRESULT COleControlSite::CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD 
                                        const RECT& rect, UINT id)
 {
     HRESULT result = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                                      reinterpret_cast<void**>(&m_object));
-    if (FAILED(result)) {
-        m_object = nullptr;
+                                      m_object.ReceiveVoid());
+    if (FAILED(result))
         return result;
-    }
     result = ActivateInPlace(style, rect);
     if (FAILED(result)) {
         DestroyControl();
@@ -112,42 +100,34 @@ HRESULT COleControlSite::ActivateInPlace(DWORD style, const RECT& rect)
     HRESULT result = m_object->SetClientSite(this);
     if (FAILED(result))
         return result;
-    IPersistStreamInit* persist = nullptr;
-    if (SUCCEEDED(m_object->QueryInterface(IID_IPersistStreamInit,
-                                           reinterpret_cast<void**>(&persist)))) {
+    CComPtr<IPersistStreamInit> persist;
+    if (SUCCEEDED(m_object->QueryInterface(IID_IPersistStreamInit, persist.ReceiveVoid())))
         persist->InitNew();
-        persist->Release();
-    }
     m_rect = rect;
     LONG verb = (style & WS_VISIBLE) ? OLEIVERB_SHOW : OLEIVERB_INPLACEACTIVATE;
     result = m_object->DoVerb(verb, nullptr, this, 0, ContainerWindow(), &m_rect);
     if (FAILED(result))
         return result;
-    result = m_object->QueryInterface(IID_IOleInPlaceObject,
-                                      reinterpret_cast<void**>(&m_inPlaceObject));
-    if (FAILED(result)) {
-        m_inPlaceObject = nullptr;
+    result = m_object->QueryInterface(IID_IOleInPlaceObject, m_inPlaceObject.ReceiveVoid());
+    if (FAILED(result))
         return result;
-    }
     if (FAILED(m_inPlaceObject->GetWindow(&m_controlWindow)) || m_controlWindow == nullptr)
         return E_FAIL;
-    if (m_activeObject == nullptr &&
-        FAILED(m_object->QueryInterface(IID_IOleInPlaceActiveObject,
-                                        reinterpret_cast<void**>(&m_activeObject))))
-        m_activeObject = nullptr;
+    if (!m_activeObject)
+        m_object->QueryInterface(IID_IOleInPlaceActiveObject, m_activeObject.ReceiveVoid());
     return S_OK;
 }
 
 void COleControlSite::DestroyControl()
 {
-    if (m_inPlaceObject != nullptr)
+    if (m_inPlaceObject)
         m_inPlaceObject->InPlaceDeactivate();
-    ReleaseAndClear(m_activeObject);
-    ReleaseAndClear(m_inPlaceObject);
-    if (m_object != nullptr) {
+    m_activeObject.Reset();
+    m_inPlaceObject.Reset();
+    if (m_object) {
         m_object->Close(OLECLOSE_NOSAVE);
         m_object->SetClientSite(nullptr);
-        ReleaseAndClear(m_object);
+        m_object.Reset();
     }
     m_controlWindow = nullptr;
 }
@@ -315,8 +295,7 @@ STDMETHODIMP COleControlSite::SetActiveObject(IOleInPlaceActiveObject* activeObj
 {
     if (activeObject != nullptr)
         activeObject->AddRef();
-    ReleaseAndClear(m_activeObject);
-    m_activeObject = activeObject;
+    m_activeObject.Attach(activeObject);
     return S_OK;
 }
 

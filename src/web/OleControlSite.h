@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "framework/ComPtr.h"
+
 class COleControlContainer;
 class COleControlSite;
 
@@ -47,10 +49,10 @@ public:
     // Moves the control's window inside the container's window.
     void MoveControl(const RECT& rect);
 
-    IUnknown* GetControlUnknown() const { return m_object; }
+    IUnknown* GetControlUnknown() const { return m_object.Get(); }
     HWND GetControlWindow() const { return m_controlWindow; }
     // The control's in-place active object (for keys), null when none.
-    IOleInPlaceActiveObject* GetActiveObject() const { return m_activeObject; }
+    IOleInPlaceActiveObject* GetActiveObject() const { return m_activeObject.Get(); }
     COleControlContainer* GetContainer() const { return m_container; }
 
     // IUnknown
@@ -102,9 +104,9 @@ private:
 
     COleControlContainer* m_container;
     LONG m_references = 1;  // the container's
-    IOleObject* m_object = nullptr;
-    IOleInPlaceObject* m_inPlaceObject = nullptr;
-    IOleInPlaceActiveObject* m_activeObject = nullptr;
+    CComPtr<IOleObject> m_object;
+    CComPtr<IOleInPlaceObject> m_inPlaceObject;
+    CComPtr<IOleInPlaceActiveObject> m_activeObject;
     HWND m_controlWindow = nullptr;
     RECT m_rect = {};
 };
