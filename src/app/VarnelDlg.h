@@ -2,7 +2,8 @@
 // the download manager, the log writer and the task, runs the fetch and the
 // install threads, and is also the object on which the install steps and the
 // uninstaller run. The window thread runs every handler and the timer; the
-// worker threads report back only through flags that the timer polls.
+// worker threads report back only through flags that the timer polls. Its
+// members live in the VarnelDlg*.cpp files beside this header, one part each.
 #pragma once
 
 #include <windows.h>
@@ -85,7 +86,6 @@ public:
     std::string PickInstallDrive();
     std::string BuildInstallFolder();
     std::string PrepareInstallFolder();
-    static bool EnsureFolderExists(std::string path);
 
     // Package extraction (install thread): unpacks the package into
     // m_installDir, stops the units and deletes the resume file.
@@ -95,7 +95,6 @@ public:
     // (argument: the controller); it ends by publishing m_bInstallDone, or
     // m_bInstallFailed when the folder or the extraction failed.
     static DWORD WINAPI InstallThreadProc(LPVOID param);
-    static std::string UninstallEntryName();
     void PlaceUninstaller();
     void AddStartMenuLoginShortcut(const std::string& targetName);
     void AddStartMenuUninstallShortcut(const std::string& targetName);
@@ -105,7 +104,6 @@ public:
 
     // Uninstaller (the "uninstall" run mode; the window is never created).
     void RunUninstall();
-    static bool IsGameRunning();
     bool ResumeFromTempCopy();
     bool RelaunchFromTemp();
     // Stage B: true when the install folder is gone.
@@ -113,14 +111,6 @@ public:
     // Stage B, when files remain: the uninstaller copy the entry names is
     // put back if it went with the rest.
     void RestoreUninstaller();
-    // Deletes the tree and the folder; false when the folder stays. A
-    // junction or symbolic link is refused, never emptied.
-    static bool DeleteFolderTree(const std::string& folder);
-    static bool IsFolderEmpty(const std::string& folder);
-    static void RemoveDesktopLoginShortcut();
-    static void RemoveStartMenuLoginShortcut();
-    static void RemoveStartMenuUninstallShortcut();
-    static void RemoveUninstallEntry();
 
 protected:
     int OnCreate(LPCREATESTRUCTA cs) override;

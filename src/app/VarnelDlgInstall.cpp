@@ -1,35 +1,55 @@
-// Installation steps: the install thread's body, the uninstaller copy, the
-// shortcuts and the uninstall entry the controller writes afterwards.
-#include <windows.h>
-#include <shlobj.h>
-
-#include "InstallNames.h"
-#include "ProgramPaths.h"
-#include "ShellShortcuts.h"
+// The install thread and its steps: the install folder, the unpacking of the
+// package, the uninstaller copy, the shortcuts, and the uninstall entry the
+// window thread writes afterwards.
 #include "VarnelDlg.h"
 
-namespace {
+#include <cstdio>
 
-// Creates the start-menu group folder of a shortcut path and announces it
-// when it is new.
-void MakeGroupFolder(const std::string& shortcutPath)
+#include "DownloadManager.h"
+#include "InstallLocation.h"
+#include "InstallNames.h"
+#include "PackageExtraction.h"
+#include "ProgramPaths.h"
+#include "ResumeIdentity.h"
+#include "ShellShortcuts.h"
+#include "UninstallEntry.h"
+
+std::string CVarnelDlg::PickInstallDrive()
 {
-    std::string group = shortcutPath.substr(0, shortcutPath.rfind('\\'));
-    if (CreateDirectoryA(group.c_str(), nullptr))
-        SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, group.c_str(), nullptr);
+    return ChooseInstallDrive(InstallDriveQueries());
 }
 
-void SetStringValue(HKEY key, const char* name, const std::string& value)
+std::string CVarnelDlg::BuildInstallFolder()
 {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));  // the terminating zero counts
+    return PickInstallDrive() + kGamesFolderName + "\\" + kInstallFolderName + "\\";
 }
 
-}  // namespace
-
-std::string CVarnelDlg::UninstallEntryName()
+std::string CVarnelDlg::PrepareInstallFolder()
 {
-    return std::string(kInstallFolderName) + "Uninstall";
+    std::string path = BuildInstallFolder();
+    m_installDir = path;
+    if (EnsureFolderExists(path)) {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return path;
+    }
+    DWORD error = GetLastError();
+    char text[260];
+    std::snprintf(text, sizeof text, "创建目录%s失败,错误代码=%u", path.c_str(),
+                  static_cast<unsigned>(error));
+    MessageBoxA(nullptr, text, "异常", MB_OK);
+    return std::string();
+}
+
+bool CVarnelDlg::FinishPackageInstall()
+{
+    if (m_pTask == nullptr) return false;
+    bool extracted = ExtractArchive(m_pTask->fileName, m_installDir);
+    // The download is over either way; a failed install keeps the package,
+    // which the next start checks and installs without the resume table.
+    if (m_pDownloadManager != nullptr) m_pDownloadManager->StopUnits();
+    if (m_resumeFile.is_open()) m_resumeFile.close();
+    DeleteResumeFiles();
+    return extracted;
 }
 
 DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
@@ -42,7 +62,7 @@ DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
     if (installed) {
         dlg->PlaceUninstaller();
         dlg->AddStartMenuLoginShortcut(kLauncherName);
-        dlg->AddStartMenuUninstallShortcut(UninstallEntryName() + ".exe");
+        dlg->AddStartMenuUninstallShortcut(UninstallerFileName());
         dlg->AddDesktopLoginShortcut(kLauncherName);
     }
     if (!folderMade) dlg->m_bInstallFailureReported.store(TRUE, std::memory_order_relaxed);
@@ -56,16 +76,16 @@ void CVarnelDlg::PlaceUninstaller()
     std::string self = OwnProgramPath();
     if (self.empty()) return;
     std::string gameFolder = m_installDir + "game\\";
-    CopyFileA(self.c_str(), (gameFolder + UninstallEntryName() + ".exe").c_str(), FALSE);
-    CreateShortcut(gameFolder + "卸载" + kGameName + ".lnk", gameFolder,
-                   UninstallEntryName() + ".exe", kUninstallArguments);
+    CopyFileA(self.c_str(), (gameFolder + UninstallerFileName()).c_str(), FALSE);
+    CreateShortcut(gameFolder + "卸载" + kGameName + ".lnk", gameFolder, UninstallerFileName(),
+                   kUninstallArguments);
 }
 
 void CVarnelDlg::AddStartMenuLoginShortcut(const std::string& targetName)
 {
     std::string path = StartMenuLoginShortcutPath();
     if (path.empty()) return;
-    MakeGroupFolder(path);
+    MakeShortcutGroup(path);
     CreateShortcut(path, m_installDir, targetName, std::string());
 }
 
@@ -73,7 +93,7 @@ void CVarnelDlg::AddStartMenuUninstallShortcut(const std::string& targetName)
 {
     std::string path = StartMenuUninstallShortcutPath();
     if (path.empty()) return;
-    MakeGroupFolder(path);
+    MakeShortcutGroup(path);
     CreateShortcut(path, m_installDir + "game\\", targetName, kUninstallArguments);
 }
 
@@ -84,15 +104,4 @@ void CVarnelDlg::AddDesktopLoginShortcut(const std::string& targetName)
     CreateShortcut(path, m_installDir, targetName, std::string());
 }
 
-void CVarnelDlg::WriteUninstallEntry()
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    SetStringValue(key, "DisplayName", kGameName);
-    SetStringValue(key, "UninstallString",
-                   m_installDir + "game\\" + UninstallEntryName() + ".exe " + kUninstallArguments);
-    RegCloseKey(key);
-}
+void CVarnelDlg::WriteUninstallEntry() { ::WriteUninstallEntry(m_installDir); }

@@ -2,48 +2,26 @@
 // temp folder and starts that copy; stage B (the temp copy) removes the
 // install folder and the shortcuts, and the uninstall entry once the folder
 // is gone.
-#include <windows.h>
+#include "VarnelDlg.h"
+
 #include <shellapi.h>
-#include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 
-#include "FileFind.h"
+#include "FolderRemoval.h"
 #include "HandOverFile.h"
+#include "InstallLocation.h"
 #include "InstallNames.h"
 #include "ProgramPaths.h"
+#include "RunningGame.h"
 #include "ShellShortcuts.h"
-#include "VarnelDlg.h"
-#include "framework/Handle.h"
+#include "UninstallEntry.h"
 
 namespace {
 
 const char kFilesRemain[] = "部分文件无法删除,请退出游戏后重新运行卸载程序";
 constexpr int kRemovalAttempts = 10;
 constexpr DWORD kRemovalRetryMs = 300;
-
-std::string HandOverFileName()
-{
-    return CVarnelDlg::UninstallEntryName() + "Config";
-}
-
-std::string TempCopyName()
-{
-    return CVarnelDlg::UninstallEntryName() + ".exe";
-}
-
-bool IsGameProcessName(const char* exeName)
-{
-    return lstrcmpiA(exeName, "Dunmere.exe") == 0 || lstrcmpiA(exeName, kLauncherName) == 0;
-}
-
-// A junction or symbolic link: its content lies elsewhere.
-bool IsLinkedFolder(const std::string& folder)
-{
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
 
 // A folder path as Windows compares it: the long form of each level (the
 // temp folder often comes in its 8.3 form), no final "\".
@@ -60,41 +38,6 @@ std::string ComparableFolder(std::string path)
 bool IsSameFolder(const std::string& a, const std::string& b)
 {
     return lstrcmpiA(ComparableFolder(a).c_str(), ComparableFolder(b).c_str()) == 0;
-}
-
-// One listed item of a folder being deleted. Items whose path would not fit
-// MAX_PATH stay (and with them their folder). A linked folder (junction or
-// symbolic link) is unlinked, never emptied: its content lies elsewhere.
-void DeleteFolderItem(const CFileFind& item)
-{
-    if (item.IsDots()) return;
-    std::string path = item.GetFilePath();
-    if (path.size() >= MAX_PATH) return;
-    if (!item.IsDirectory())
-        DeleteFileA(path.c_str());
-    else if (item.IsReparsePoint())
-        RemoveDirectoryA(path.c_str());
-    else
-        CVarnelDlg::DeleteFolderTree(path);
-}
-
-// Deletes a shortcut file; true (and the shell is told) when it went.
-bool RemoveShortcutFile(const std::string& path)
-{
-    if (!DeleteFileA(path.c_str())) return false;
-    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHA, path.c_str(), nullptr);
-    return true;
-}
-
-// A start-menu shortcut and, once it is left empty, its group folder.
-void RemoveStartMenuShortcut(const std::string& path)
-{
-    if (path.empty()) return;
-    RemoveShortcutFile(path);
-    std::string group = path;
-    if (!CutAtLastBackslash(group)) return;
-    if (CVarnelDlg::IsFolderEmpty(group) && RemoveDirectoryA(group.c_str()))
-        SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, group.c_str(), nullptr);
 }
 
 void ShowCopyError(const std::string& self, const std::string& tempCopy, DWORD error)
@@ -134,19 +77,6 @@ void CVarnelDlg::RunUninstall()
     if (!RelaunchFromTemp()) MessageBoxA(nullptr, "卸载失败，请重试？", "卸载程序", MB_OK);
 }
 
-bool CVarnelDlg::IsGameRunning()
-{
-    CFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.IsValid()) return false;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32First(snapshot, &entry); more && !found;
-         more = Process32Next(snapshot, &entry))
-        found = IsGameProcessName(entry.szExeFile);
-    return found;
-}
-
 bool CVarnelDlg::ResumeFromTempCopy()
 {
     std::string programFolder = OwnProgramPath();
@@ -172,7 +102,7 @@ bool CVarnelDlg::RelaunchFromTemp()
     std::string self = OwnProgramPath();
     std::string tempFolder = TempFolderPath();
     if (self.empty() || tempFolder.empty()) return false;
-    std::string tempCopy = tempFolder + TempCopyName();
+    std::string tempCopy = tempFolder + UninstallerFileName();
     if (!CopyFileA(self.c_str(), tempCopy.c_str(), FALSE)) {
         ShowCopyError(self, tempCopy, GetLastError());
         return false;
@@ -209,59 +139,10 @@ bool CVarnelDlg::RemoveInstallFolder()
 void CVarnelDlg::RestoreUninstaller()
 {
     std::string gameFolder = m_installDir + "\\game\\";
-    std::string uninstaller = gameFolder + TempCopyName();
+    std::string uninstaller = gameFolder + UninstallerFileName();
     std::string self = OwnProgramPath();
     if (self.empty() || IsLinkedFolder(m_installDir) || PathExists(uninstaller) ||
         !EnsureFolderExists(gameFolder))
         return;
     CopyFileA(self.c_str(), uninstaller.c_str(), FALSE);
-}
-
-bool CVarnelDlg::DeleteFolderTree(const std::string& folder)
-{
-    // A linked folder is never emptied, not even as the folder asked for.
-    if (IsLinkedFolder(folder)) return false;
-    std::string pattern = folder + "\\*.*";
-    CFileFind item;
-    if (pattern.size() < MAX_PATH && item.FindFile(pattern.c_str())) {
-        BOOL more = TRUE;
-        while (more) {
-            more = item.FindNextFile();
-            DeleteFolderItem(item);
-        }
-    }
-    return RemoveDirectoryA(folder.c_str()) != FALSE;
-}
-
-bool CVarnelDlg::IsFolderEmpty(const std::string& folder)
-{
-    CFileFind item;
-    if (!item.FindFile((folder + "\\*.*").c_str())) return true;
-    BOOL more = TRUE;
-    while (more) {
-        more = item.FindNextFile();
-        if (!item.IsDots()) return false;
-    }
-    return true;
-}
-
-void CVarnelDlg::RemoveDesktopLoginShortcut()
-{
-    std::string path = DesktopLoginShortcutPath();
-    if (!path.empty()) RemoveShortcutFile(path);
-}
-
-void CVarnelDlg::RemoveStartMenuLoginShortcut()
-{
-    RemoveStartMenuShortcut(StartMenuLoginShortcutPath());
-}
-
-void CVarnelDlg::RemoveStartMenuUninstallShortcut()
-{
-    RemoveStartMenuShortcut(StartMenuUninstallShortcutPath());
-}
-
-void CVarnelDlg::RemoveUninstallEntry()
-{
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
 }

@@ -1,12 +1,8 @@
-// Install location: the drive with the most free space, the install folder
-// under it, and the folder maker the install steps share.
+// Install location: the drive with the most free space, and the folder maker
+// the install steps share.
 #include "InstallLocation.h"
 
-#include <cstdio>
-
 #include "FileFind.h"
-#include "InstallNames.h"
-#include "VarnelDlg.h"
 
 DriveQueries RealDriveQueries()
 {
@@ -46,32 +42,6 @@ std::string ChooseInstallDrive(const DriveQueries& queries)
     return chosen.empty() ? std::string("C:\\") : chosen;
 }
 
-std::string CVarnelDlg::PickInstallDrive()
-{
-    return ChooseInstallDrive(InstallDriveQueries());
-}
-
-std::string CVarnelDlg::BuildInstallFolder()
-{
-    return PickInstallDrive() + kGamesFolderName + "\\" + kInstallFolderName + "\\";
-}
-
-std::string CVarnelDlg::PrepareInstallFolder()
-{
-    std::string path = BuildInstallFolder();
-    m_installDir = path;
-    if (EnsureFolderExists(path)) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        return path;
-    }
-    DWORD error = GetLastError();
-    char text[260];
-    std::snprintf(text, sizeof text, "创建目录%s失败,错误代码=%u", path.c_str(),
-                  static_cast<unsigned>(error));
-    MessageBoxA(nullptr, text, "异常", MB_OK);
-    return std::string();
-}
-
 namespace {
 
 bool IsExistingFolder(const std::string& path)
@@ -84,7 +54,7 @@ bool IsExistingFolder(const std::string& path)
 
 }  // namespace
 
-bool CVarnelDlg::EnsureFolderExists(std::string path)
+bool EnsureFolderExists(std::string path)
 {
     if (path.empty()) return false;
     for (char& c : path)

@@ -22,3 +22,8 @@ DriveQueries RealDriveQueries();
 // available to the caller; the first listed wins a tie; "C:\" when no fixed
 // drive answers with free space.
 std::string ChooseInstallDrive(const DriveQueries& queries);
+
+// Makes the folder of `path` with every missing level above it; a last
+// component with a dot names a file and is left out, "/" counts as "\".
+// True when the folder exists afterwards; false for an empty path.
+bool EnsureFolderExists(std::string path);

@@ -1,5 +1,4 @@
-// Package extraction: the zip entries into the install folder, then the
-// download's leftovers (units, resume file) go.
+// Package extraction: the zip entries into the install folder.
 #include "PackageExtraction.h"
 
 #include <windows.h>
@@ -11,13 +10,9 @@
 #include <memory>
 #include <new>
 
-#include "DownloadManager.h"
 #include "InstallLocation.h"
-#include "InstallNames.h"
 #include "LogWriter.h"
-#include "ResumeIdentity.h"
 #include "SplitString.h"
-#include "VarnelDlg.h"
 
 namespace {
 
@@ -198,16 +193,4 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
     zzip_dir_close(dir);
     WriteLog(LOG_NORMAL, "解压文件成功");
     return true;
-}
-
-bool CVarnelDlg::FinishPackageInstall()
-{
-    if (m_pTask == nullptr) return false;
-    bool extracted = ExtractArchive(m_pTask->fileName, m_installDir);
-    // The download is over either way; a failed install keeps the package,
-    // which the next start checks and installs without the resume table.
-    if (m_pDownloadManager != nullptr) m_pDownloadManager->StopUnits();
-    if (m_resumeFile.is_open()) m_resumeFile.close();
-    DeleteResumeFiles();
-    return extracted;
 }

@@ -1,11 +1,13 @@
-// Shell shortcuts: the shell folders' paths and the link writer.
+// Shell shortcuts: the shell folders' paths, the link writer, the removal.
 #include "ShellShortcuts.h"
 
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "FolderRemoval.h"
 #include "InstallNames.h"
+#include "ProgramPaths.h"
 #include "framework/ComPtr.h"
 
 std::string RealShellFolder(int csidl)
@@ -47,6 +49,25 @@ void InitialiseComOnce()
     CoInitialize(nullptr);
 }
 
+// Deletes a shortcut file; true (and the shell is told) when it went.
+bool RemoveShortcutFile(const std::string& path)
+{
+    if (!DeleteFileA(path.c_str())) return false;
+    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHA, path.c_str(), nullptr);
+    return true;
+}
+
+// A start-menu shortcut and, once it is left empty, its group folder.
+void RemoveStartMenuShortcut(const std::string& path)
+{
+    if (path.empty()) return;
+    RemoveShortcutFile(path);
+    std::string group = path;
+    if (!CutAtLastBackslash(group)) return;
+    if (IsFolderEmpty(group) && RemoveDirectoryA(group.c_str()))
+        SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, group.c_str(), nullptr);
+}
+
 }  // namespace
 
 std::string DesktopLoginShortcutPath()
@@ -84,4 +105,24 @@ void CreateShortcut(const std::string& linkPath, const std::string& workingFolde
     link->SetWorkingDirectory(workingFolder.c_str());
     if (SUCCEEDED(file->Save(widePath, TRUE)))
         SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, linkPath.c_str(), nullptr);
+}
+
+void MakeShortcutGroup(const std::string& shortcutPath)
+{
+    std::string group = shortcutPath.substr(0, shortcutPath.rfind('\\'));
+    if (CreateDirectoryA(group.c_str(), nullptr))
+        SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, group.c_str(), nullptr);
+}
+
+void RemoveDesktopLoginShortcut()
+{
+    std::string path = DesktopLoginShortcutPath();
+    if (!path.empty()) RemoveShortcutFile(path);
+}
+
+void RemoveStartMenuLoginShortcut() { RemoveStartMenuShortcut(StartMenuLoginShortcutPath()); }
+
+void RemoveStartMenuUninstallShortcut()
+{
+    RemoveStartMenuShortcut(StartMenuUninstallShortcutPath());
 }

@@ -1,5 +1,5 @@
-// Shell shortcuts (".lnk" files) of the installed game: where they go and
-// how one is written through the shell's link object.
+// Shell shortcuts (".lnk" files) of the installed game: where they go, how
+// one is written through the shell's link object, and how they are removed.
 #pragma once
 
 #include <string>
@@ -21,3 +21,12 @@ std::string StartMenuUninstallShortcutPath();
 // link paths of MAX_PATH characters or more are refused.
 void CreateShortcut(const std::string& linkPath, const std::string& workingFolder,
                     const std::string& targetName, const std::string& arguments);
+// Creates the start-menu group folder of a shortcut path and tells the shell
+// when it is new.
+void MakeShortcutGroup(const std::string& shortcutPath);
+
+// Each deletes its shortcut (telling the shell); a start-menu shortcut's
+// group folder goes too once it is empty. A missing shortcut is no error.
+void RemoveDesktopLoginShortcut();
+void RemoveStartMenuLoginShortcut();
+void RemoveStartMenuUninstallShortcut();

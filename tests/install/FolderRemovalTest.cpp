@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FolderRemoval.h"
+#include "InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 
@@ -12,27 +14,27 @@ TEST(DeleteFolderTree, RemovesEverythingBelowAndTheFolder)
 {
     ScratchDir scratch("tree");
     std::string root = scratch.File("root");
-    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(root + "\\a\\b\\c\\"));
-    CVarnelDlg::EnsureFolderExists(root + "\\empty\\");
+    ASSERT_TRUE(EnsureFolderExists(root + "\\a\\b\\c\\"));
+    EnsureFolderExists(root + "\\empty\\");
     WriteWholeFile(root + "\\top.txt", "1");
     WriteWholeFile(root + "\\a\\b\\c\\deep.bin", "2");
     WriteWholeFile(root + "\\a\\登陆.lnk", "3");
-    EXPECT_TRUE(CVarnelDlg::DeleteFolderTree(root));
+    EXPECT_TRUE(DeleteFolderTree(root));
     EXPECT_FALSE(FolderExists(root));
-    EXPECT_FALSE(CVarnelDlg::DeleteFolderTree(root));  // nothing left to remove
+    EXPECT_FALSE(DeleteFolderTree(root));  // nothing left to remove
 }
 
 TEST(DeleteFolderTree, ReadOnlyFileStaysWithTheFoldersThatHoldIt)
 {
     ScratchDir scratch("tree");
     std::string root = scratch.File("root");
-    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(root + "\\keep\\inner\\"));
-    CVarnelDlg::EnsureFolderExists(root + "\\gone\\");
+    ASSERT_TRUE(EnsureFolderExists(root + "\\keep\\inner\\"));
+    EnsureFolderExists(root + "\\gone\\");
     WriteWholeFile(root + "\\gone\\x.txt", "x");
     WriteWholeFile(root + "\\keep\\inner\\locked.txt", "locked");
     WriteWholeFile(root + "\\keep\\free.txt", "free");
     SetFileAttributesA((root + "\\keep\\inner\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(CVarnelDlg::DeleteFolderTree(root));
+    EXPECT_FALSE(DeleteFolderTree(root));
     EXPECT_EQ(ListTree(root), "keep\\ keep\\inner\\ keep\\inner\\locked.txt");
     SetFileAttributesA((root + "\\keep\\inner\\locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -44,7 +46,7 @@ TEST(DeleteFolderTree, SkipsItemsWhosePathDoesNotFitMaxPath)
     ScratchDir scratch("tree");
     std::string root = scratch.File("root");
     std::string longFolder = root + "\\" + std::string(200, 'd');
-    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(longFolder + "\\"));
+    ASSERT_TRUE(EnsureFolderExists(longFolder + "\\"));
     std::string farName = std::string(MAX_PATH + 20 - longFolder.size(), 'f');
     std::wstring wideFar = L"\\\\?\\" + std::wstring(longFolder.begin(), longFolder.end()) + L"\\" +
                            std::wstring(farName.begin(), farName.end());
@@ -52,25 +54,25 @@ TEST(DeleteFolderTree, SkipsItemsWhosePathDoesNotFitMaxPath)
     ASSERT_NE(farFile, INVALID_HANDLE_VALUE);
     CloseHandle(farFile);
     WriteWholeFile(root + "\\near.txt", "near");
-    EXPECT_FALSE(CVarnelDlg::DeleteFolderTree(root));
+    EXPECT_FALSE(DeleteFolderTree(root));
     EXPECT_FALSE(FileExists(root + "\\near.txt"));
     EXPECT_TRUE(FolderExists(longFolder));
     EXPECT_TRUE(DeleteFileW(wideFar.c_str()));
-    EXPECT_TRUE(CVarnelDlg::DeleteFolderTree(root));
+    EXPECT_TRUE(DeleteFolderTree(root));
 }
 
 TEST(IsFolderEmpty, OnlyDotEntriesOrNoListingCountAsEmpty)
 {
     ScratchDir scratch("empty");
     std::string folder = scratch.File("f");
-    EXPECT_TRUE(CVarnelDlg::IsFolderEmpty(folder));  // cannot be listed
+    EXPECT_TRUE(IsFolderEmpty(folder));  // cannot be listed
     CreateDirectoryA(folder.c_str(), nullptr);
-    EXPECT_TRUE(CVarnelDlg::IsFolderEmpty(folder));
+    EXPECT_TRUE(IsFolderEmpty(folder));
     CreateDirectoryA((folder + "\\sub").c_str(), nullptr);
-    EXPECT_FALSE(CVarnelDlg::IsFolderEmpty(folder));
+    EXPECT_FALSE(IsFolderEmpty(folder));
     RemoveDirectoryA((folder + "\\sub").c_str());
     WriteWholeFile(folder + "\\file", "");
-    EXPECT_FALSE(CVarnelDlg::IsFolderEmpty(folder));
+    EXPECT_FALSE(IsFolderEmpty(folder));
 }
 
 }  // namespace

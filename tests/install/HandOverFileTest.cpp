@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HandOverFile.h"
+#include "InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 
@@ -79,8 +80,8 @@ TEST(ResumeFromTempCopy, TakesOnlyAnExistingBriskKestoFolderWhenRunFromTheTempFo
     CurrentFolderGuard cwd(scratch.Path());
     std::string install = scratch.File("CalvornWebGame\\brisk-kesto");
     std::string spaced = scratch.File("a b\\brisk-kesto");
-    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(install + "\\"));
-    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(spaced + "\\"));
+    ASSERT_TRUE(EnsureFolderExists(install + "\\"));
+    ASSERT_TRUE(EnsureFolderExists(spaced + "\\"));
     CreateDirectoryA(scratch.File("other").c_str(), nullptr);
     struct Case {
         std::string content;

@@ -75,20 +75,20 @@ TEST(EnsureFolderExists, MakesEveryLevelAndTakesALastDottedPieceForAFile)
 {
     ScratchDir scratch("ensure");
     std::string base = scratch.Path();
-    EXPECT_TRUE(CVarnelDlg::EnsureFolderExists(base + "/a/b/c"));
+    EXPECT_TRUE(EnsureFolderExists(base + "/a/b/c"));
     EXPECT_TRUE(FolderExists(base + "\\a\\b\\c"));
-    EXPECT_TRUE(CVarnelDlg::EnsureFolderExists(base + "\\d\\e\\file.txt"));
+    EXPECT_TRUE(EnsureFolderExists(base + "\\d\\e\\file.txt"));
     EXPECT_TRUE(FolderExists(base + "\\d\\e"));
     EXPECT_FALSE(FileExists(base + "\\d\\e\\file.txt"));
     EXPECT_FALSE(FolderExists(base + "\\d\\e\\file.txt"));
-    EXPECT_TRUE(CVarnelDlg::EnsureFolderExists(base + "\\f\\"));
+    EXPECT_TRUE(EnsureFolderExists(base + "\\f\\"));
     EXPECT_TRUE(FolderExists(base + "\\f"));
-    EXPECT_TRUE(CVarnelDlg::EnsureFolderExists(base + "\\a\\b\\"));  // exists already
+    EXPECT_TRUE(EnsureFolderExists(base + "\\a\\b\\"));  // exists already
     EXPECT_EQ(ListTree(base), "a\\ a\\b\\ a\\b\\c\\ d\\ d\\e\\ f\\");
-    EXPECT_FALSE(CVarnelDlg::EnsureFolderExists(""));
+    EXPECT_FALSE(EnsureFolderExists(""));
     ASSERT_TRUE(WriteWholeFile(base + "\\blocker", "a file"));
-    EXPECT_FALSE(CVarnelDlg::EnsureFolderExists(base + "\\blocker\\"));
-    EXPECT_FALSE(CVarnelDlg::EnsureFolderExists(base + "\\blocker\\inner"));
+    EXPECT_FALSE(EnsureFolderExists(base + "\\blocker\\"));
+    EXPECT_FALSE(EnsureFolderExists(base + "\\blocker\\inner"));
 }
 
 class InstallFolder : public FakeDrives {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
+#include "InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "ShellShortcuts.h"
 #include "TestFiles.h"
@@ -85,8 +86,8 @@ protected:
     void SetUp() override
     {
         CreateDirectoryA(m_temp.c_str(), nullptr);
-        ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(m_install + "\\game\\"));
-        CVarnelDlg::EnsureFolderExists(m_install + "\\data\\");
+        ASSERT_TRUE(EnsureFolderExists(m_install + "\\game\\"));
+        EnsureFolderExists(m_install + "\\data\\");
         WriteWholeFile(m_install + "\\Launcher.exe", "launcher");
         WriteWholeFile(m_install + "\\data\\level.pak", "level");
         ASSERT_TRUE(CopyFileA(RealExe().c_str(), Uninstaller().c_str(), FALSE));
@@ -210,7 +211,7 @@ TEST_F(Uninstall, ReadOnlyFileIsReportedAndTheEntryStaysForAnotherRun)
 TEST_F(Uninstall, LinkedInstallFolderIsRefusedAndReported)
 {
     std::string elsewhere = m_scratch.File("elsewhere");
-    ASSERT_TRUE(CVarnelDlg::EnsureFolderExists(elsewhere + "\\keep\\"));
+    ASSERT_TRUE(EnsureFolderExists(elsewhere + "\\keep\\"));
     ASSERT_TRUE(WriteWholeFile(elsewhere + "\\keep\\notes.txt", "mine"));
     CreateDirectoryA(m_scratch.File("linked").c_str(), nullptr);
     std::string linked = m_scratch.File("linked") + "\\brisk-kesto";
@@ -268,7 +269,7 @@ TEST_F(Uninstall, CopyNotInAUsableInstallFolderHandsNothingOver)
 {
     for (const char* folder : {"Downloads\\game", "a b\\brisk-kesto\\game"}) {
         std::string elsewhere = m_scratch.File(folder) + "\\brisk-kestoUninstall.exe";
-        CVarnelDlg::EnsureFolderExists(elsewhere);
+        EnsureFolderExists(elsewhere);
         ASSERT_TRUE(CopyFileA(RealExe().c_str(), elsewhere.c_str(), FALSE));
         BoxWatcher watcher;
         RunStageA(elsewhere, m_temp + "\\");

@@ -1,0 +1,17 @@
+// The uninstaller's names and its entry in the system's list of installed
+// programs (32-bit registry view, for every user).
+#pragma once
+
+#include <string>
+
+// "brisk-kestoUninstall": the entry's key name and the base of the
+// uninstaller's file names.
+std::string UninstallEntryName();
+// The uninstaller copy in the game folder and in the temp folder.
+std::string UninstallerFileName();
+// The file in the temp folder that tells the temp copy the install folder.
+std::string HandOverFileName();
+// DisplayName and UninstallString of the entry; installDir ends with "\".
+// Nothing happens when the key cannot be opened for writing.
+void WriteUninstallEntry(const std::string& installDir);
+void RemoveUninstallEntry();
