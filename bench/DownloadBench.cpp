@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "DownloadManager.h"
+#include "download/DownloadManager.h"
 
 namespace {
 

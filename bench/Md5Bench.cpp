@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "PackageCheck.h"
+#include "app/PackageCheck.h"
 
 int main(int argc, char** argv)
 {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "OccManager.h"
-#include "VarnelDlg.h"
+#include "web/OccManager.h"
+#include "app/VarnelDlg.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellShortcuts.h"
+#include "install/ShellShortcuts.h"
 
 namespace {
 

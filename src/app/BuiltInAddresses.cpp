@@ -1,4 +1,4 @@
-#include "BuiltInAddresses.h"
+#include "app/BuiltInAddresses.h"
 
 #include <cstdlib>
 

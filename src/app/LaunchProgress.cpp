@@ -1,4 +1,4 @@
-#include "LaunchProgress.h"
+#include "app/LaunchProgress.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "LauncherLock.h"
+#include "app/LauncherLock.h"
 
 #include <string>
 
-#include "InstallNames.h"
-#include "VarnelDlg.h"
+#include "install/InstallNames.h"
+#include "app/VarnelDlg.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LauncherParameters.h"
+#include "app/LauncherParameters.h"
 
 std::string EncodeUrlForCommandLine(const std::string& url)
 {

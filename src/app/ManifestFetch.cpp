@@ -1,4 +1,4 @@
-#include "ManifestFetch.h"
+#include "app/ManifestFetch.h"
 
 #include <curl/curl.h>
 

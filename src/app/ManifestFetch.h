@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ManifestText.h"
+#include "app/ManifestText.h"
 
 // The manifest buffer: MANIFEST_CAPACITY characters and the NUL.
 using ManifestBuffer = char[MANIFEST_CAPACITY + 1];

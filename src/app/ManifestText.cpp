@@ -1,9 +1,9 @@
-#include "ManifestText.h"
+#include "app/ManifestText.h"
 
 #include <cctype>
 
-#include "PlainName.h"
-#include "SplitString.h"
+#include "download/PlainName.h"
+#include "download/SplitString.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Md5.h"
+#include "app/Md5.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
-#include "PackageCheck.h"
+#include "app/PackageCheck.h"
 
 #include <shlwapi.h>
 
 #include <cctype>
 #include <memory>
 
-#include "Md5.h"
+#include "app/Md5.h"
 #include "framework/Handle.h"
 
 namespace {

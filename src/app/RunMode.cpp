@@ -1,4 +1,4 @@
-#include "RunMode.h"
+#include "app/RunMode.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "VarnelApp.h"
+#include "app/VarnelApp.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
-#include "LauncherLock.h"
-#include "OccManager.h"
-#include "RunMode.h"
-#include "VarnelDlg.h"
+#include "app/LauncherLock.h"
+#include "web/OccManager.h"
+#include "app/RunMode.h"
+#include "app/VarnelDlg.h"
 
 CVarnelApp theApp;
 

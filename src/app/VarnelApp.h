@@ -2,7 +2,7 @@
 // it to its end inside InitInstance; the process then exits.
 #pragma once
 
-#include "WinApp.h"
+#include "framework/WinApp.h"
 
 class CVarnelApp : public CWinApp {
 public:

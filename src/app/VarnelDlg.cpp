@@ -1,10 +1,10 @@
 // Construction and destruction of the controller; its operations live with
 // the subsystem they belong to.
-#include "VarnelDlg.h"
+#include "app/VarnelDlg.h"
 
-#include "DownloadManager.h"
-#include "LogWriter.h"
-#include "WinApp.h"
+#include "download/DownloadManager.h"
+#include "log/LogWriter.h"
+#include "framework/WinApp.h"
 #include "resource.h"
 
 CVarnelDlg::CVarnelDlg(CWnd* parent)

@@ -13,16 +13,16 @@
 #include <fstream>
 #include <string>
 
-#include "ChunkFlagTable.h"
-#include "DownloadJob.h"
-#include "DownloadTask.h"
-#include "HtmlCtrl.h"
-#include "Html_Host_Handlers.h"
-#include "ImageDialog.h"
-#include "ObjectPool.h"
-#include "ProgressST.h"
-#include "TransparentBitmapButton.h"
-#include "TransparentStatic.h"
+#include "download/ChunkFlagTable.h"
+#include "download/DownloadJob.h"
+#include "download/DownloadTask.h"
+#include "web/HtmlCtrl.h"
+#include "web/Html_Host_Handlers.h"
+#include "ui/ImageDialog.h"
+#include "download/ObjectPool.h"
+#include "ui/ProgressST.h"
+#include "ui/TransparentBitmapButton.h"
+#include "ui/TransparentStatic.h"
 
 class DownloadManager;
 class LogWriter;

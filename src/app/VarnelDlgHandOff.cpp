@@ -1,12 +1,12 @@
 // The hand-over to the installed game's own launcher.
-#include "VarnelDlg.h"
+#include "app/VarnelDlg.h"
 
 #include <shellapi.h>
 
-#include "InstallNames.h"
-#include "LauncherParameters.h"
-#include "LogWriter.h"
-#include "PackageCheck.h"
+#include "install/InstallNames.h"
+#include "app/LauncherParameters.h"
+#include "log/LogWriter.h"
+#include "app/PackageCheck.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The install thread and its steps: the install folder, the unpacking of the
 // package, the uninstaller copy, the shortcuts, and the uninstall entry the
 // window thread writes afterwards.
-#include "VarnelDlg.h"
+#include "app/VarnelDlg.h"
 
 #include <cstdio>
 
-#include "DownloadManager.h"
-#include "InstallLocation.h"
-#include "InstallNames.h"
-#include "PackageExtraction.h"
-#include "ProgramPaths.h"
-#include "ResumeIdentity.h"
-#include "ShellShortcuts.h"
-#include "UninstallEntry.h"
+#include "download/DownloadManager.h"
+#include "install/InstallLocation.h"
+#include "install/InstallNames.h"
+#include "install/PackageExtraction.h"
+#include "install/ProgramPaths.h"
+#include "download/ResumeIdentity.h"
+#include "install/ShellShortcuts.h"
+#include "install/UninstallEntry.h"
 
 std::string CVarnelDlg::PickInstallDrive()
 {

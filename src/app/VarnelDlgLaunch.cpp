@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "BuiltInAddresses.h"
-#include "DownloadManager.h"
-#include "LaunchProgress.h"
-#include "LogWriter.h"
-#include "ManifestFetch.h"
-#include "PackageCheck.h"
-#include "ProgramPaths.h"
-#include "ResumeIdentity.h"
-#include "VarnelDlg.h"
+#include "app/BuiltInAddresses.h"
+#include "download/DownloadManager.h"
+#include "app/LaunchProgress.h"
+#include "log/LogWriter.h"
+#include "app/ManifestFetch.h"
+#include "app/PackageCheck.h"
+#include "install/ProgramPaths.h"
+#include "download/ResumeIdentity.h"
+#include "app/VarnelDlg.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The manifest fetch (fetch thread) and the final checks of the downloaded
 // package (window thread).
-#include "BuiltInAddresses.h"
-#include "DownloadManager.h"
-#include "LogWriter.h"
-#include "ManifestFetch.h"
-#include "PackageCheck.h"
-#include "VarnelDlg.h"
+#include "app/BuiltInAddresses.h"
+#include "download/DownloadManager.h"
+#include "log/LogWriter.h"
+#include "app/ManifestFetch.h"
+#include "app/PackageCheck.h"
+#include "app/VarnelDlg.h"
 
 namespace {
 

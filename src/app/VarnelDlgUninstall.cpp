@@ -2,20 +2,20 @@
 // temp folder and starts that copy; stage B (the temp copy) removes the
 // install folder and the shortcuts, and the uninstall entry once the folder
 // is gone.
-#include "VarnelDlg.h"
+#include "app/VarnelDlg.h"
 
 #include <shellapi.h>
 
 #include <cstdio>
 
-#include "FolderRemoval.h"
-#include "HandOverFile.h"
-#include "InstallLocation.h"
-#include "InstallNames.h"
-#include "ProgramPaths.h"
-#include "RunningGame.h"
-#include "ShellShortcuts.h"
-#include "UninstallEntry.h"
+#include "install/FolderRemoval.h"
+#include "install/HandOverFile.h"
+#include "install/InstallLocation.h"
+#include "install/InstallNames.h"
+#include "install/ProgramPaths.h"
+#include "install/RunningGame.h"
+#include "install/ShellShortcuts.h"
+#include "install/UninstallEntry.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The window side of the main window: creation, layout, painting, keys and
 // the two caption buttons.
-#include "VarnelDlg.h"
+#include "app/VarnelDlg.h"
 
 #include <commctrl.h>
 
 #include <cstring>
 
-#include "BuiltInAddresses.h"
-#include "DC.h"
-#include "DownloadManager.h"
-#include "LogWriter.h"
-#include "ManifestFetch.h"
-#include "WinApp.h"
+#include "app/BuiltInAddresses.h"
+#include "framework/DC.h"
+#include "download/DownloadManager.h"
+#include "log/LogWriter.h"
+#include "app/ManifestFetch.h"
+#include "framework/WinApp.h"
 #include "resource.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Process entry of the launcher: the application object does the rest.
 #include <windows.h>
 
-#include "WinApp.h"
+#include "framework/WinApp.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLineTail, int show)
 {

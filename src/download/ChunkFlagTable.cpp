@@ -1,4 +1,4 @@
-#include "ChunkFlagTable.h"
+#include "download/ChunkFlagTable.h"
 
 uint32_t ChunkCount(uint32_t size) { return size / CHUNK_SIZE + (size % CHUNK_SIZE ? 1 : 0); }
 

@@ -4,15 +4,15 @@
 
 #include <curl/curl.h>
 
-#include "DownLoadUnit.h"
+#include "download/DownLoadUnit.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "DownloadManager.h"
-#include "LogWriter.h"
-#include "SplitString.h"
-#include "WorkerThread.h"
+#include "download/DownloadManager.h"
+#include "log/LogWriter.h"
+#include "download/SplitString.h"
+#include "download/WorkerThread.h"
 
 long DownLoadUnit::s_stallSeconds = 30;
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ChunkFlagTable.h"
-#include "Runnable.h"
+#include "download/ChunkFlagTable.h"
+#include "download/Runnable.h"
 
 class DownloadManager;
 class WorkerThread;

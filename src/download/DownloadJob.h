@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "DownloadTask.h"
+#include "download/DownloadTask.h"
 
 struct DownloadJob {
     DownloadTask* task = nullptr;  // not owned

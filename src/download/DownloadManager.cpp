@@ -4,12 +4,12 @@
 
 #include <curl/curl.h>
 
-#include "DownloadManager.h"
+#include "download/DownloadManager.h"
 
 #include "framework/CriticalSection.h"
 #include "framework/Handle.h"
-#include "DownLoadUnit.h"
-#include "LogWriter.h"
+#include "download/DownLoadUnit.h"
+#include "log/LogWriter.h"
 
 namespace {
 

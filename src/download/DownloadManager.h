@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ChunkFlagTable.h"
-#include "ChunkJob.h"
+#include "download/ChunkFlagTable.h"
+#include "download/ChunkJob.h"
 #include "framework/CriticalSection.h"
-#include "DownloadJob.h"
-#include "ObjectPool.h"
-#include "ServerWatch.h"
+#include "download/DownloadJob.h"
+#include "download/ObjectPool.h"
+#include "download/ServerWatch.h"
 
 class DownLoadUnit;
 

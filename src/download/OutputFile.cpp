@@ -1,9 +1,9 @@
 // DownloadManager::OpenOutputFile: the pre-sized output file and its mapping.
 #include <string>
 
-#include "DownloadManager.h"
-#include "LogWriter.h"
-#include "PlainName.h"
+#include "download/DownloadManager.h"
+#include "log/LogWriter.h"
+#include "download/PlainName.h"
 #include "framework/Handle.h"
 
 DownloadManager::FreeSpaceFn DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExA;

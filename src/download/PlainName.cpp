@@ -1,4 +1,4 @@
-#include "PlainName.h"
+#include "download/PlainName.h"
 
 namespace {
 

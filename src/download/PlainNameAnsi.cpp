@@ -1,8 +1,8 @@
 // The ANSI side of the plain-name rules: conversion to UTF-16 first.
 #include <windows.h>
 
-#include "PlainName.h"
-#include "SplitString.h"
+#include "download/PlainName.h"
+#include "download/SplitString.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ChunkFlagTable.h"
+#include "download/ChunkFlagTable.h"
 #include "framework/Handle.h"
 
 namespace {

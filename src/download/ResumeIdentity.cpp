@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "ChunkFlagTable.h"
-#include "ResumeIdentity.h"
+#include "download/ChunkFlagTable.h"
+#include "download/ResumeIdentity.h"
 #include "framework/Handle.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "DownloadTask.h"
+#include "download/DownloadTask.h"
 
 // The identity file, in the current directory beside the resume table. It
 // shares the table's stem so the two lie side by side and go together; its

@@ -1,6 +1,6 @@
-#include "ServerWatch.h"
+#include "download/ServerWatch.h"
 
-#include "LogWriter.h"
+#include "log/LogWriter.h"
 
 ServerWatch::TickCountFn ServerWatch::s_tickCount = ::GetTickCount;
 

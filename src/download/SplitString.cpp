@@ -1,4 +1,4 @@
-#include "SplitString.h"
+#include "download/SplitString.h"
 
 std::vector<std::string> SplitString(const std::string& text, const std::string& separators,
                                      size_t limit)

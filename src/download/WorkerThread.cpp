@@ -1,4 +1,4 @@
-#include "WorkerThread.h"
+#include "download/WorkerThread.h"
 
 WorkerThread::CreateThreadFn WorkerThread::s_createThread = ::CreateThread;
 

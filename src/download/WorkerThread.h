@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "Runnable.h"
+#include "download/Runnable.h"
 #include "framework/Handle.h"
 
 class WorkerThread {

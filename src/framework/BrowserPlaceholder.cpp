@@ -1,4 +1,4 @@
-#include "BrowserPlaceholder.h"
+#include "framework/BrowserPlaceholder.h"
 
 #include <windows.h>
 

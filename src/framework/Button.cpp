@@ -1,4 +1,4 @@
-#include "Button.h"
+#include "framework/Button.h"
 
 const CRuntimeClass CButton::classCButton = {"CButton", &CWnd::classCWnd};
 

@@ -1,5 +1,5 @@
-#include "ProgressCtrl.h"
-#include "Static.h"
+#include "framework/ProgressCtrl.h"
+#include "framework/Static.h"
 
 const CRuntimeClass CStatic::classCStatic = {"CStatic", &CWnd::classCWnd};
 const CRuntimeClass CProgressCtrl::classCProgressCtrl = {"CProgressCtrl", &CWnd::classCWnd};

@@ -1,4 +1,4 @@
-#include "DC.h"
+#include "framework/DC.h"
 
 BOOL CDC::CreateCompatibleDC(HDC dc)
 {

@@ -1,7 +1,7 @@
-#include "DataExchange.h"
+#include "framework/DataExchange.h"
 
-#include "LogWriter.h"
-#include "Wnd.h"
+#include "log/LogWriter.h"
+#include "framework/Wnd.h"
 
 bool DDX_Control(CDataExchange* dx, int id, CWnd& control)
 {

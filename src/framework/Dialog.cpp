@@ -1,7 +1,7 @@
-#include "Dialog.h"
+#include "framework/Dialog.h"
 
-#include "BrowserPlaceholder.h"
-#include "WinApp.h"
+#include "framework/BrowserPlaceholder.h"
+#include "framework/WinApp.h"
 
 const CRuntimeClass CDialog::classCDialog = {"CDialog", &CWnd::classCWnd};
 

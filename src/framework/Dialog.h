@@ -5,8 +5,8 @@
 // OnInitDialog, whose default runs the data exchange.
 #pragma once
 
-#include "DataExchange.h"
-#include "Wnd.h"
+#include "framework/DataExchange.h"
+#include "framework/Wnd.h"
 
 class CDialog : public CWnd {
 public:

@@ -1,4 +1,4 @@
-#include "GdiObject.h"
+#include "framework/GdiObject.h"
 
 BOOL CGdiObject::Attach(HGDIOBJ h)
 {

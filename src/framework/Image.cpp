@@ -1,4 +1,4 @@
-#include "Image.h"
+#include "framework/Image.h"
 
 #include <gdiplus.h>
 

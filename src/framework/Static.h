@@ -1,7 +1,7 @@
 // CStatic: a static text or picture control.
 #pragma once
 
-#include "Wnd.h"
+#include "framework/Wnd.h"
 
 class CStatic : public CWnd {
 public:

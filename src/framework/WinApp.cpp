@@ -1,10 +1,10 @@
-#include "WinApp.h"
+#include "framework/WinApp.h"
 
 #include <exception>
 #include <string>
 
-#include "Dialog.h"
-#include "LogWriter.h"
+#include "framework/Dialog.h"
+#include "log/LogWriter.h"
 
 namespace {
 CWinApp* g_app = nullptr;

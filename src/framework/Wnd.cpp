@@ -1,8 +1,8 @@
 // CWnd's window calls and creation.
 #include <vector>
 
-#include "DataExchange.h"
-#include "Wnd.h"
+#include "framework/DataExchange.h"
+#include "framework/Wnd.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "Geometry.h"
-#include "RuntimeClass.h"
+#include "framework/Geometry.h"
+#include "framework/RuntimeClass.h"
 
 class CDataExchange;
 

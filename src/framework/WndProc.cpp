@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "LogWriter.h"
-#include "WinApp.h"
-#include "Wnd.h"
+#include "log/LogWriter.h"
+#include "framework/WinApp.h"
+#include "framework/Wnd.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "FolderRemoval.h"
+#include "install/FolderRemoval.h"
 
 #include <windows.h>
 
-#include "FileFind.h"
+#include "framework/FileFind.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HandOverFile.h"
+#include "install/HandOverFile.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // Install location: the drive with the most free space, and the folder maker
 // the install steps share.
-#include "InstallLocation.h"
+#include "install/InstallLocation.h"
 
-#include "FileFind.h"
+#include "framework/FileFind.h"
 
 DriveQueries RealDriveQueries()
 {

@@ -1,5 +1,5 @@
 // Package extraction: the zip entries into the install folder.
-#include "PackageExtraction.h"
+#include "install/PackageExtraction.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -10,9 +10,9 @@
 #include <memory>
 #include <new>
 
-#include "InstallLocation.h"
-#include "LogWriter.h"
-#include "SplitString.h"
+#include "install/InstallLocation.h"
+#include "log/LogWriter.h"
+#include "download/SplitString.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ProgramPaths.h"
+#include "install/ProgramPaths.h"
 
 #include <windows.h>
 
-#include "FileFind.h"
+#include "framework/FileFind.h"
 
 std::string OwnProgramPath()
 {

@@ -1,9 +1,9 @@
-#include "RunningGame.h"
+#include "install/RunningGame.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "InstallNames.h"
+#include "install/InstallNames.h"
 #include "framework/Handle.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Shell shortcuts: the shell folders' paths, the link writer, the removal.
-#include "ShellShortcuts.h"
+#include "install/ShellShortcuts.h"
 
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "FolderRemoval.h"
-#include "InstallNames.h"
-#include "ProgramPaths.h"
+#include "install/FolderRemoval.h"
+#include "install/InstallNames.h"
+#include "install/ProgramPaths.h"
 #include "framework/ComPtr.h"
 
 std::string RealShellFolder(int csidl)

@@ -1,8 +1,8 @@
-#include "UninstallEntry.h"
+#include "install/UninstallEntry.h"
 
 #include <windows.h>
 
-#include "InstallNames.h"
+#include "install/InstallNames.h"
 #include "framework/RegKey.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "LogWriter.h"
+#include "log/LogWriter.h"
 
 #include <iostream>
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "LogLine.h"
+#include "log/LogLine.h"
 #include "framework/CriticalSection.h"
 
 class LogWriter {

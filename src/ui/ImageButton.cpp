@@ -1,6 +1,6 @@
-#include "ImageButton.h"
+#include "ui/ImageButton.h"
 
-#include "ImageResource.h"
+#include "ui/ImageResource.h"
 
 const CRuntimeClass CImageButton::classCImageButton = {"CImageButton", &CButton::classCButton};
 

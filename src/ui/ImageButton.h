@@ -3,8 +3,8 @@
 // derived class's.
 #pragma once
 
-#include "Button.h"
-#include "Image.h"
+#include "framework/Button.h"
+#include "framework/Image.h"
 
 class CImageButton : public CButton {
 public:

@@ -1,6 +1,6 @@
-#include "ImageDialog.h"
+#include "ui/ImageDialog.h"
 
-#include "DC.h"
+#include "framework/DC.h"
 
 const CRuntimeClass CImageDialog::classCImageDialog = {"CImageDialog", &CDialog::classCDialog};
 

@@ -3,8 +3,8 @@
 // so the desktop shows through them.
 #pragma once
 
-#include "Dialog.h"
-#include "ImageResource.h"
+#include "framework/Dialog.h"
+#include "ui/ImageResource.h"
 
 class CImageDialog : public CDialog {
 public:

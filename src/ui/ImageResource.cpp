@@ -1,12 +1,12 @@
-#include "ImageResource.h"
+#include "ui/ImageResource.h"
 
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 
-#include "PixelRuns.h"
+#include "ui/PixelRuns.h"
 #include "framework/ComPtr.h"
-#include "WinApp.h"
+#include "framework/WinApp.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "GdiObject.h"
-#include "Image.h"
+#include "framework/GdiObject.h"
+#include "framework/Image.h"
 
 // The transparent colour of every skinned picture: magenta.
 const COLORREF kSkinKeyColour = RGB(255, 0, 255);

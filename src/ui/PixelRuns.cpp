@@ -1,4 +1,4 @@
-#include "PixelRuns.h"
+#include "ui/PixelRuns.h"
 
 std::vector<std::pair<int, int>> FindNonKeyRuns(const uint8_t* line, int width, int bytesPerPixel,
                                                 uint32_t key)

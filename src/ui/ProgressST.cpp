@@ -1,11 +1,11 @@
-#include "ProgressST.h"
+#include "ui/ProgressST.h"
 
 #include <cstdlib>
 #include <vector>
 
-#include "DC.h"
-#include "ImageResource.h"
-#include "WinApp.h"
+#include "framework/DC.h"
+#include "ui/ImageResource.h"
+#include "framework/WinApp.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // and StepIt; painting uses them, not the control's.
 #pragma once
 
-#include "GdiObject.h"
-#include "ProgressCtrl.h"
+#include "framework/GdiObject.h"
+#include "framework/ProgressCtrl.h"
 
 class CProgressST : public CProgressCtrl {
 public:

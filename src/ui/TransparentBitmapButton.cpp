@@ -1,7 +1,7 @@
-#include "TransparentBitmapButton.h"
+#include "ui/TransparentBitmapButton.h"
 
-#include "DC.h"
-#include "ImageResource.h"
+#include "framework/DC.h"
+#include "ui/ImageResource.h"
 
 const CRuntimeClass CTransparentBitmapButton::classCTransparentBitmapButton = {
     "CTransparentBitmapButton", &CImageButton::classCImageButton};

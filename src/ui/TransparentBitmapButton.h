@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "ImageButton.h"
+#include "ui/ImageButton.h"
 
 class CTransparentBitmapButton : public CImageButton {
 public:

@@ -1,4 +1,4 @@
-#include "TransparentStatic.h"
+#include "ui/TransparentStatic.h"
 
 const CRuntimeClass CTransparentStatic::classCTransparentStatic = {"CTransparentStatic",
                                                                     &CStatic::classCStatic};

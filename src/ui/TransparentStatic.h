@@ -4,9 +4,9 @@
 // repaint the spot at once, so no trace of the old text stays.
 #pragma once
 
-#include "DC.h"
-#include "GdiObject.h"
-#include "Static.h"
+#include "framework/DC.h"
+#include "framework/GdiObject.h"
+#include "framework/Static.h"
 
 class CTransparentStatic : public CStatic {
 public:

@@ -1,4 +1,4 @@
-#include "AnsiText.h"
+#include "web/AnsiText.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "BrowserEventSink.h"
+#include "web/BrowserEventSink.h"
 
 #include <exdisp.h>
 #include <exdispid.h>
 
 #include <string>
 
-#include "AnsiText.h"
+#include "web/AnsiText.h"
 
 namespace {
 

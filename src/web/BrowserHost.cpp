@@ -1,12 +1,12 @@
-#include "BrowserHost.h"
+#include "web/BrowserHost.h"
 
 #include <exdisp.h>
 
 #include <cstring>
 #include <string>
 
-#include "AnsiText.h"
-#include "OleControlSite.h"
+#include "web/AnsiText.h"
+#include "web/OleControlSite.h"
 
 namespace {
 

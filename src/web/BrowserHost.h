@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "framework/ComPtr.h"
-#include "BrowserEventSink.h"
-#include "OleControlContainer.h"
+#include "web/BrowserEventSink.h"
+#include "web/OleControlContainer.h"
 
 class CBrowserHost {
 public:

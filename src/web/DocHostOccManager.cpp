@@ -1,8 +1,8 @@
-#include "DocHostOccManager.h"
+#include "web/DocHostOccManager.h"
 
 #include <new>
 
-#include "DocHostSite.h"
+#include "web/DocHostSite.h"
 
 COleControlSite* CDocHostOccManager::CreateSite(COleControlContainer* container)
 {

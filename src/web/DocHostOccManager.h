@@ -2,8 +2,8 @@
 // is a CDocHostSite bound to its handler.
 #pragma once
 
-#include "Html_Host_Handlers.h"
-#include "OccManager.h"
+#include "web/Html_Host_Handlers.h"
+#include "web/OccManager.h"
 
 class CDocHostOccManager : public COccManager {
 public:

@@ -1,4 +1,4 @@
-#include "DocHostSite.h"
+#include "web/DocHostSite.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <mshtmhst.h>
 
-#include "Html_Host_Handlers.h"
-#include "OleControlSite.h"
+#include "web/Html_Host_Handlers.h"
+#include "web/OleControlSite.h"
 
 class CDocHostSite : public COleControlSite {
 public:

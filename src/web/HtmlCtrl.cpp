@@ -1,4 +1,4 @@
-#include "HtmlCtrl.h"
+#include "web/HtmlCtrl.h"
 
 #include <mbstring.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "OccManager.h"
-#include "Static.h"
+#include "web/OccManager.h"
+#include "framework/Static.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "DocHostOccManager.h"
-#include "HtmlScript.h"
-#include "HtmlView.h"
-#include "Html_Host_Handlers.h"
+#include "web/DocHostOccManager.h"
+#include "web/HtmlScript.h"
+#include "web/HtmlView.h"
+#include "web/Html_Host_Handlers.h"
 
 class CHtmlCtrl : public CHtmlView, public CHtmlScript {
 public:

@@ -1,8 +1,8 @@
-#include "HtmlScript.h"
+#include "web/HtmlScript.h"
 
 #include <mbstring.h>
 
-#include "AnsiText.h"
+#include "web/AnsiText.h"
 
 namespace {
 

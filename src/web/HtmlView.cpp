@@ -1,4 +1,4 @@
-#include "HtmlView.h"
+#include "web/HtmlView.h"
 
 const CRuntimeClass CHtmlView::classCHtmlView = {"CHtmlView", &CWnd::classCWnd};
 

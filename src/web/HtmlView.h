@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "BrowserHost.h"
-#include "OleControlContainer.h"
-#include "Wnd.h"
+#include "web/BrowserHost.h"
+#include "web/OleControlContainer.h"
+#include "framework/Wnd.h"
 
 class CHtmlView : public CWnd, public CControlSiteSource, protected CBrowserEvents {
 public:

@@ -1,4 +1,4 @@
-#include "Html_Host_Handlers.h"
+#include "web/Html_Host_Handlers.h"
 
 #include <mshtmhst.h>
 

@@ -1,9 +1,9 @@
-#include "OccManager.h"
+#include "web/OccManager.h"
 
 #include <new>
 
-#include "BrowserPlaceholder.h"
-#include "OleControlSite.h"
+#include "framework/BrowserPlaceholder.h"
+#include "web/OleControlSite.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "OleControlContainer.h"
+#include "web/OleControlContainer.h"
 
 #include <algorithm>
 
-#include "OccManager.h"
-#include "OleControlSite.h"
+#include "web/OccManager.h"
+#include "web/OleControlSite.h"
 
 BOOL CControlSiteSource::CreateControlSite(COleControlContainer* container,
                                            COleControlSite** site, UINT, REFCLSID)

@@ -1,8 +1,8 @@
-#include "OleControlSite.h"
+#include "web/OleControlSite.h"
 
 #include <ocidl.h>
 
-#include "OleControlContainer.h"
+#include "web/OleControlContainer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "BuiltInAddresses.h"
+#include "app/BuiltInAddresses.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // One launcher at a time: the lock and the way to the running window.
-#include "LauncherLock.h"
+#include "app/LauncherLock.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "VarnelDlg.h"
+#include "app/VarnelDlg.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LauncherParameters.h"
+#include "app/LauncherParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The manifest transfer against the package server on 127.0.0.1.
-#include "ManifestFetch.h"
+#include "app/ManifestFetch.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ManifestText.h"
+#include "app/ManifestText.h"
 
 #include <gtest/gtest.h>
 

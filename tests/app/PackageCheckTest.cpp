@@ -1,10 +1,10 @@
-#include "PackageCheck.h"
+#include "app/PackageCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "Md5.h"
+#include "app/Md5.h"
 #include "TestDigest.h"
 #include "TestFiles.h"
 

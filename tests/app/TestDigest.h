@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Md5.h"
+#include "app/Md5.h"
 
 inline std::string HexOf(const std::string& bytes, size_t piece = 0)
 {

@@ -1,5 +1,5 @@
 // Chunk geometry and the resume file's bytes.
-#include "ChunkFlagTable.h"
+#include "download/ChunkFlagTable.h"
 
 #include <windows.h>
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ChunkFlagTable.h"
-#include "DownloadManager.h"
-#include "LogWriter.h"
+#include "download/ChunkFlagTable.h"
+#include "download/DownloadManager.h"
+#include "log/LogWriter.h"
 
 namespace {
 

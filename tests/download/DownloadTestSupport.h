@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "DownloadManager.h"
-#include "LogWriter.h"
+#include "download/DownloadManager.h"
+#include "log/LogWriter.h"
 #include "CurrentFolder.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"

@@ -1,9 +1,9 @@
 // The recycling pool: zero-filled records, doubling, release order.
-#include "ObjectPool.h"
+#include "download/ObjectPool.h"
 
 #include <gtest/gtest.h>
 
-#include "ChunkJob.h"
+#include "download/ChunkJob.h"
 
 namespace {
 

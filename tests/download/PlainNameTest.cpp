@@ -1,5 +1,5 @@
 // The plain-name rules for the manifest's file name and folder pieces.
-#include "PlainName.h"
+#include "download/PlainName.h"
 
 #include <gtest/gtest.h>
 

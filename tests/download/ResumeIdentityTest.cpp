@@ -1,9 +1,9 @@
 // The identity file of a partial download: its name, its text, the match.
-#include "ResumeIdentity.h"
+#include "download/ResumeIdentity.h"
 
 #include <gtest/gtest.h>
 
-#include "ChunkFlagTable.h"
+#include "download/ChunkFlagTable.h"
 #include "DownloadTestSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // When the units leave a package server for the other one and when the
 // download is given up, played on a clock of the test's own.
-#include "ServerWatch.h"
+#include "download/ServerWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SplitString.h"
+#include "download/SplitString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "WorkerThread.h"
+#include "download/WorkerThread.h"
 
 #include <gtest/gtest.h>
 

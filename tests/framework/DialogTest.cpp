@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "Button.h"
-#include "DataExchange.h"
-#include "Dialog.h"
+#include "framework/Button.h"
+#include "framework/DataExchange.h"
+#include "framework/Dialog.h"
 #include "resource.h"
 
 namespace {

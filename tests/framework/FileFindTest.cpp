@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "FileFind.h"
+#include "framework/FileFind.h"
 #include "TestFiles.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Image.h"
+#include "framework/Image.h"
 #include "TestFiles.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "BrowserPlaceholder.h"
-#include "Dialog.h"
+#include "framework/BrowserPlaceholder.h"
+#include "framework/Dialog.h"
 #include "resource.h"
 
 namespace {

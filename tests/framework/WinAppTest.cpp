@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "WinApp.h"
-#include "Wnd.h"
+#include "framework/WinApp.h"
+#include "framework/Wnd.h"
 
 namespace {
 

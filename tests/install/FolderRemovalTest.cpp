@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FolderRemoval.h"
-#include "InstallLocation.h"
+#include "install/FolderRemoval.h"
+#include "install/InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "HandOverFile.h"
-#include "InstallLocation.h"
+#include "install/HandOverFile.h"
+#include "install/InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
-#include "InstallLocation.h"
+#include "install/InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 

@@ -8,8 +8,8 @@
 
 #include "BoxWatcher.h"
 #include "InstallTestSupport.h"
-#include "ProgramPaths.h"
-#include "ShellShortcuts.h"
+#include "install/ProgramPaths.h"
+#include "install/ShellShortcuts.h"
 #include "TestFiles.h"
 #include "ZipWriter.h"
 

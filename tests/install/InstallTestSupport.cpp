@@ -7,9 +7,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "InstallLocation.h"
-#include "InstallNames.h"
-#include "ShellShortcuts.h"
+#include "install/InstallLocation.h"
+#include "install/InstallNames.h"
+#include "install/ShellShortcuts.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
 

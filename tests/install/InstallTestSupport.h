@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CurrentFolder.h"
-#include "LogWriter.h"
+#include "log/LogWriter.h"
 #include "MainWindowProbe.h"
 
 // The current log writer for one test, writing into a file only.

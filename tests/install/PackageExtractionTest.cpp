@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "DownloadManager.h"
+#include "download/DownloadManager.h"
 
 #include "InstallTestSupport.h"
-#include "PackageExtraction.h"
+#include "install/PackageExtraction.h"
 #include "TestFiles.h"
 #include "ZipWriter.h"
 

@@ -1,7 +1,7 @@
 // The run mode from the command-line tail: only exactly "uninstall" uninstalls.
 #include <gtest/gtest.h>
 
-#include "RunMode.h"
+#include "app/RunMode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "InstallTestSupport.h"
-#include "ShellShortcuts.h"
+#include "install/ShellShortcuts.h"
 #include "TestFiles.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
-#include "InstallLocation.h"
+#include "install/InstallLocation.h"
 #include "InstallTestSupport.h"
-#include "ShellShortcuts.h"
+#include "install/ShellShortcuts.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
 

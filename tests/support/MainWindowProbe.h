@@ -3,8 +3,8 @@
 // OnInitDialog would make one.
 #pragma once
 
-#include "DownloadManager.h"
-#include "VarnelDlg.h"
+#include "download/DownloadManager.h"
+#include "app/VarnelDlg.h"
 
 class MainWindowProbe : public CVarnelDlg {
 public:

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "SkinTestSupport.h"
-#include "TransparentBitmapButton.h"
-#include "Wnd.h"
+#include "ui/TransparentBitmapButton.h"
+#include "framework/Wnd.h"
 #include "resource.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ImageButton.h"
-#include "ProgressST.h"
-#include "TransparentBitmapButton.h"
-#include "TransparentStatic.h"
-#include "ImageDialog.h"
-#include "ImageResource.h"
-#include "PixelRuns.h"
+#include "ui/ImageButton.h"
+#include "ui/ProgressST.h"
+#include "ui/TransparentBitmapButton.h"
+#include "ui/TransparentStatic.h"
+#include "ui/ImageDialog.h"
+#include "ui/ImageResource.h"
+#include "ui/PixelRuns.h"
 #include "SkinTestSupport.h"
 #include "TestFiles.h"
 #include "resource.h"

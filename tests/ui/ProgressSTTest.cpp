@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "DC.h"
-#include "ProgressST.h"
+#include "framework/DC.h"
+#include "ui/ProgressST.h"
 #include "SkinTestSupport.h"
 #include "resource.h"
 

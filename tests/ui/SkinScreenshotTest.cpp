@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "DC.h"
+#include "framework/DC.h"
 #include "SkinDemoDlg.h"
 #include "SkinTestSupport.h"
 #include "TestFiles.h"

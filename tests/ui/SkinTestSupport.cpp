@@ -1,6 +1,6 @@
 #include "SkinTestSupport.h"
 
-#include "DC.h"
+#include "framework/DC.h"
 
 #include <fstream>
 #include <vector>

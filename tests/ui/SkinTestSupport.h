@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "Image.h"
-#include "Wnd.h"
+#include "framework/Image.h"
+#include "framework/Wnd.h"
 
 // Dispatches this thread's messages until `done` (checked between rounds)
 // or about 5 seconds; returns done().

@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
-#include "DC.h"
-#include "ImageDialog.h"
+#include "framework/DC.h"
+#include "ui/ImageDialog.h"
 #include "SkinTestSupport.h"
-#include "TransparentStatic.h"
+#include "ui/TransparentStatic.h"
 #include "resource.h"
 
 namespace {

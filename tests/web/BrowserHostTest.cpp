@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "BrowserHost.h"
-#include "DocHostOccManager.h"
-#include "DocHostSite.h"
-#include "OccManager.h"
-#include "OleControlSite.h"
+#include "web/BrowserHost.h"
+#include "web/DocHostOccManager.h"
+#include "web/DocHostSite.h"
+#include "web/OccManager.h"
+#include "web/OleControlSite.h"
 #include "WebTestHelpers.h"
 
 namespace {

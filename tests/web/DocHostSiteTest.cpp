@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "DocHostOccManager.h"
-#include "DocHostSite.h"
+#include "web/DocHostOccManager.h"
+#include "web/DocHostSite.h"
 
 namespace {
 

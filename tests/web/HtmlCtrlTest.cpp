@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
-#include "Dialog.h"
-#include "HtmlCtrl.h"
-#include "OccManager.h"
+#include "framework/Dialog.h"
+#include "web/HtmlCtrl.h"
+#include "web/OccManager.h"
 #include "WebTestDialog.h"
 #include "WebTestHelpers.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
-#include "Html_Host_Handlers.h"
+#include "web/Html_Host_Handlers.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
-#include "HtmlScript.h"
+#include "web/HtmlScript.h"
 
 namespace {
 

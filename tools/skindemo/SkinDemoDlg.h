@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "ImageDialog.h"
-#include "ProgressST.h"
-#include "TransparentBitmapButton.h"
-#include "TransparentStatic.h"
+#include "ui/ImageDialog.h"
+#include "ui/ProgressST.h"
+#include "ui/TransparentBitmapButton.h"
+#include "ui/TransparentStatic.h"
 
 // The labels' text colour.
 const COLORREF kLabelColour = RGB(0, 219, 248);

@@ -4,7 +4,7 @@
 #include <commctrl.h>
 
 #include "SkinDemoDlg.h"
-#include "WinApp.h"
+#include "framework/WinApp.h"
 
 class CSkinDemoApp : public CWinApp {
 public:
