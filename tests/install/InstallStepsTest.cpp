@@ -234,7 +234,9 @@ TEST_F(InstallRun, AFailedInstallIsReportedInExactlyOneBox)
         std::vector<SeenBox> boxes = watcher.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, c.caption);
-        if (c.text) EXPECT_EQ(boxes[0].text, c.text);
+        if (c.text) {
+            EXPECT_EQ(boxes[0].text, c.text);
+        }
     }
 }
 
