@@ -161,6 +161,10 @@ void DownLoadUnit::SetTransferOptions(const std::string& url, const ChunkJob& ch
     SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(m_buffer),
               "curl_easy_setopt(CURLOPT_WRITEDATA)");
     SetOption(curl, CURLOPT_RANGE, range, "curl_easy_setopt(CURLOPT_RANGE)");
+    // Large reads: each socket call costs far more than the copy (under Wine
+    // several times more than natively), and a 2 MiB range in 16 KiB reads
+    // takes 128 of them.
+    SetOption(curl, CURLOPT_BUFFERSIZE, RECEIVE_READ_SIZE, "curl_easy_setopt(CURLOPT_BUFFERSIZE)");
     // A stalled server must not hold the unit: no byte for s_stallSeconds
     // (or no connection in that time) fails the attempt.
     SetOption(curl, CURLOPT_CONNECTTIMEOUT, s_stallSeconds, "curl_easy_setopt(CURLOPT_CONNECTTIMEOUT)");

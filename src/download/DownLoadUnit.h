@@ -24,6 +24,8 @@ public:
     // Receive buffer: CHUNK_SIZE data bytes, then the 32-bit count of bytes
     // received in the current attempt.
     static constexpr size_t BUFFER_SIZE = CHUNK_SIZE + sizeof(uint32_t);
+    // libcurl's read size for a range.
+    static constexpr long RECEIVE_READ_SIZE = 512 * 1024;
     // Conversion buffers of AnsiToUtf8, in UTF-16 units and UTF-8 bytes.
     static constexpr int CONVERT_LIMIT = 128;
     // A transfer that moves no byte for this long (or cannot connect in it)
