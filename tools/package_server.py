@@ -174,8 +174,10 @@ class Handler(BaseHTTPRequestHandler):
         # Holds per connection, not just on average: each step leaves only
         # when its last byte is due (no burst at the start of a request, no
         # credit from the pause between requests), and a small send buffer
-        # keeps the kernel from taking much more than a step ahead.
-        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 16384)
+        # keeps the kernel from taking much more than a step ahead (64 KiB:
+        # below that, waits for the reader's acknowledgements cap the rate
+        # near 3 MB/s on loopback).
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 65536)
         step = max(1024, per_second // 100)
         start = time.monotonic()
         for offset in range(0, len(body), step):
