@@ -201,7 +201,7 @@ class Bench:
         out = subprocess.run([self.wine_run, exe], cwd=start, env=self.env(), capture_output=True)
         self.uninstall_leftovers()
         lines = out.stdout.decode("gbk", "replace").splitlines()
-        return [line for line in lines if line.startswith(("ticks", "  part:", "  start:", "no "))] or ["no result"]
+        return [line for line in lines if line.startswith(("ticks", "  part:", "  apart:", "  start:", "no "))] or ["no result"]
 
     def stop(self):
         self.nginx.send_signal(signal.SIGTERM)
