@@ -1,0 +1,124 @@
+// Probe: what one synchronous repaint costs in this process, with plain Win32
+// calls and none of ours: a popup window of the skin's size (945 x 707)
+// whose WM_PAINT copies the dirty part from a memory picture, as the skinned
+// window does. Timed: a spot the size of a percentage label invalidated and
+// painted at once (InvalidateRect + UpdateWindow), the same with a paint
+// that draws nothing, and the whole window. Under Wine every UpdateWindow
+// goes through its X11 driver; the tick's label repaint can be read against
+// these floors.
+// Usage: paint_probe [repeats, default 100]. Prints one line per operation.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 945;
+constexpr int kHeight = 707;
+constexpr RECT kLabelSpot = {163, 278, 163 + 115, 278 + 13};
+
+HDC g_picture = nullptr;  // the memory picture WM_PAINT copies from
+bool g_drawNothing = false;
+
+double Now()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+void Report(const char* what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s median %7.3f ms  p95 %7.3f ms  (%zu)\n", what, ms[ms.size() / 2],
+                ms[ms.size() * 95 / 100], ms.size());
+}
+
+LRESULT CALLBACK ProbeWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
+{
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wp, lp);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    const RECT& area = paint.rcPaint;
+    if (!g_drawNothing)
+        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, g_picture,
+               area.left, area.top, SRCCOPY);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+// A picture of the window's size with a pattern, so that copies move real pixels.
+HBITMAP MakePicture(HDC screen)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (picture)
+        for (int i = 0; i < kWidth * kHeight; ++i) static_cast<DWORD*>(bits)[i] = DWORD(i * 2654435761u);
+    return picture;
+}
+
+void Pump()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+std::vector<double> TimeRepaints(HWND window, const RECT* spot, int repeats)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < repeats; ++i) {
+        double start = Now();
+        InvalidateRect(window, spot, FALSE);
+        UpdateWindow(window);
+        ms.push_back(Now() - start);
+        Pump();
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = ProbeWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"PaintProbe";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, L"PaintProbe", L"paint probe", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                                  kHeight, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!window) {
+        std::printf("no window\n");
+        return 1;
+    }
+    HDC screen = GetDC(window);
+    g_picture = CreateCompatibleDC(screen);
+    HBITMAP picture = MakePicture(screen);
+    HGDIOBJ before = SelectObject(g_picture, picture);
+    ReleaseDC(window, screen);
+    UpdateWindow(window);
+    Pump();
+
+    Report("label spot (115x13) copied from the picture", TimeRepaints(window, &kLabelSpot, repeats));
+    g_drawNothing = true;
+    Report("label spot, paint that draws nothing", TimeRepaints(window, &kLabelSpot, repeats));
+    g_drawNothing = false;
+    Report("whole window (945x707) copied", TimeRepaints(window, nullptr, repeats));
+
+    SelectObject(g_picture, before);
+    DeleteObject(picture);
+    DeleteDC(g_picture);
+    DestroyWindow(window);
+    return 0;
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# One synchronous repaint of a window of the skin's size, with plain Win32
+# calls and none of ours, under Wine on the build's Xvfb display: the floor
+# under the timer tick's label repaints (bench/launch.py prints those).
+# Usage: ninja -C build paint_probe && bench/probes/paint_probe.sh [build] [repeats, default 100]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=$(realpath "${1:-build}")
+# The build's own Xvfb display and wineserver, stopped again at the end.
+"$build/wine-session" start >/dev/null
+trap '"$build/wine-session" stop >/dev/null' EXIT
+"$build/wine-run" "$build/bin/paint_probe.exe" "${2:-100}" | tr -d '\r'
