@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "install/InstallNames.h"
 #include "app/VarnelDlg.h"
+#include "install/InstallNames.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <commctrl.h>
 
 #include "app/LauncherLock.h"
-#include "web/OccManager.h"
 #include "app/RunMode.h"
 #include "app/VarnelDlg.h"
+#include "web/OccManager.h"
 
 CVarnelApp theApp;
 

@@ -3,16 +3,13 @@
 #include "app/VarnelDlg.h"
 
 #include "download/DownloadManager.h"
-#include "log/LogWriter.h"
 #include "framework/WinApp.h"
+#include "log/LogWriter.h"
 #include "resource.h"
 
 CVarnelDlg::CVarnelDlg(CWnd* parent)
     : CImageDialog(IDD_VARNEL_DIALOG, parent),
       m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_MAINFRAME))),
-      m_pDownloadManager(nullptr),
-      m_pLogWriter(nullptr),
-      m_pTask(nullptr),
       m_bResumeFound(FALSE),
       m_totalBytes(0),
       m_doneBytes(0),
@@ -20,9 +17,7 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
       m_bInstallDone(FALSE),
       m_bInstallFailed(FALSE),
       m_bInstallFailureReported(FALSE),
-      m_hFetchThread(nullptr),
       m_fetchThreadId(0),
-      m_hInstallThread(nullptr),
       m_installThreadId(0)
 {
 }
@@ -30,7 +25,7 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
 CVarnelDlg::~CVarnelDlg()
 {
     WaitForWorkerThreads();
-    delete m_pDownloadManager;
-    delete m_pLogWriter;
-    delete m_pTask;
+    m_pDownloadManager.reset();
+    m_pLogWriter.reset();
+    m_pTask.reset();
 }

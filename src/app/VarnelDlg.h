@@ -11,18 +11,20 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "download/ChunkFlagTable.h"
 #include "download/DownloadJob.h"
 #include "download/DownloadTask.h"
-#include "web/HtmlCtrl.h"
-#include "web/Html_Host_Handlers.h"
-#include "ui/ImageDialog.h"
 #include "download/ObjectPool.h"
+#include "framework/Handle.h"
+#include "ui/ImageDialog.h"
 #include "ui/ProgressST.h"
 #include "ui/TransparentBitmapButton.h"
 #include "ui/TransparentStatic.h"
+#include "web/HtmlCtrl.h"
+#include "web/Html_Host_Handlers.h"
 
 class DownloadManager;
 class LogWriter;
@@ -141,15 +143,14 @@ protected:
     void SetPercentLabel(CTransparentStatic& label, int percent);
     void SetLabelText(CTransparentStatic& label, const char* text);
     void InvalidateUnder(CWnd& control);
-    HANDLE StartWorker(LPTHREAD_START_ROUTINE body, HANDLE& handle, DWORD& id);
-    static void ShowTaskModalBox(const char* text, const char* caption, UINT icon);
+    void StartWorker(LPTHREAD_START_ROUTINE body, CHandle& handle, DWORD& id);
 
     HICON m_hIcon;
-    DownloadManager* m_pDownloadManager;  // owned; created in OnInitDialog
-    LogWriter* m_pLogWriter;              // owned; created in OnInitDialog
-    // Owned. Written by the fetch thread before the download starts; the
+    std::unique_ptr<DownloadManager> m_pDownloadManager;  // created in OnInitDialog
+    std::unique_ptr<LogWriter> m_pLogWriter;              // created in OnInitDialog
+    // Written by the fetch thread before the download starts; the
     // install thread reads it after m_bPackageReady.
-    DownloadTask* m_pTask;
+    std::unique_ptr<DownloadTask> m_pTask;
     ChunkFlagTable m_chunkFlags;          // window thread and fetch thread, never at once
     // Written by LoadResumeFile (window thread) and CheckPartialFile (fetch
     // thread, before the download starts); read by the timer.
@@ -176,9 +177,9 @@ protected:
     CTransparentStatic m_lblDownloadPercent;
     CTransparentStatic m_lblActivityPercent;
     CTransparentStatic m_lblStatus;
-    HANDLE m_hFetchThread;
+    CHandle m_hFetchThread;
     DWORD m_fetchThreadId;
-    HANDLE m_hInstallThread;
+    CHandle m_hInstallThread;
     DWORD m_installThreadId;
     CHtmlCtrl m_webPage;
     std::string m_expectedMd5;            // manifest field 3, fetch thread

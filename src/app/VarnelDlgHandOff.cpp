@@ -3,14 +3,14 @@
 
 #include <shellapi.h>
 
-#include "install/InstallNames.h"
 #include "app/LauncherParameters.h"
-#include "log/LogWriter.h"
 #include "app/PackageCheck.h"
+#include "install/InstallNames.h"
+#include "log/LogWriter.h"
+#include "texts/MessageBox.h"
+#include "texts/UserTexts.h"
 
 namespace {
-
-const char LAUNCHER_NOT_STARTED[] = "游戏启动失败,请重新运行程序";
 
 bool IsExistingFile(const std::string& path)
 {
@@ -48,7 +48,7 @@ void CVarnelDlg::HandOffToLauncher()
     } else {
         // The verified package stays: the next start installs it again
         // without downloading.
-        ShowTaskModalBox(LAUNCHER_NOT_STARTED, "WARNING!", MB_ICONWARNING);
+        ShowTaskModalBox(kLauncherNotStarted, kCaptionWarning, MB_ICONWARNING);
     }
     PostQuitMessage(1);
     EndDialog(IDCANCEL);

@@ -6,13 +6,15 @@
 #include <cstdio>
 
 #include "download/DownloadManager.h"
+#include "download/ResumeIdentity.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/PackageExtraction.h"
 #include "install/ProgramPaths.h"
-#include "download/ResumeIdentity.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
+#include "texts/MessageBox.h"
+#include "texts/UserTexts.h"
 
 std::string CVarnelDlg::PickInstallDrive()
 {
@@ -34,9 +36,9 @@ std::string CVarnelDlg::PrepareInstallFolder()
     }
     DWORD error = GetLastError();
     char text[260];
-    std::snprintf(text, sizeof text, "创建目录%s失败,错误代码=%u", path.c_str(),
+    std::snprintf(text, sizeof text, kFolderNotMadeFormat, path.c_str(),
                   static_cast<unsigned>(error));
-    MessageBoxA(nullptr, text, "异常", MB_OK);
+    ShowMessageBox(text, kCaptionException, MB_OK);
     return std::string();
 }
 

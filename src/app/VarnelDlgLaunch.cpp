@@ -6,21 +6,18 @@
 #include <cstring>
 
 #include "app/BuiltInAddresses.h"
-#include "download/DownloadManager.h"
 #include "app/LaunchProgress.h"
-#include "log/LogWriter.h"
 #include "app/ManifestFetch.h"
 #include "app/PackageCheck.h"
-#include "install/ProgramPaths.h"
-#include "download/ResumeIdentity.h"
 #include "app/VarnelDlg.h"
+#include "download/DownloadManager.h"
+#include "download/ResumeIdentity.h"
+#include "install/ProgramPaths.h"
+#include "log/LogWriter.h"
+#include "texts/MessageBox.h"
+#include "texts/UserTexts.h"
 
 namespace {
-
-const char STATUS_IDLE[] = "请选择进入游戏";
-const char STATUS_DOWNLOADING[] = "微端下载中...";
-const char STATUS_INSTALLING[] = "微端安装中...";
-const char INSTALL_FAILED[] = "游戏安装失败,请检查磁盘空间后重新运行程序";
 
 // One copy per process, touched by the window thread only.
 bool s_bFirstTickDone = false;
@@ -35,22 +32,16 @@ int DrawRandom() { return std::rand(); }
 
 }  // namespace
 
-void CVarnelDlg::ShowTaskModalBox(const char* text, const char* caption, UINT icon)
-{
-    MessageBoxA(nullptr, text, caption, MB_OK | MB_TASKMODAL | icon);
-}
-
 // ---- worker threads ---------------------------------------------------------
 
-HANDLE CVarnelDlg::StartWorker(LPTHREAD_START_ROUTINE body, HANDLE& handle, DWORD& id)
+void CVarnelDlg::StartWorker(LPTHREAD_START_ROUTINE body, CHandle& handle, DWORD& id)
 {
-    if (handle) CloseHandle(handle);  // an earlier thread's handle is no longer needed
-    handle = CreateThread(nullptr, 0, body, this, CREATE_SUSPENDED, &id);
-    if (handle)
+    // An earlier thread's handle is no longer needed: Attach closes it.
+    handle.Attach(CreateThread(nullptr, 0, body, this, CREATE_SUSPENDED, &id));
+    if (handle.IsValid())
         ResumeThread(handle);
     else
         id = 0;
-    return handle;
 }
 
 void CVarnelDlg::StartFetchThread() { StartWorker(FetchThreadProc, m_hFetchThread, m_fetchThreadId); }
@@ -62,11 +53,10 @@ void CVarnelDlg::StartInstallThread()
 
 void CVarnelDlg::WaitForWorkerThreads()
 {
-    for (HANDLE* handle : {&m_hFetchThread, &m_hInstallThread}) {
-        if (!*handle) continue;
+    for (CHandle* handle : {&m_hFetchThread, &m_hInstallThread}) {
+        if (!handle->IsValid()) continue;
         WaitForSingleObject(*handle, INFINITE);
-        CloseHandle(*handle);
-        *handle = nullptr;
+        handle->Close();
     }
 }
 
@@ -78,7 +68,7 @@ DWORD WINAPI CVarnelDlg::FetchThreadProc(LPVOID param)
         if (!g_manifestAbandoned) self->StartOrSkipDownload();  // not after a close
     } else if (!g_manifestAbandoned) {
         self->m_btnStart.EnableWindow(TRUE);
-        self->m_lblStatus.SetWindowText(STATUS_IDLE);
+        self->m_lblStatus.SetWindowText(kStatusIdle);
     }
     return 1;
 }
@@ -136,11 +126,11 @@ void CVarnelDlg::CheckPartialFile()
 void CVarnelDlg::StartDownload()
 {
     if (!m_pTask) {
-        ShowTaskModalBox("配置文件下载错误,请重新运行程序", "WARNING!", MB_ICONWARNING);
+        ShowTaskModalBox(kManifestFailed, kCaptionWarning, MB_ICONWARNING);
         return;
     }
     DownloadJob* job = m_runPool.Acquire();
-    job->task = m_pTask;
+    job->task = m_pTask.get();
     job->outstanding = 0;
     m_pDownloadManager->Start(job, m_chunkFlags);
 }
@@ -238,9 +228,9 @@ void CVarnelDlg::GiveUpDownload()
     // The partial file and the resume table just saved stay for the next start.
     s_bDownloadGivenUp = true;
     m_pDownloadManager->StopUnits();
-    SetLabelText(m_lblStatus, STATUS_IDLE);
+    SetLabelText(m_lblStatus, kStatusIdle);
     m_btnStart.EnableWindow(TRUE);
-    ShowTaskModalBox("资源下载错误,请稍后重新运行程序", "WARNING!", MB_ICONWARNING);
+    ShowTaskModalBox(kDownloadFailed, kCaptionWarning, MB_ICONWARNING);
 }
 
 void CVarnelDlg::OnTimer(UINT_PTR id)
@@ -254,7 +244,7 @@ void CVarnelDlg::OnTimer(UINT_PTR id)
     UpdateActivityBar();
     if (!UpdateDownloadBar()) return;
     if (m_bPackageReady && !m_bInstallFailed) {
-        SetLabelText(m_lblStatus, STATUS_INSTALLING);
+        SetLabelText(m_lblStatus, kStatusInstalling);
         if (!s_bInstallStarted) {
             s_bInstallStarted = true;
             StartInstallThread();
@@ -279,13 +269,13 @@ void CVarnelDlg::ReportFailedInstall()
 {
     // Back to idle; the verified package stays in the start folder, so the
     // next start installs it without downloading.
-    SetLabelText(m_lblStatus, STATUS_IDLE);
-    if (!m_bInstallFailureReported) ShowTaskModalBox(INSTALL_FAILED, "WARNING!", MB_ICONWARNING);
+    SetLabelText(m_lblStatus, kStatusIdle);
+    if (!m_bInstallFailureReported) ShowTaskModalBox(kInstallFailed, kCaptionWarning, MB_ICONWARNING);
 }
 
 void CVarnelDlg::OnStartClicked()
 {
-    m_lblStatus.SetWindowText(STATUS_DOWNLOADING);
+    m_lblStatus.SetWindowText(kStatusDownloading);
     m_btnStart.EnableWindow(FALSE);
     StartFetchThread();
 }

@@ -16,10 +16,11 @@
 #include "install/RunningGame.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
+#include "texts/MessageBox.h"
+#include "texts/UserTexts.h"
 
 namespace {
 
-const char kFilesRemain[] = "部分文件无法删除,请退出游戏后重新运行卸载程序";
 constexpr int kRemovalAttempts = 10;
 constexpr DWORD kRemovalRetryMs = 300;
 
@@ -43,9 +44,9 @@ bool IsSameFolder(const std::string& a, const std::string& b)
 void ShowCopyError(const std::string& self, const std::string& tempCopy, DWORD error)
 {
     char text[512];
-    std::snprintf(text, sizeof text, "CopyFile Error!!! processFilePath=%s, tmpFilePath=%s errorno=%d",
-                  self.c_str(), tempCopy.c_str(), static_cast<int>(error));
-    MessageBoxA(nullptr, text, "ERROR!", MB_OK | MB_TASKMODAL | MB_ICONERROR);
+    std::snprintf(text, sizeof text, kCopyFailedFormat, self.c_str(), tempCopy.c_str(),
+                  static_cast<int>(error));
+    ShowTaskModalBox(text, kCaptionError, MB_ICONERROR);
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ void ShowCopyError(const std::string& self, const std::string& tempCopy, DWORD e
 void CVarnelDlg::RunUninstall()
 {
     if (IsGameRunning()) {
-        MessageBoxA(nullptr, "游戏正在运行中，请先退出游戏！", "卸载失败", MB_OK);
+        ShowMessageBox(kGameRunning, kCaptionUninstallFailed, MB_OK);
         return;
     }
     if (ResumeFromTempCopy()) {
@@ -63,18 +64,18 @@ void CVarnelDlg::RunUninstall()
         RemoveStartMenuUninstallShortcut();
         if (removed) {
             RemoveUninstallEntry();
-            MessageBoxA(nullptr, "卸载完成", "卸载程序", MB_OK);
+            ShowMessageBox(kUninstallDone, kCaptionUninstaller, MB_OK);
         } else {
             // The entry stays and points at an uninstaller again, so the
             // user can run it once the files are free.
             RestoreUninstaller();
-            MessageBoxA(nullptr, kFilesRemain, "卸载程序", MB_OK | MB_ICONWARNING);
+            ShowMessageBox(kUninstallFilesRemain, kCaptionUninstaller, MB_OK | MB_ICONWARNING);
         }
         return;
     }
     // Only a clear OK removes anything; a box that could not be shown does not.
-    if (MessageBoxA(nullptr, "确定卸载游戏？", "卸载程序", MB_OKCANCEL) != IDOK) return;
-    if (!RelaunchFromTemp()) MessageBoxA(nullptr, "卸载失败，请重试？", "卸载程序", MB_OK);
+    if (ShowMessageBox(kUninstallConfirm, kCaptionUninstaller, MB_OKCANCEL) != IDOK) return;
+    if (!RelaunchFromTemp()) ShowMessageBox(kUninstallNotStarted, kCaptionUninstaller, MB_OK);
 }
 
 bool CVarnelDlg::ResumeFromTempCopy()

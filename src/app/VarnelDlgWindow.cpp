@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "app/BuiltInAddresses.h"
-#include "framework/DC.h"
-#include "download/DownloadManager.h"
-#include "log/LogWriter.h"
 #include "app/ManifestFetch.h"
+#include "download/DownloadManager.h"
+#include "framework/DC.h"
 #include "framework/WinApp.h"
+#include "log/LogWriter.h"
 #include "resource.h"
+#include "texts/UserTexts.h"
 
 namespace {
 
@@ -107,8 +108,8 @@ BOOL CVarnelDlg::OnInitDialog()
     m_totalBytes = 0;
     m_doneBytes = 0;
     std::memset(m_chunkFlags.flags, 0, sizeof m_chunkFlags.flags);
-    m_pDownloadManager = new DownloadManager();
-    m_pLogWriter = new LogWriter("", LOG_NORMAL, true, true);
+    m_pDownloadManager = std::make_unique<DownloadManager>();
+    m_pLogWriter = std::make_unique<LogWriter>("", LOG_NORMAL, true, true);
     LoadResumeFile();
     SetTimer(LAUNCH_TIMER, LAUNCH_TICK_MS);
     PromptTick();  // the launch starts now, not one period later
@@ -137,7 +138,7 @@ void CVarnelDlg::LayoutControls()
         label->SetTextColor(LABEL_COLOR);
     m_lblDownloadPercent.SetWindowText(ZERO_LABEL);
     m_lblActivityPercent.SetWindowText(ZERO_LABEL);
-    m_lblStatus.SetWindowText("请选择进入游戏");
+    m_lblStatus.SetWindowText(kStatusIdle);
     m_btnStart.EnableWindow(TRUE);
     m_btn1034.EnableWindow(FALSE);
     CenterWindow(CWnd::FromHandlePermanent(::GetDesktopWindow()));

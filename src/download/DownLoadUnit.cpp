@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "download/DownloadManager.h"
-#include "log/LogWriter.h"
 #include "download/SplitString.h"
 #include "download/WorkerThread.h"
+#include "log/LogWriter.h"
 
 long DownLoadUnit::s_stallSeconds = 30;
 
@@ -52,8 +52,8 @@ DownLoadUnit::~DownLoadUnit() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
 void DownLoadUnit::Start()
 {
     m_running = true;
-    m_buffer = new char[BUFFER_SIZE]();
-    m_thread = new WorkerThread(this);
+    m_buffer.reset(new char[BUFFER_SIZE]());
+    m_thread = std::make_unique<WorkerThread>(this);
     m_thread->Start();
 }
 
@@ -64,11 +64,9 @@ void DownLoadUnit::Stop()
     RequestStop();
     if (m_thread) {
         m_thread->Join();
-        delete m_thread;
-        m_thread = nullptr;
+        m_thread.reset();
     }
-    delete[] m_buffer;
-    m_buffer = nullptr;
+    m_buffer.reset();
 }
 
 void DownLoadUnit::Run()
@@ -158,7 +156,7 @@ void DownLoadUnit::SetTransferOptions(const std::string& url, const ChunkJob& ch
     SetOption(curl, CURLOPT_URL, url.c_str(), "curl_easy_setopt(CURLOPT_URL)");
     SetOption(curl, CURLOPT_WRITEFUNCTION, &DownLoadUnit::WriteToBuffer,
               "curl_easy_setopt(CURLOPT_WRITEFUNCTION)");
-    SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(m_buffer),
+    SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(m_buffer.get()),
               "curl_easy_setopt(CURLOPT_WRITEDATA)");
     SetOption(curl, CURLOPT_RANGE, range, "curl_easy_setopt(CURLOPT_RANGE)");
     // Large reads: each socket call costs far more than the copy (under Wine
@@ -215,13 +213,13 @@ bool DownLoadUnit::CopyToFile(ChunkJob& chunk)
         chunk.done = false;  // its bytes are not in the file: fetched again later
         return false;
     }
-    std::memcpy(view, m_buffer, ReceivedCount());
+    std::memcpy(view, m_buffer.get(), ReceivedCount());
     UnmapViewOfFile(view);
     WriteLog(LOG_NORMAL, "Download chunk succeed : " + ChunkLabel(chunk));
     return true;
 }
 
-uint32_t& DownLoadUnit::ReceivedCount() { return *reinterpret_cast<uint32_t*>(m_buffer + CHUNK_SIZE); }
+uint32_t& DownLoadUnit::ReceivedCount() { return *reinterpret_cast<uint32_t*>(m_buffer.get() + CHUNK_SIZE); }
 
 size_t DownLoadUnit::WriteToBuffer(char* data, size_t size, size_t count, void* buffer)
 {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "download/ChunkFlagTable.h"
@@ -90,9 +91,9 @@ private:
     // thread at every turn.
     std::atomic<bool> m_running{false};
     void* m_curl = nullptr;  // CURL*: used only by this unit's thread
-    WorkerThread* m_thread = nullptr;
+    std::unique_ptr<WorkerThread> m_thread;
     DownloadManager* m_manager;
-    char* m_buffer = nullptr;  // BUFFER_SIZE bytes from Start to Stop; the unit's thread only
+    std::unique_ptr<char[]> m_buffer;  // BUFFER_SIZE bytes from Start to Stop; the unit's thread only
     // The current attempt, for the transfer-info callback (unit's thread):
     // the server switch it was made under, whether the package has more than
     // one chunk (a whole-file reply is then useless), bytes seen so far.

@@ -6,9 +6,9 @@
 
 #include "download/DownloadManager.h"
 
+#include "download/DownLoadUnit.h"
 #include "framework/CriticalSection.h"
 #include "framework/Handle.h"
-#include "download/DownLoadUnit.h"
 #include "log/LogWriter.h"
 
 namespace {
@@ -65,7 +65,7 @@ int DownloadManager::PrepareUnits()
     if (!m_units.empty()) return static_cast<int>(m_units.size());
     m_chunkPool.Reserve(FIRST_CHUNK_RECORDS);
     for (int i = 0; i < UNIT_COUNT; ++i) {
-        m_units.push_back(new DownLoadUnit(this));
+        m_units.push_back(std::make_unique<DownLoadUnit>(this));
         m_units.back()->Start();
     }
     return static_cast<int>(m_units.size());
@@ -144,16 +144,13 @@ void DownloadManager::StopUnits()
 {
     // The list is taken out under the lock and stopped outside it: a stop
     // waits for the units' turns, and a second caller finds the list empty.
-    std::vector<DownLoadUnit*> units;
+    std::vector<std::unique_ptr<DownLoadUnit>> units;
     {
         ScopedLock held(m_unitsLock);
         units.swap(m_units);
     }
-    for (DownLoadUnit* unit : units) unit->RequestStop();  // all end at once
-    for (DownLoadUnit* unit : units) {
-        unit->Stop();
-        delete unit;
-    }
+    for (auto& unit : units) unit->RequestStop();  // all end at once
+    for (auto& unit : units) unit->Stop();
 }
 
 int DownloadManager::UnitCount()

@@ -8,15 +8,16 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "download/ChunkFlagTable.h"
 #include "download/ChunkJob.h"
-#include "framework/CriticalSection.h"
 #include "download/DownloadJob.h"
 #include "download/ObjectPool.h"
 #include "download/ServerWatch.h"
+#include "framework/CriticalSection.h"
 
 class DownLoadUnit;
 
@@ -86,7 +87,7 @@ private:
     ObjectPool<ChunkJob> m_chunkPool;
     // Fetch thread (PrepareUnits), window thread (close) and install thread
     // (after extraction): under m_unitsLock.
-    std::vector<DownLoadUnit*> m_units;
+    std::vector<std::unique_ptr<DownLoadUnit>> m_units;
     CriticalSection m_unitsLock;
     std::list<ChunkJob*> m_pending;   // under the pending-queue lock
     std::list<ChunkJob*> m_finished;  // under the finished-queue lock

@@ -2,20 +2,17 @@
 #include <string>
 
 #include "download/DownloadManager.h"
-#include "log/LogWriter.h"
 #include "download/PlainName.h"
 #include "framework/Handle.h"
+#include "log/LogWriter.h"
+#include "texts/MessageBox.h"
+#include "texts/UserTexts.h"
 
 DownloadManager::FreeSpaceFn DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExA;
 
 namespace {
 
-void ShowFileBox(const char* text, const char* caption, UINT icon)
-{
-    MessageBoxA(nullptr, text, caption, MB_TASKMODAL | icon);
-}
-
-void ShowError(const char* text) { ShowFileBox(text, "ERROR!", MB_ICONERROR); }
+void ShowError(const char* text) { ShowTaskModalBox(text, kCaptionError, MB_ICONERROR); }
 
 // False only when the query answered and the volume has less than twice the
 // package size available; a failed query skips the check.
@@ -63,14 +60,14 @@ bool DownloadManager::OpenOutputFile(DownloadJob* job)
     if (length == 0 || length >= MAX_PATH) directory[0] = '\0';
     uint32_t size = job->task->size;
     if (!HasRoomFor(directory, size)) {
-        ShowFileBox("磁盘空间不足", "WARNING!", MB_ICONWARNING);
+        ShowTaskModalBox(kDiskFull, kCaptionWarning, MB_ICONWARNING);
         return false;
     }
     std::string path;
     bool pathFits = directory[0] && BuildOutputPath(directory, job->task->fileName, path);
     if (!pathFits || (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
                       !CreatePresizedFile(path, size))) {
-        ShowError("创建文件失败");
+        ShowError(kFileNotCreated);
         return false;
     }
     CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -79,13 +76,13 @@ bool DownloadManager::OpenOutputFile(DownloadJob* job)
     // A partial file kept from an earlier run is set to exactly the package
     // size: a longer leftover would keep bytes beyond the package.
     if (!file.IsValid() || !SetExactSize(file, size)) {
-        ShowError("打开文件失败");
+        ShowError(kFileNotOpened);
         return false;
     }
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
     file.Close();  // the mapping keeps the file open
     if (!mapping) {
-        ShowError("映射文件失败");
+        ShowError(kFileNotMapped);
         return false;
     }
     job->mapping = mapping;

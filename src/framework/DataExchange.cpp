@@ -1,7 +1,7 @@
 #include "framework/DataExchange.h"
 
-#include "log/LogWriter.h"
 #include "framework/Wnd.h"
+#include "log/LogWriter.h"
 
 bool DDX_Control(CDataExchange* dx, int id, CWnd& control)
 {

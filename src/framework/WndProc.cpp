@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "log/LogWriter.h"
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
+#include "log/LogWriter.h"
 
 namespace {
 

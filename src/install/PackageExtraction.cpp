@@ -10,9 +10,9 @@
 #include <memory>
 #include <new>
 
+#include "download/SplitString.h"
 #include "install/InstallLocation.h"
 #include "log/LogWriter.h"
-#include "download/SplitString.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "install/InstallNames.h"
 #include "framework/Handle.h"
+#include "install/InstallNames.h"
 
 namespace {
 

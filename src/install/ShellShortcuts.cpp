@@ -5,10 +5,10 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "framework/ComPtr.h"
 #include "install/FolderRemoval.h"
 #include "install/InstallNames.h"
 #include "install/ProgramPaths.h"
-#include "framework/ComPtr.h"
 
 std::string RealShellFolder(int csidl)
 {

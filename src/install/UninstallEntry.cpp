@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "install/InstallNames.h"
 #include "framework/RegKey.h"
+#include "install/InstallNames.h"
 
 namespace {
 

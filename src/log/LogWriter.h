@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "log/LogLine.h"
 #include "framework/CriticalSection.h"
+#include "log/LogLine.h"
 
 class LogWriter {
 public:

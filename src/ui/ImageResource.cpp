@@ -4,9 +4,9 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "ui/PixelRuns.h"
 #include "framework/ComPtr.h"
 #include "framework/WinApp.h"
+#include "ui/PixelRuns.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "framework/DC.h"
-#include "ui/ImageResource.h"
 #include "framework/WinApp.h"
+#include "ui/ImageResource.h"
 
 namespace {
 

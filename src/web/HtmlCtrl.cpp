@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "web/OccManager.h"
 #include "framework/Static.h"
+#include "web/OccManager.h"
 
 namespace {
 

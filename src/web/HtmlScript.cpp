@@ -2,6 +2,7 @@
 
 #include <mbstring.h>
 
+#include "texts/MessageBox.h"
 #include "web/AnsiText.h"
 
 namespace {
@@ -199,5 +200,5 @@ std::string CHtmlScript::DescribeSystemError(DWORD code)
 void CHtmlScript::ReportScriptError(const std::string& message)
 {
     m_lastError = kScriptErrorPrefix + message;
-    MessageBoxA(nullptr, message.c_str(), ProgramName().c_str(), MB_ICONERROR | MB_TASKMODAL);
+    ShowMessageBox(message.c_str(), ProgramName().c_str(), MB_ICONERROR | MB_TASKMODAL);
 }

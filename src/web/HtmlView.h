@@ -8,9 +8,9 @@
 
 #include <vector>
 
+#include "framework/Wnd.h"
 #include "web/BrowserHost.h"
 #include "web/OleControlContainer.h"
-#include "framework/Wnd.h"
 
 class CHtmlView : public CWnd, public CControlSiteSource, protected CBrowserEvents {
 public:

@@ -8,15 +8,17 @@
 
 #include "BoxWatcher.h"
 #include "CurrentFolder.h"
-#include "download/DownloadManager.h"
 #include "MainWindowProbe.h"
-#include "app/Md5.h"
-#include "web/OccManager.h"
-#include "download/ResumeIdentity.h"
+#include "MessageBoxRecorder.h"
 #include "TestDigest.h"
 #include "TestFiles.h"
 #include "TestServer.h"
 #include "WaitUntil.h"
+#include "app/Md5.h"
+#include "download/DownloadManager.h"
+#include "download/ResumeIdentity.h"
+#include "texts/UserTexts.h"
+#include "web/OccManager.h"
 
 namespace {
 
@@ -106,6 +108,18 @@ TEST_F(ControllerTest, BothServersFailingShowsTheWarningAndBuildsNoTask)
     EXPECT_EQ(dlg.m_pTask, nullptr);
 }
 
+TEST_F(ControllerTest, ADownloadStartWithoutAManifestWarnsAndStartsNothing)
+{
+    MessageBoxRecorder recorder;
+    MainWindowProbe dlg(Downloader::CREATED);
+    dlg.StartDownload();
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].text, kManifestFailed);
+    EXPECT_EQ(recorder.Boxes()[0].caption, kCaptionWarning);
+    EXPECT_EQ(recorder.Boxes()[0].type, static_cast<UINT>(MB_OK | MB_TASKMODAL | MB_ICONWARNING));
+    EXPECT_FALSE(FileExists("client.zip.tmp"));
+}
+
 TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFallbackIsAsked)
 {
     const std::string good = std::string("res/mini,client.zip,5,") + DIGEST;
@@ -185,7 +199,7 @@ TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
         }
         ASSERT_TRUE(WriteWholeFile(RESUME_TABLE_FILE, std::string(1024, '\1')));
         MainWindowProbe dlg(Downloader::CREATED);
-        dlg.m_pTask = new DownloadTask{"client.zip", "res", 5};
+        dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 5});
         dlg.m_expectedMd5 = DIGEST;
         dlg.m_bResumeFound = TRUE;
         dlg.m_chunkFlags.flags[0] = 1;
@@ -205,7 +219,7 @@ TEST_F(ControllerTest, APresentPackageMatchingTheManifestIsTakenAsReady)
     const std::string bytes = PatternBytes(3000, 5);
     ASSERT_TRUE(WriteWholeFile("client.zip", bytes));
     MainWindowProbe dlg(Downloader::CREATED);
-    dlg.m_pTask = new DownloadTask{"client.zip", "res", 3000};
+    dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 3000});
     dlg.m_expectedMd5 = HexOf(bytes);
     dlg.StartOrSkipDownload();
     EXPECT_TRUE(dlg.m_bPackageReady);
@@ -221,7 +235,7 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     dlg.m_pDownloadManager->PrepareUnits();
-    dlg.m_pTask = new DownloadTask{"client.zip", "res", 3000};
+    dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 3000});
     dlg.m_expectedMd5 = HexOf(bytes);
     dlg.StartOrSkipDownload();
     EXPECT_FALSE(dlg.m_bPackageReady);
@@ -257,7 +271,7 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
             ASSERT_TRUE(WriteWholeFile("client.zip.tmp", c.partial));
         }
         MainWindowProbe dlg(Downloader::CREATED);
-        dlg.m_pTask = new DownloadTask{"client.zip", "res", c.size};
+        dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", c.size});
         dlg.m_expectedMd5 = HexOf(c.partial);
         if (c.upperDigest)
             for (char& ch : dlg.m_expectedMd5) ch = static_cast<char>(toupper(ch));

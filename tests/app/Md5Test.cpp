@@ -1,5 +1,5 @@
-#include "app/Md5.h"
 #include "TestDigest.h"
+#include "app/Md5.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "app/Md5.h"
 #include "TestDigest.h"
 #include "TestFiles.h"
+#include "app/Md5.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "download/DownloadManager.h"
-#include "log/LogWriter.h"
 #include "CurrentFolder.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
+#include "download/DownloadManager.h"
+#include "log/LogWriter.h"
 
 // Makes a fresh scratch folder the current directory (restored on exit) and
 // logs every level to a file in it.

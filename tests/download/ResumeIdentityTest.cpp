@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "download/ChunkFlagTable.h"
 #include "DownloadTestSupport.h"
+#include "download/ChunkFlagTable.h"
 
 namespace {
 

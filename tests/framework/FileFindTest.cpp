@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/FileFind.h"
 #include "TestFiles.h"
+#include "framework/FileFind.h"
 
 namespace {
 

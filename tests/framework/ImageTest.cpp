@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "framework/Image.h"
 #include "TestFiles.h"
+#include "framework/Image.h"
 
 namespace {
 

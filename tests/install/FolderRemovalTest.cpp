@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "install/FolderRemoval.h"
-#include "install/InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
+#include "install/FolderRemoval.h"
+#include "install/InstallLocation.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "install/HandOverFile.h"
-#include "install/InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
+#include "install/HandOverFile.h"
+#include "install/InstallLocation.h"
 
 namespace {
 

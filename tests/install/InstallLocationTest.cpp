@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
-#include "install/InstallLocation.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
+#include "install/InstallLocation.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "BoxWatcher.h"
 #include "InstallTestSupport.h"
-#include "install/ProgramPaths.h"
-#include "install/ShellShortcuts.h"
 #include "TestFiles.h"
 #include "ZipWriter.h"
+#include "install/ProgramPaths.h"
+#include "install/ShellShortcuts.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
                        BuildZip({Stored("Launcher.exe", "launcher"), FolderEntry("game/"),
                                  Deflated("game/data/level.pak", PatternBytes(5000))}));
         WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
-        m_dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+        m_dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
     }
     void TearDown() override
     {
@@ -161,7 +161,7 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
     WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
     BoxWatcher watcher;
     MainWindowProbe again;
-    again.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+    again.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
     HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &again, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
     CloseHandle(thread);
@@ -225,7 +225,7 @@ TEST_F(InstallRun, AFailedInstallIsReportedInExactlyOneBox)
         ASSERT_TRUE(c.folderInTheWay ? WriteWholeFile(folder, "in the way")
                                      : DeleteFileA(folder.c_str()) != FALSE);
         MainWindowProbe dlg;
-        dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+        dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
         BoxWatcher watcher;
         RunInstallThread(dlg);
         ASSERT_TRUE(dlg.m_bInstallFailed.load());
@@ -262,7 +262,7 @@ TEST_F(InstallRun, FailedExtractionPlacesNothingAndKeepsThePackage)
         UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, c.freeBytes}});
         CapturedLog log(m_scratch.File("case-log.txt"));
         MainWindowProbe dlg;
-        dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+        dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
         BoxWatcher watcher;
         RunInstallThread(dlg);
         EXPECT_FALSE(dlg.m_bInstallDone.load()) << c.what;
@@ -284,7 +284,7 @@ TEST_F(InstallRun, PackageKeptAfterAFullDiskInstallsOnceThereIsRoom)
     EXPECT_EQ(ListTree(InstallDir()), "");
     UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, 1ull << 40}});
     MainWindowProbe again;
-    again.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+    again.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
     RunInstallThread(again);
     EXPECT_TRUE(again.m_bInstallDone.load());
     EXPECT_FALSE(again.m_bInstallFailed.load());

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <sstream>
 
+#include "TestFiles.h"
+#include "WaitUntil.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/ShellShortcuts.h"
-#include "TestFiles.h"
-#include "WaitUntil.h"
 
 CapturedLog::CapturedLog(const std::string& file)
     : m_file(file), m_writer(new LogWriter(file, LOG_NORMAL, false, true))

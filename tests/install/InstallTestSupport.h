@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CurrentFolder.h"
-#include "log/LogWriter.h"
 #include "MainWindowProbe.h"
+#include "log/LogWriter.h"
 
 // The current log writer for one test, writing into a file only.
 class CapturedLog {

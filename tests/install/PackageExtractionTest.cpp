@@ -8,9 +8,9 @@
 #include "download/DownloadManager.h"
 
 #include "InstallTestSupport.h"
-#include "install/PackageExtraction.h"
 #include "TestFiles.h"
 #include "ZipWriter.h"
+#include "install/PackageExtraction.h"
 
 namespace {
 
@@ -297,7 +297,7 @@ TEST_F(FinishInstall, WithoutTaskTouchesNothing)
 TEST_F(FinishInstall, StopsTheDownloadUnits)
 {
     m_dlg.CreateDownloadManager();
-    m_dlg.m_pTask = new DownloadTask{"absent.zip", "pkg", 100};
+    m_dlg.m_pTask.reset(new DownloadTask{"absent.zip", "pkg", 100});
     m_dlg.m_installDir = m_scratch.Path() + "\\";
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
@@ -318,8 +318,7 @@ TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFilesAndReportsTheExtraction)
         else
             DeleteFileA(m_scratch.File("game.zip").c_str());
         m_dlg.m_resumeFile.open("DownloadFileflg.cfg", std::ios::binary | std::ios::app);
-        delete m_dlg.m_pTask;
-        m_dlg.m_pTask = new DownloadTask{"game.zip", "pkg", 100};
+        m_dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
         std::string dest = m_scratch.File(packagePresent ? "present" : "absent");
         CreateDirectoryA(dest.c_str(), nullptr);
         m_dlg.m_installDir = dest + "\\";

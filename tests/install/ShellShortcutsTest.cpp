@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "InstallTestSupport.h"
-#include "install/ShellShortcuts.h"
 #include "TestFiles.h"
+#include "install/ShellShortcuts.h"
 
 namespace {
 

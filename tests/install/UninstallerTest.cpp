@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
-#include "install/InstallLocation.h"
 #include "InstallTestSupport.h"
-#include "install/ShellShortcuts.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
+#include "install/InstallLocation.h"
+#include "install/ShellShortcuts.h"
 
 namespace {
 

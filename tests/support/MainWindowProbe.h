@@ -3,8 +3,8 @@
 // OnInitDialog would make one.
 #pragma once
 
-#include "download/DownloadManager.h"
 #include "app/VarnelDlg.h"
+#include "download/DownloadManager.h"
 
 class MainWindowProbe : public CVarnelDlg {
 public:
@@ -17,8 +17,7 @@ public:
     // Replaces the download manager with a fresh one.
     DownloadManager& CreateDownloadManager()
     {
-        delete m_pDownloadManager;
-        m_pDownloadManager = new DownloadManager();
+        m_pDownloadManager = std::make_unique<DownloadManager>();
         return *m_pDownloadManager;
     }
 
@@ -26,6 +25,7 @@ public:
     using CVarnelDlg::FetchManifest;
     using CVarnelDlg::FinalizePackage;
     using CVarnelDlg::ReportFailedInstall;
+    using CVarnelDlg::StartDownload;
     using CVarnelDlg::StartOrSkipDownload;
 
     using CVarnelDlg::m_bInstallDone;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "SkinTestSupport.h"
-#include "ui/TransparentBitmapButton.h"
 #include "framework/Wnd.h"
 #include "resource.h"
+#include "ui/TransparentBitmapButton.h"
 
 namespace {
 

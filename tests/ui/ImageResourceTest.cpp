@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "ui/ImageButton.h"
-#include "ui/ProgressST.h"
-#include "ui/TransparentBitmapButton.h"
-#include "ui/TransparentStatic.h"
-#include "ui/ImageDialog.h"
-#include "ui/ImageResource.h"
-#include "ui/PixelRuns.h"
 #include "SkinTestSupport.h"
 #include "TestFiles.h"
 #include "resource.h"
+#include "ui/ImageButton.h"
+#include "ui/ImageDialog.h"
+#include "ui/ImageResource.h"
+#include "ui/PixelRuns.h"
+#include "ui/ProgressST.h"
+#include "ui/TransparentBitmapButton.h"
+#include "ui/TransparentStatic.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "framework/DC.h"
-#include "ui/ProgressST.h"
 #include "SkinTestSupport.h"
+#include "framework/DC.h"
 #include "resource.h"
+#include "ui/ProgressST.h"
 
 namespace {
 

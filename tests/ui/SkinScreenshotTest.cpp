@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/DC.h"
 #include "SkinDemoDlg.h"
 #include "SkinTestSupport.h"
 #include "TestFiles.h"
+#include "framework/DC.h"
 #include "resource.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
-#include "framework/DC.h"
-#include "ui/ImageDialog.h"
 #include "SkinTestSupport.h"
-#include "ui/TransparentStatic.h"
+#include "framework/DC.h"
 #include "resource.h"
+#include "ui/ImageDialog.h"
+#include "ui/TransparentStatic.h"
 
 namespace {
 

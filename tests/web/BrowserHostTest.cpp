@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "WebTestHelpers.h"
 #include "web/BrowserHost.h"
 #include "web/DocHostOccManager.h"
 #include "web/DocHostSite.h"
 #include "web/OccManager.h"
 #include "web/OleControlSite.h"
-#include "WebTestHelpers.h"
 
 namespace {
 

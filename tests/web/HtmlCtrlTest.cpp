@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
+#include "WebTestDialog.h"
+#include "WebTestHelpers.h"
 #include "framework/Dialog.h"
 #include "web/HtmlCtrl.h"
 #include "web/OccManager.h"
-#include "WebTestDialog.h"
-#include "WebTestHelpers.h"
 
 namespace {
 
