@@ -64,12 +64,3 @@ PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
            : SameDigest(hex, expectedMd5) ? PackageCheck::Accepted
                                           : PackageCheck::DigestMismatch;
 }
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    char path[MAX_PATH];
-    if (folder.size() >= MAX_PATH) return "";
-    lstrcpynA(path, folder.c_str(), MAX_PATH);
-    if (name.size() + folder.size() + 2 > MAX_PATH || !PathAppendA(path, name.c_str())) return "";
-    return path;
-}

@@ -22,6 +22,3 @@ PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
 
 // The MD5 text of a whole file, or empty when it cannot be read.
 std::string FileMd5Hex(HANDLE file);
-
-// `folder` + "\" + `name` (no backslash doubled), within MAX_PATH; empty when too long.
-std::string JoinPath(const std::string& folder, const std::string& name);

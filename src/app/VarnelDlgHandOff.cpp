@@ -4,7 +4,7 @@
 #include <shellapi.h>
 
 #include "app/LauncherParameters.h"
-#include "app/PackageCheck.h"
+#include "framework/Paths.h"
 #include "install/InstallNames.h"
 #include "log/LogWriter.h"
 #include "texts/MessageBox.h"
@@ -40,8 +40,7 @@ bool CVarnelDlg::StartGameLauncher(const std::string& installFolder, const std::
 
 void CVarnelDlg::HandOffToLauncher()
 {
-    char startFolder[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, startFolder);
+    std::string startFolder = CurrentFolderPath();
     std::string parameters = BuildLauncherParameters(startFolder, m_webPage.GetCompletedUrl());
     if (StartGameLauncher(m_installDir, parameters)) {
         if (m_pTask) DeleteFileA(JoinPath(startFolder, m_pTask->fileName).c_str());

@@ -7,10 +7,10 @@
 
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
+#include "framework/Paths.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/PackageExtraction.h"
-#include "install/ProgramPaths.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
 #include "texts/MessageBox.h"

@@ -12,7 +12,7 @@
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
-#include "install/ProgramPaths.h"
+#include "framework/Paths.h"
 #include "log/LogWriter.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
@@ -77,9 +77,7 @@ DWORD WINAPI CVarnelDlg::FetchThreadProc(LPVOID param)
 
 std::string CVarnelDlg::PackagePath() const
 {
-    char folder[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, folder);
-    return m_pTask ? JoinPath(folder, m_pTask->fileName) : "";
+    return m_pTask ? JoinPath(CurrentFolderPath(), m_pTask->fileName) : "";
 }
 
 BOOL CVarnelDlg::PackageFileExists() const

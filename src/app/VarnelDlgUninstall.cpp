@@ -8,11 +8,11 @@
 
 #include <cstdio>
 
+#include "framework/Paths.h"
 #include "install/FolderRemoval.h"
 #include "install/HandOverFile.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
-#include "install/ProgramPaths.h"
 #include "install/RunningGame.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"

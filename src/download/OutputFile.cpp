@@ -4,6 +4,7 @@
 #include "download/DownloadManager.h"
 #include "download/PlainName.h"
 #include "framework/Handle.h"
+#include "framework/Paths.h"
 #include "log/LogWriter.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
@@ -16,16 +17,16 @@ void ShowError(const char* text) { ShowTaskModalBox(text, kCaptionError, MB_ICON
 
 // False only when the query answered and the volume has less than twice the
 // package size available; a failed query skips the check.
-bool HasRoomFor(const char* directory, uint32_t size)
+bool HasRoomFor(const std::string& directory, uint32_t size)
 {
     ULARGE_INTEGER available = {};
-    if (!DownloadManager::s_getDiskFreeSpace(directory, &available, nullptr, nullptr)) return true;
+    if (!DownloadManager::s_getDiskFreeSpace(directory.c_str(), &available, nullptr, nullptr)) return true;
     return available.QuadPart >= 2ull * size;
 }
 
 // directory + "\" + name + ".tmp" in a buffer of MAX_PATH; false when it does
 // not fit or the name is not a plain file name (logged).
-bool BuildOutputPath(const char* directory, const std::string& name, std::string& path)
+bool BuildOutputPath(const std::string& directory, const std::string& name, std::string& path)
 {
     path = directory;
     if (path.empty() || path.back() != '\\') path += '\\';
@@ -55,16 +56,14 @@ bool CreatePresizedFile(const std::string& path, uint32_t size)
 
 bool DownloadManager::OpenOutputFile(DownloadJob* job)
 {
-    char directory[MAX_PATH] = {};
-    DWORD length = GetCurrentDirectoryA(MAX_PATH, directory);
-    if (length == 0 || length >= MAX_PATH) directory[0] = '\0';
+    std::string directory = CurrentFolderPath();
     uint32_t size = job->task->size;
     if (!HasRoomFor(directory, size)) {
         ShowTaskModalBox(kDiskFull, kCaptionWarning, MB_ICONWARNING);
         return false;
     }
     std::string path;
-    bool pathFits = directory[0] && BuildOutputPath(directory, job->task->fileName, path);
+    bool pathFits = !directory.empty() && BuildOutputPath(directory, job->task->fileName, path);
     if (!pathFits || (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
                       !CreatePresizedFile(path, size))) {
         ShowError(kFileNotCreated);

@@ -6,9 +6,9 @@
 #include <shlobj.h>
 
 #include "framework/ComPtr.h"
+#include "framework/Paths.h"
 #include "install/FolderRemoval.h"
 #include "install/InstallNames.h"
-#include "install/ProgramPaths.h"
 
 std::string RealShellFolder(int csidl)
 {

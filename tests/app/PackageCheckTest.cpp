@@ -55,11 +55,4 @@ TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
     release.join();
 }
 
-TEST(JoinPath, InsertsOneBackslashAndRefusesOverlongPaths)
-{
-    EXPECT_EQ(JoinPath("C:\\Games", "a.zip"), "C:\\Games\\a.zip");
-    EXPECT_EQ(JoinPath("C:\\Games\\", "a.zip"), "C:\\Games\\a.zip");
-    EXPECT_EQ(JoinPath("C:\\" + std::string(250, 'd'), std::string(20, 'n')), "");
-}
-
 }  // namespace

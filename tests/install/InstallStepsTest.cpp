@@ -10,7 +10,7 @@
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "ZipWriter.h"
-#include "install/ProgramPaths.h"
+#include "framework/Paths.h"
 #include "install/ShellShortcuts.h"
 
 namespace {

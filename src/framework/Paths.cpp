@@ -1,6 +1,7 @@
-#include "install/ProgramPaths.h"
+#include "framework/Paths.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include "framework/FileFind.h"
 
@@ -17,6 +18,22 @@ std::string TempFolderPath()
     char path[MAX_PATH] = {};
     DWORD length = GetTempPathA(MAX_PATH, path);
     return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
+std::string CurrentFolderPath()
+{
+    char path[MAX_PATH] = {};
+    DWORD length = GetCurrentDirectoryA(MAX_PATH, path);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    char path[MAX_PATH];
+    if (folder.size() >= MAX_PATH) return "";
+    lstrcpynA(path, folder.c_str(), MAX_PATH);
+    if (name.size() + folder.size() + 2 > MAX_PATH || !PathAppendA(path, name.c_str())) return "";
+    return path;
 }
 
 bool CutAtLastBackslash(std::string& path)

@@ -1,0 +1,45 @@
+// The path helpers: joining, cutting, the current folder.
+#include <gtest/gtest.h>
+
+#include "CurrentFolder.h"
+#include "TestFiles.h"
+#include "framework/Paths.h"
+
+namespace {
+
+TEST(JoinPath, InsertsOneBackslashAndRefusesOverlongPaths)
+{
+    EXPECT_EQ(JoinPath("C:\\Games", "a.zip"), "C:\\Games\\a.zip");
+    EXPECT_EQ(JoinPath("C:\\Games\\", "a.zip"), "C:\\Games\\a.zip");
+    EXPECT_EQ(JoinPath("C:\\" + std::string(250, 'd'), std::string(20, 'n')), "");
+}
+
+TEST(CutAtLastBackslash, KeepsWhatComesBeforeTheLastBackslashOrRefuses)
+{
+    struct Row {
+        const char* path;
+        bool cut;
+        const char* after;
+    };
+    const Row rows[] = {
+        {"C:\\Games\\brisk-kesto", true,  "C:\\Games"},
+        {"C:\\Games\\",            true,  "C:\\Games"},
+        {"no-backslash",           false, "no-backslash"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string path = row.path;
+        EXPECT_EQ(CutAtLastBackslash(path), row.cut);
+        EXPECT_EQ(path, row.after);
+    }
+}
+
+TEST(CurrentFolderPath, NamesTheFolderTheProcessIsIn)
+{
+    ScratchDir dir("cwd");
+    CurrentFolderGuard inScratch(dir.Path());
+    EXPECT_TRUE(PathExists(CurrentFolderPath()));
+    EXPECT_EQ(JoinPath(CurrentFolderPath(), "a.zip"), JoinPath(dir.Path(), "a.zip"));
+}
+
+}  // namespace
