@@ -2,7 +2,8 @@
 // at a time: a 2 MiB chunk copied into a view of the output file's mapping
 // (map, copy, unmap, as the units do), the same chunk written with a
 // positioned WriteFile instead, and the 1024-byte resume file rewrite of
-// every timer tick. file_probe.c does the same with Linux calls, so the two
+// every timer tick; and the view copies on two threads at once, as the two
+// units may do them. file_probe.c does the same with Linux calls, so the two
 // side by side show what the Windows layer adds.
 // Usage: file_probe <folder> [chunks]. Prints one line per operation.
 #include <windows.h>
@@ -30,7 +31,7 @@ double Now()
 void Report(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-34s median %7.3f ms  p95 %7.3f ms  (%zu)\n", what, ms[ms.size() / 2],
+    std::printf("%-40s median %7.3f ms  p95 %7.3f ms  (%zu)\n", what, ms[ms.size() / 2],
                 ms[ms.size() * 95 / 100], ms.size());
 }
 
@@ -43,6 +44,45 @@ HANDLE PresizedFile(const std::string& path, DWORD size)
     SetFilePointer(file, static_cast<LONG>(size), nullptr, FILE_BEGIN);
     SetEndOfFile(file);
     return file;
+}
+
+// Every other chunk, as one of the two units copies them: map, copy, unmap.
+struct ViewCopier {
+    HANDLE mapping;
+    const std::vector<char>* buffer;
+    DWORD first, chunks;
+    std::vector<double> ms;
+};
+
+DWORD WINAPI CopyEveryOtherChunk(LPVOID argument)
+{
+    ViewCopier& copier = *static_cast<ViewCopier*>(argument);
+    for (DWORD i = copier.first; i < copier.chunks; i += 2) {
+        double t0 = Now();
+        void* view = MapViewOfFile(copier.mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK);
+        std::memcpy(view, copier.buffer->data(), CHUNK);
+        UnmapViewOfFile(view);
+        copier.ms.push_back(Now() - t0);
+    }
+    return 0;
+}
+
+// Two threads copying into views of one mapping at the same time, as the
+// two units may.
+std::vector<double> CopyOnTwoThreads(const std::vector<char>& buffer, DWORD chunks)
+{
+    HANDLE file = PresizedFile("probe-two.tmp", chunks * CHUNK);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * CHUNK, nullptr);
+    CloseHandle(file);
+    ViewCopier copiers[2] = {{mapping, &buffer, 0, chunks, {}}, {mapping, &buffer, 1, chunks, {}}};
+    HANDLE threads[2];
+    for (int i = 0; i < 2; ++i) threads[i] = CreateThread(nullptr, 0, CopyEveryOtherChunk, &copiers[i], 0, nullptr);
+    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    for (HANDLE thread : threads) CloseHandle(thread);
+    CloseHandle(mapping);
+    DeleteFileA("probe-two.tmp");
+    copiers[0].ms.insert(copiers[0].ms.end(), copiers[1].ms.begin(), copiers[1].ms.end());
+    return copiers[0].ms;
 }
 
 }  // namespace
@@ -98,6 +138,7 @@ int main(int argc, char** argv)
     Report("view: copy 2 MiB", copy);
     Report("view: UnmapViewOfFile", unmap);
     Report("view: map + copy + unmap", whole);
+    Report("view: the same on two threads at once", CopyOnTwoThreads(buffer, chunks));
     Report("positioned WriteFile 2 MiB", write);
     Report("resume file rewrite 1024 bytes", resume);
     return 0;

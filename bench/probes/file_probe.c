@@ -1,8 +1,10 @@
-/* Probe: FileProbe.cpp's operations with Linux calls (mmap, memcpy, munmap;
- * pwrite; open, write, close), for side-by-side reading with the Wine run.
- * Usage: file_probe <folder> [chunks]. Build: cc -O2 -o file_probe file_probe.c */
+/* Probe: FileProbe.cpp's operations with Linux calls (mmap, memcpy, munmap,
+ * also on two threads at once; pwrite; open, write, close), for side-by-side
+ * reading with the Wine run.
+ * Usage: file_probe <folder> [chunks]. Build: cc -O2 -pthread -o file_probe file_probe.c */
 #define _GNU_SOURCE
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,7 +30,7 @@ static int cmp(const void* a, const void* b)
 static void report(const char* what, double* ms, int n)
 {
     qsort(ms, n, sizeof *ms, cmp);
-    printf("%-34s median %7.3f ms  p95 %7.3f ms  (%d)\n", what, ms[n / 2], ms[n * 95 / 100], n);
+    printf("%-40s median %7.3f ms  p95 %7.3f ms  (%d)\n", what, ms[n / 2], ms[n * 95 / 100], n);
 }
 
 static int presized(const char* path, size_t size)
@@ -37,6 +39,38 @@ static int presized(const char* path, size_t size)
     int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0644);
     if (fd < 0 || ftruncate(fd, size) != 0) exit(2);
     return fd;
+}
+
+struct copier {
+    int fd, first, chunks;
+    const char* buffer;
+    double* ms;  /* one per chunk of this thread */
+};
+
+static void* copy_every_other_chunk(void* argument)
+{
+    struct copier* c = argument;
+    for (int i = c->first, n = 0; i < c->chunks; i += 2, ++n) {
+        double t0 = now();
+        void* view = mmap(NULL, CHUNK, PROT_READ | PROT_WRITE, MAP_SHARED, c->fd, (off_t)i * CHUNK);
+        memcpy(view, c->buffer, CHUNK);
+        munmap(view, CHUNK);
+        c->ms[n] = now() - t0;
+    }
+    return NULL;
+}
+
+/* Two threads copying into views of one file at the same time; fills `ms`
+ * (chunks entries). */
+static void copy_on_two_threads(const char* buffer, int chunks, double* ms)
+{
+    int fd = presized("probe-two.tmp", (size_t)chunks * CHUNK);
+    struct copier copiers[2] = {{fd, 0, chunks, buffer, ms}, {fd, 1, chunks, buffer, ms + (chunks + 1) / 2}};
+    pthread_t threads[2];
+    for (int i = 0; i < 2; ++i) pthread_create(&threads[i], NULL, copy_every_other_chunk, &copiers[i]);
+    for (int i = 0; i < 2; ++i) pthread_join(threads[i], NULL);
+    close(fd);
+    unlink("probe-two.tmp");
 }
 
 int main(int argc, char** argv)
@@ -85,6 +119,9 @@ int main(int argc, char** argv)
     report("view: copy 2 MiB", copy, chunks);
     report("view: munmap", unmap, chunks);
     report("view: map + copy + unmap", whole, chunks);
+    double* two = calloc(chunks, sizeof(double));
+    copy_on_two_threads(buffer, chunks, two);
+    report("view: the same on two threads at once", two, chunks);
     report("positioned pwrite 2 MiB", write_ms, chunks);
     report("resume file rewrite 1024 bytes", resume, 100);
     return 0;

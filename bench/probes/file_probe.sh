@@ -11,7 +11,7 @@ work=$build/bench-probe
 rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/file_probe" bench/probes/file_probe.c
+cc -O2 -pthread -o "$work/file_probe" bench/probes/file_probe.c
 echo "under Wine ($chunks chunks of 2 MiB):"
 "$build/wine-run" "$build/bin/file_probe.exe" "Z:$(echo "$work" | tr / '\\')" "$chunks" | tr -d '\r' | sed 's/^/  /'
 echo "Linux calls, natively:"
