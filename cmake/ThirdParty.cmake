@@ -92,7 +92,10 @@ varnel_third_party(curl LIBRARY curl ARCHIVE lib/libcurl.a
   OPTIONS -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_CURL_EXE=OFF
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF
     -DCURL_USE_LIBSSH2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF
-    -DCURL_DISABLE_LDAP=ON -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF)
+    -DCURL_DISABLE_LDAP=ON -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF
+    # One translation unit (libcurl supports it): about 30 s instead of over
+    # 3 minutes, which was most of a fresh clone's way to the demo.
+    -DCMAKE_UNITY_BUILD=ON)
 target_compile_definitions(curl INTERFACE CURL_STATICLIB)
 
 varnel_third_party(zzip LIBRARY zziplib ARCHIVE lib/libzzip-0.a
