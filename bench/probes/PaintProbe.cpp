@@ -3,9 +3,12 @@
 // whose WM_PAINT copies the dirty part from a memory picture, as the skinned
 // window does. Timed: a spot the size of a percentage label invalidated and
 // painted at once (InvalidateRect + UpdateWindow), the same with a paint
-// that draws nothing, and the whole window. Under Wine every UpdateWindow
-// goes through its X11 driver; the tick's label repaint can be read against
-// these floors.
+// that draws nothing, and the whole window; each for a plain rectangular
+// window, one shaped by a region of many row runs (as a skin's region from
+// its picture is), one with eight child controls (ours has two bars, three
+// labels, two buttons and the web page), and one with both. Under Wine every
+// paint goes through its X11 driver and its visible-region work; the tick's
+// label repaint can be read against these floors.
 // Usage: paint_probe [repeats, default 100]. Prints one line per operation.
 #include <windows.h>
 
@@ -34,7 +37,7 @@ double Now()
 void Report(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s median %7.3f ms  p95 %7.3f ms  (%zu)\n", what, ms[ms.size() / 2],
+    std::printf("%-46s median %7.3f ms  p95 %7.3f ms  (%zu)\n", what, ms[ms.size() / 2],
                 ms[ms.size() * 95 / 100], ms.size());
 }
 
@@ -86,6 +89,42 @@ std::vector<double> TimeRepaints(HWND window, const RECT* spot, int repeats)
     return ms;
 }
 
+// A region of many row runs with ragged edges, like one built from a skin picture.
+HRGN ShapedRegion()
+{
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (int y = 0; y < kHeight; y += 2) {
+        HRGN row = CreateRectRgn(y % 7, y, kWidth - y % 5, y + 2);
+        CombineRgn(region, region, row, RGN_OR);
+        DeleteObject(row);
+    }
+    return region;
+}
+
+void MeasureWindow(const char* kind, bool shaped, bool children, int repeats)
+{
+    HWND window = CreateWindowExW(0, L"PaintProbe", L"paint probe", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                                  kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) {
+        std::printf("%s: no window\n", kind);
+        return;
+    }
+    if (shaped) SetWindowRgn(window, ShapedRegion(), TRUE);  // the window owns the region
+    for (int i = 0; children && i < 8; ++i)
+        CreateWindowExW(0, L"STATIC", L"50%", WS_CHILD | WS_VISIBLE, 100 + i * 60, 400, 50, 14, window,
+                        nullptr, nullptr, nullptr);
+    UpdateWindow(window);
+    Pump();
+    std::printf("%s:\n", kind);
+    Report("  label spot (115x13) copied from the picture", TimeRepaints(window, &kLabelSpot, repeats));
+    g_drawNothing = true;
+    Report("  label spot, paint that draws nothing", TimeRepaints(window, &kLabelSpot, repeats));
+    g_drawNothing = false;
+    Report("  whole window (945x707) copied", TimeRepaints(window, nullptr, repeats));
+    DestroyWindow(window);
+    Pump();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -96,29 +135,19 @@ int main(int argc, char** argv)
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"PaintProbe";
     RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, L"PaintProbe", L"paint probe", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
-                                  kHeight, nullptr, nullptr, windowClass.hInstance, nullptr);
-    if (!window) {
-        std::printf("no window\n");
-        return 1;
-    }
-    HDC screen = GetDC(window);
+    HDC screen = GetDC(nullptr);
     g_picture = CreateCompatibleDC(screen);
     HBITMAP picture = MakePicture(screen);
     HGDIOBJ before = SelectObject(g_picture, picture);
-    ReleaseDC(window, screen);
-    UpdateWindow(window);
-    Pump();
+    ReleaseDC(nullptr, screen);
 
-    Report("label spot (115x13) copied from the picture", TimeRepaints(window, &kLabelSpot, repeats));
-    g_drawNothing = true;
-    Report("label spot, paint that draws nothing", TimeRepaints(window, &kLabelSpot, repeats));
-    g_drawNothing = false;
-    Report("whole window (945x707) copied", TimeRepaints(window, nullptr, repeats));
+    MeasureWindow("rectangular window", false, false, repeats);
+    MeasureWindow("shaped window", true, false, repeats);
+    MeasureWindow("rectangular window, eight children", false, true, repeats);
+    MeasureWindow("shaped window, eight children", true, true, repeats);
 
     SelectObject(g_picture, before);
     DeleteObject(picture);
     DeleteDC(g_picture);
-    DestroyWindow(window);
     return 0;
 }
