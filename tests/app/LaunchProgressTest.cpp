@@ -20,34 +20,46 @@ TEST(DownloadBar, FreshStartRampsByThreeToThirtyThenFollowsTheFraction)
     EXPECT_EQ(NextDownloadBar(ramp, false, 1000, 500, position).position, 65);
 }
 
-TEST(DownloadBar, Table)
+// Each row is one tick: the ramp and the bar before it, the byte counts, and
+// what the tick answers. Above the ramp the bar is ramp + (100 - ramp) x done
+// / total, truncated; the label never says more than 100.
+TEST(DownloadBar, APositionAboveTheRampFollowsTheDoneFractionAndTheLabelStopsAt100)
 {
-    struct Case {
-        int ramp;
-        bool resume;
+    enum Start { FRESH, RESUMED };
+    enum Change { UNCHANGED, CHANGED };
+    enum Direction { GROWS, SHRINKS };
+    struct Row {
+        const char* rule;
+        int rampBefore;
+        Start start;
         uint32_t total, done;
-        int old;
-        DownloadBarTick expected;
+        int positionBefore;
+        int position, label;
+        Change change;
+        Direction direction;
         int rampAfter;
     };
-    const Case cases[] = {
-        {0, true, 1000, 0, 0, {30, 30, true, false}, 30},        // resume: 30 at once
-        {0, true, 1000, 500, 0, {65, 65, true, false}, 30},      // 30 + 70 x 0.5
-        {30, false, 1000, 1000, 99, {100, 100, true, false}, 30},
-        {30, false, 3, 1, 0, {53, 53, true, false}, 30},         // 23.33 truncated
-        {30, false, 1000, 1000, 100, {100, 100, false, false}, 30},
-        {30, false, 1000, 2000, 100, {170, 100, true, false}, 30},  // label never above 100
-        {30, false, 1000, 100, 80, {37, 37, true, true}, 30},     // shrinking: invalidate
-        {27, false, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, {100, 100, true, false}, 30},
+    const Row rows[] = {
+        // rule                          ramp  start    total        done         before  pos  label change     direction ramp
+        {"a resume jumps to 30",           0,  RESUMED, 1000,        0,           0,      30,  30,   CHANGED,   GROWS,    30},
+        {"a resume at half is 30 + 35",    0,  RESUMED, 1000,        500,         0,      65,  65,   CHANGED,   GROWS,    30},
+        {"all done is 100",                30, FRESH,   1000,        1000,        99,     100, 100,  CHANGED,   GROWS,    30},
+        {"a third is 53 (23.33 cut)",      30, FRESH,   3,           1,           0,      53,  53,   CHANGED,   GROWS,    30},
+        {"the same position is no change", 30, FRESH,   1000,        1000,        100,    100, 100,  UNCHANGED, GROWS,    30},
+        {"the label never passes 100",     30, FRESH,   1000,        2000,        100,    170, 100,  CHANGED,   GROWS,    30},
+        {"a shrinking bar says so",        30, FRESH,   1000,        100,         80,     37,  37,   CHANGED,   SHRINKS,  30},
+        {"4 GiB - 1 does not overflow",    27, FRESH,   0xFFFFFFFFu, 0xFFFFFFFFu, 0,      100, 100,  CHANGED,   GROWS,    30},
     };
-    for (const Case& c : cases) {
-        int ramp = c.ramp;
-        DownloadBarTick t = NextDownloadBar(ramp, c.resume, c.total, c.done, c.old);
-        EXPECT_EQ(t.position, c.expected.position) << c.done << "/" << c.total;
-        EXPECT_EQ(t.labelPercent, c.expected.labelPercent) << c.done << "/" << c.total;
-        EXPECT_EQ(t.changed, c.expected.changed) << c.done << "/" << c.total;
-        EXPECT_EQ(t.shrank, c.expected.shrank) << c.done << "/" << c.total;
-        EXPECT_EQ(ramp, c.rampAfter);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        int ramp = row.rampBefore;
+        DownloadBarTick t =
+            NextDownloadBar(ramp, row.start == RESUMED, row.total, row.done, row.positionBefore);
+        EXPECT_EQ(t.position, row.position);
+        EXPECT_EQ(t.labelPercent, row.label);
+        EXPECT_EQ(t.changed, row.change == CHANGED);
+        EXPECT_EQ(t.shrank, row.direction == SHRINKS);
+        EXPECT_EQ(ramp, row.rampAfter);
     }
 }
 

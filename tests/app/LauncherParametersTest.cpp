@@ -4,21 +4,33 @@
 
 namespace {
 
-TEST(LauncherParameters, ShortAndLongForms)
+// The short form names the program to delete; the long form adds the login
+// address, only when it has the marker "DeDerar.azav" (case counts).
+TEST(LauncherParameters, TheLoginAddressIsAddedEscapedOnlyWhenItCarriesTheMarker)
 {
-    struct { const char* url; const char* expected; } cases[] = {
-        {"", "-del=C:\\Games\\plov_kesto_Varnel.exe"},
-        {"http://www.example.com/gamelogin_s.html", "-del=C:\\Games\\plov_kesto_Varnel.exe"},
-        {"http://x/DeDerar.azav?u=1",
+    struct Row {
+        const char* rule;
+        const char* url;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"no address",             "",
+         "-del=C:\\Games\\plov_kesto_Varnel.exe"},
+        {"no marker",              "http://www.example.com/gamelogin_s.html",
+         "-del=C:\\Games\\plov_kesto_Varnel.exe"},
+        {"marker",                 "http://x/DeDerar.azav?u=1",
          "-del=C:\\Games\\plov_kesto_Varnel.exe-DownLoadEnter-url=http://x/DeDerar.azav?u=1"},
-        // the marker is case-sensitive
-        {"http://x/dederar.AZAV", "-del=C:\\Games\\plov_kesto_Varnel.exe"},
+        {"marker in other case",   "http://x/dederar.AZAV",
+         "-del=C:\\Games\\plov_kesto_Varnel.exe"},
         // blanks, tabs and quotes cannot add arguments or break quoting
-        {"http://x/DeDerar.azav?a=1 -evil \"q\"\tz",
+        {"blanks, tabs and quotes", "http://x/DeDerar.azav?a=1 -evil \"q\"\tz",
          "-del=C:\\Games\\plov_kesto_Varnel.exe-DownLoadEnter-url="
          "http://x/DeDerar.azav?a=1%20-evil%20%22q%22%09z"},
     };
-    for (const auto& c : cases) EXPECT_EQ(BuildLauncherParameters("C:\\Games", c.url), c.expected);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        EXPECT_EQ(BuildLauncherParameters("C:\\Games", row.url), row.expected);
+    }
 }
 
 TEST(LauncherParameters, LongAddressesAreKeptWholeBeyondTheOld1023CharacterBuffer)

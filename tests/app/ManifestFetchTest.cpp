@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "ScopedOverride.h"
 #include "TestFiles.h"
 #include "TestServer.h"
 
@@ -101,11 +102,9 @@ TEST_F(FetchSmallTextTest, AStalledServerFailsAfterTheTimeOutInsteadOfHanging)
 {
     std::string url = Serve("stalled.cfg", GOOD);
     ASSERT_TRUE(test_server::SetFault("/stalled.cfg", "stall:60"));
-    long saved = g_manifestStallSeconds;
-    g_manifestStallSeconds = 2;
+    ScopedOverride<long> shortStall(g_manifestStallSeconds, 2);
     ManifestBuffer buffer;
     EXPECT_FALSE(FetchSmallText(buffer, url));
-    g_manifestStallSeconds = saved;
     test_server::SetFault("/stalled.cfg", "");
 }
 
@@ -113,11 +112,9 @@ TEST_F(FetchSmallTextTest, ATricklingServerFailsAfterTheOverallLimit)
 {
     std::string url = Serve("trickle.cfg", GOOD);  // 60 bytes at 4 a second: 15 s
     ASSERT_TRUE(test_server::SetFault("/trickle.cfg", "rate:4"));
-    long saved = g_manifestTotalSeconds;
-    g_manifestTotalSeconds = 3;
+    ScopedOverride<long> shortLimit(g_manifestTotalSeconds, 3);
     ManifestBuffer buffer;
     EXPECT_FALSE(FetchSmallText(buffer, url));
-    g_manifestTotalSeconds = saved;
     test_server::SetFault("/trickle.cfg", "");
 }
 

@@ -50,7 +50,7 @@ const ManifestCase MANIFESTS[] = {
     {"cut double byte",   "a,b\x81,5," + DIGEST,                              REFUSED,  {}},
 };
 
-TEST(ManifestParsing, EachRowOfTheTable)
+TEST(ManifestParsing, FourPlainFieldsWithASizeAndA32DigitDigestAreAcceptedAndNothingElse)
 {
     for (const ManifestCase& c : MANIFESTS) {
         ManifestFields fields;

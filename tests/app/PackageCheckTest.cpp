@@ -16,24 +16,35 @@ std::string Upper(std::string text)
     return text;
 }
 
-TEST(CheckPackageFile, SizeAndDigestRules)
+// The file must be at least the manifest's size and its whole content must
+// have the manifest's digest (either case); a missing file is unreadable.
+TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
 {
     ScratchDir dir("pkg");
     const std::string bytes = PatternBytes(2 * 1024 * 1024 + 1, 9);
     const std::string hex = HexOf(bytes);
     std::string path = dir.File("client.zip");
     ASSERT_TRUE(WriteWholeFile(path, bytes));
-    struct { uint32_t size; std::string md5; PackageCheck expected; } cases[] = {
-        {uint32_t(bytes.size()), hex, PackageCheck::Accepted},
-        {uint32_t(bytes.size()), Upper(hex), PackageCheck::Accepted},
-        {uint32_t(bytes.size()), hex + "\n", PackageCheck::DigestMismatch},
-        {uint32_t(bytes.size() + 1), hex, PackageCheck::TooShort},
+    const uint32_t size = uint32_t(bytes.size());
+    struct Row {
+        const char* rule;
+        uint32_t size;
+        std::string md5;
+        PackageCheck expected;
+    };
+    const Row rows[] = {
+        {"size and digest",           size,     hex,        PackageCheck::Accepted},
+        {"upper-case digest",         size,     Upper(hex), PackageCheck::Accepted},
+        {"digest with a line end",    size,     hex + "\n", PackageCheck::DigestMismatch},
+        {"file one byte short",       size + 1, hex,        PackageCheck::TooShort},
         // a larger file is hashed whole, so extra bytes change the digest
-        {uint32_t(bytes.size() - 1), HexOf(bytes.substr(0, bytes.size() - 1)),
+        {"file one byte long",        size - 1, HexOf(bytes.substr(0, bytes.size() - 1)),
          PackageCheck::DigestMismatch},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckPackageFile(path, c.size, c.md5), c.expected) << c.size << " " << c.md5;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        EXPECT_EQ(CheckPackageFile(path, row.size, row.md5), row.expected);
+    }
     EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, 3, 10), PackageCheck::Unreadable);
 }
 

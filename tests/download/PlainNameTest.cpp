@@ -53,7 +53,7 @@ const NameCase WIDE_NAMES[] = {
     {L"conout$.txt",      REFUSED},
 };
 
-TEST(PlainName, EachRowOfTheTable)
+TEST(PlainName, ANameWithoutReservedCharactersDevicesOrATrailingDotOrBlankIsPlain)
 {
     for (const NameCase& c : WIDE_NAMES)
         EXPECT_EQ(IsPlainName(c.name), c.verdict == PLAIN)

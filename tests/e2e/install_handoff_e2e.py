@@ -11,7 +11,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, parse_build, shortcut_paths, windows_path  # noqa: E402
+from launcher_harness import Harness, run_e2e, shortcut_paths, windows_path  # noqa: E402
 import make_package  # noqa: E402  (the harness put tools/ on the path)
 
 BUILD = None
@@ -125,11 +125,5 @@ class InstallHandOffTest(unittest.TestCase):
     def package_requests(self):
         return self.h.primary.state.counts.get("/resource/client files/" + self.h.package_name, 0)
 
-def main():
-    global BUILD
-    BUILD, argv = parse_build()
-    unittest.main(argv=argv, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_e2e(sys.modules[__name__])

@@ -10,7 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, parse_build  # noqa: E402
+from launcher_harness import Harness, run_e2e  # noqa: E402
 import make_package  # noqa: E402  (the harness put tools/ on the path)
 
 BUILD = None
@@ -149,11 +149,5 @@ class IntegrityTest(unittest.TestCase):
         self.assertEqual(self.h.launcher_starts(), 1)
 
 
-def main():
-    global BUILD
-    BUILD, argv = parse_build()
-    unittest.main(argv=argv, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_e2e(sys.modules[__name__])

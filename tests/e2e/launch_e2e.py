@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, parse_build, windows_path  # noqa: E402
+from launcher_harness import Harness, run_e2e, windows_path  # noqa: E402
 
 BUILD = None
 TITLE = "Quorrin登录器"
@@ -215,11 +215,5 @@ class LaunchTest(unittest.TestCase):
         self.assertIsNone(self.h.uninstall_entry())
 
 
-def main():
-    global BUILD
-    BUILD, argv = parse_build()
-    unittest.main(argv=argv, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_e2e(sys.modules[__name__])

@@ -11,6 +11,7 @@ import signal
 import subprocess
 import sys
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
@@ -253,6 +254,13 @@ def parse_build():
     parser.add_argument("--build", required=True)
     args, rest = parser.parse_known_args()
     return os.path.abspath(args.build), [sys.argv[0], *rest]
+
+
+def run_e2e(module):
+    """The main of an e2e script: sets the script's BUILD from --build and runs
+    its tests with the arguments left for unittest."""
+    module.BUILD, argv = parse_build()
+    unittest.main(module=module, argv=argv, verbosity=2)
 
 
 def install_dir_of(uninstall_command):

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, parse_build  # noqa: E402
+from launcher_harness import Harness, run_e2e  # noqa: E402
 
 BUILD = None
 
@@ -36,11 +36,5 @@ class SelfContainedExeTest(unittest.TestCase):
         self.assertNotIn(name, os.listdir(self.h.start_dir))  # the verified package is gone
 
 
-def main():
-    global BUILD
-    BUILD, argv = parse_build()
-    unittest.main(argv=argv, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_e2e(sys.modules[__name__])

@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, parse_build  # noqa: E402
+from launcher_harness import Harness, run_e2e  # noqa: E402
 
 BUILD = None
 TITLE = "Quorrin登录器"
@@ -149,11 +149,5 @@ class ServerFaultTest(unittest.TestCase):
         self.assertEqual(self.h.boxes(), [])
 
 
-def main():
-    global BUILD
-    BUILD, argv = parse_build()
-    unittest.main(argv=argv, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_e2e(sys.modules[__name__])

@@ -49,17 +49,16 @@ BoxWatcher::BoxWatcher(const std::string& answer,
     PROCESS_INFORMATION info = {};
     if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &info)) {
-        CloseHandle(info.hThread);
-        m_process = info.hProcess;
+        CHandle thread(info.hThread);
+        m_process.Attach(info.hProcess);
     }
 }
 
 BoxWatcher::~BoxWatcher()
 {
-    if (m_process) {
+    if (m_process.IsValid()) {
         TerminateProcess(m_process, 0);
         WaitForSingleObject(m_process, 5000);
-        CloseHandle(m_process);
     }
     DeleteFileA(m_logFile.c_str());
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/Handle.h"
+
 struct SeenBox {
     std::string caption;
     std::string icon;   // warning, error, information, question, none
@@ -25,7 +27,7 @@ public:
     BoxWatcher(const BoxWatcher&) = delete;
     BoxWatcher& operator=(const BoxWatcher&) = delete;
 
-    bool Started() const { return m_process != nullptr; }
+    bool Started() const { return m_process.IsValid(); }
     // The boxes recorded so far.
     std::vector<SeenBox> Boxes() const;
     // Waits until at least `count` boxes were recorded; false on time-out.
@@ -33,5 +35,5 @@ public:
 
 private:
     std::string m_logFile;
-    HANDLE m_process = nullptr;
+    CHandle m_process;
 };

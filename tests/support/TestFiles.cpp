@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include "framework/FileFind.h"
+#include "framework/Handle.h"
+
 ScratchDir::ScratchDir(const std::string& tag)
 {
     static std::atomic<unsigned> serial{0};
@@ -24,9 +27,9 @@ std::string ScratchDir::File(const std::string& name) const { return m_path + "\
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) return false;
     size_t done = 0;
     bool ok = true;
     while (ok && done < bytes.size()) {
@@ -35,22 +38,20 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes)
         ok = WriteFile(file, bytes.data() + done, piece, &written, nullptr) && written == piece;
         done += written;
     }
-    CloseHandle(file);
     return ok;
 }
 
 std::string ReadWholeFile(const std::string& path, bool* ok)
 {
     std::string bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool good = file != INVALID_HANDLE_VALUE;
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    bool good = file.IsValid();
     if (good) {
         char buffer[65536];
         DWORD got = 0;
         while ((good = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0)
             bytes.append(buffer, got);
-        CloseHandle(file);
     }
     if (ok) *ok = good;
     return bytes;
@@ -77,20 +78,17 @@ long long FileSizeOf(const std::string& path)
 
 void RemoveTree(const std::string& path)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "\\" + name;
-            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+    CFileFind found;
+    BOOL more = found.FindFile((path + "\\*").c_str());
+    while (more) {
+        more = found.FindNextFile();
+        if (found.IsDots()) continue;
+        std::string child = found.GetFilePath();
+        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (found.IsDirectory())
+            RemoveTree(child);
+        else
+            DeleteFileA(child.c_str());
     }
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryA(path.c_str());

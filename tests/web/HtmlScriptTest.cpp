@@ -213,33 +213,43 @@ TEST(HtmlScript, AttachingReplacesAndReleasesTheHeldObject)
     EXPECT_EQ(second.references, 1);
 }
 
-TEST(HtmlScript, SplitOffTokenCases)
+// The token ends at the first delimiter (any one of them, or the whole
+// delimiter string); one delimiter character is removed; trimming drops the
+// token's blanks.
+TEST(HtmlScript, SplitOffTokenCutsAtTheFirstDelimiterAndRemovesOneCharacterOfIt)
 {
-    struct Case {
+    enum Trim { KEEP_BLANKS, TRIM };
+    enum Match { WHOLE_STRING, ONE_OF };
+    struct Row {
         const char* source;
         const char* delimiters;
-        bool trim;
-        bool oneOf;
+        Trim trim;
+        Match match;
         const char* token;
         const char* rest;
-    } cases[] = {
-        {"a,b", ",", false, true, "a", "b"},
-        {"abc", ",", false, true, "abc", ""},
-        {"a;b,c", ",;", false, true, "a", "b,c"},
-        {"a, b", ", ", false, false, "a", " b"},  // one character removed only
-        {"a,b, c", ", ", false, false, "a,b", " c"},
-        {"  a  ,b", ",", true, true, "a", "b"},
-        {"  a  ,b", ",", false, true, "  a  ", "b"},
-        {"", ",", false, true, "", ""},
-        {",x", ",", false, true, "", "x"},
-        // A double-byte character whose second byte is "\" is not split.
-        {"\x95\x5c\\z", "\\", false, true, "\x95\x5c", "z"},
     };
-    for (const Case& c : cases) {
-        std::string source = c.source;
-        EXPECT_EQ(CHtmlScript::SplitOffToken(source, c.delimiters, c.trim, c.oneOf), c.token)
-            << c.source;
-        EXPECT_EQ(source, c.rest) << c.source;
+    const Row rows[] = {
+        // source          delimiters  trim         match         token       rest
+        {"a,b",            ",",        KEEP_BLANKS, ONE_OF,       "a",        "b"},
+        {"abc",            ",",        KEEP_BLANKS, ONE_OF,       "abc",      ""},
+        {"a;b,c",          ",;",       KEEP_BLANKS, ONE_OF,       "a",        "b,c"},
+        {"a, b",           ", ",       KEEP_BLANKS, WHOLE_STRING, "a",        " b"},
+        {"a,b, c",         ", ",       KEEP_BLANKS, WHOLE_STRING, "a,b",      " c"},
+        {"  a  ,b",        ",",        TRIM,        ONE_OF,       "a",        "b"},
+        {"  a  ,b",        ",",        KEEP_BLANKS, ONE_OF,       "  a  ",    "b"},
+        {"",               ",",        KEEP_BLANKS, ONE_OF,       "",         ""},
+        {",x",             ",",        KEEP_BLANKS, ONE_OF,       "",         "x"},
+        // A double-byte character whose second byte is "\" is not split.
+        {"\x95\x5c\\z",      "\\",       KEEP_BLANKS, ONE_OF,       "\x95\x5c", "z"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "source \"" << row.source << "\", delimiters \""
+                                        << row.delimiters << "\"");
+        std::string source = row.source;
+        EXPECT_EQ(CHtmlScript::SplitOffToken(source, row.delimiters, row.trim == TRIM,
+                                             row.match == ONE_OF),
+                  row.token);
+        EXPECT_EQ(source, row.rest);
     }
 }
 
