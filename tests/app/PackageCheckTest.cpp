@@ -7,6 +7,7 @@
 #include "TestDigest.h"
 #include "TestFiles.h"
 #include "app/Md5.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -53,14 +54,14 @@ TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
     ScratchDir dir("pkg");
     std::string path = dir.File("locked.zip");
     ASSERT_TRUE(WriteWholeFile(path, "abc"));
-    HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    CFileHandle lock(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock.IsValid());
     EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), 3, 20), PackageCheck::Unreadable);
 
-    std::thread release([lock] {
+    std::thread release([&lock] {
         Sleep(100);
-        CloseHandle(lock);
+        lock.Close();
     });
     EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), 50, 20), PackageCheck::Accepted);
     release.join();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TestFiles.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -107,13 +108,12 @@ TEST(ResumeFile, IsSharedForReadingAndWritingWhileOpen)
     ChunkFlagTable table;
     table.flags[1] = 1;
     ASSERT_TRUE(SaveChunkFlags(path.c_str(), table));
-    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    CFileHandle reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader.IsValid());
     EXPECT_TRUE(SaveChunkFlags(path.c_str(), table));
     EXPECT_TRUE(LoadChunkFlags(path.c_str(), table));
     EXPECT_EQ(table.flags[1], 1);
-    CloseHandle(reader);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "DownloadTestSupport.h"
 #include "TestServer.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
     ~Transfer() override
     {
         m_manager.StopUnits();
-        if (m_job.mapping) CloseHandle(m_job.mapping);
+        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
         DownLoadUnit::s_stallSeconds = 30;
         ServerWatch::s_tickCount = ::GetTickCount;
         s_clockShift = 0;
@@ -307,8 +308,7 @@ TEST_F(Transfer, StopUnitsEndsTransfersUnderWayAndKeepsTheirChunksPending)
         EXPECT_EQ(m_scene.LogCount("Repeat downLoad chunk : " + name), 0);
         EXPECT_EQ(m_scene.LogCount("curl_easy_perform"), 0);
         EXPECT_EQ(test_server::Counts()["/pkg/" + name], 1);
-        CloseHandle(m_job.mapping);
-        m_job.mapping = nullptr;
+        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
     }
 }
 
@@ -316,11 +316,11 @@ TEST_F(Transfer, AChunkWhoseViewCannotBeMappedGoesBackToThePendingQueue)
 {
     ServePackage("pkg/ro.zip", "12345");
     ASSERT_TRUE(WriteWholeFile("ro.zip.tmp", "00000"));
-    HANDLE file = CreateFileA("ro.zip.tmp", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    CFileHandle file(CreateFileA("ro.zip.tmp", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
     m_task = DownloadTask{"ro.zip", "pkg", 5};
     m_job = DownloadJob{&m_task, CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 5, nullptr), 1};
-    CloseHandle(file);
+    file.Close();
     ChunkJob chunk{&m_job, 5, 0, false};
     m_manager.PushPending(&chunk);
     DownLoadUnit unit(&m_manager);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DownloadTestSupport.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class Manager : public ::testing::Test {
 protected:
     ~Manager() override
     {
-        if (m_job.mapping) CloseHandle(m_job.mapping);
+        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
     }
     bool Start(uint32_t size)
     {
@@ -78,8 +79,7 @@ TEST_F(Manager, QueuesOnlyChunksNotFlaggedOneAndCountsTheDoneBytes)
         m_manager.GetProgress(total, done);
         EXPECT_EQ(total, c.size);
         EXPECT_EQ(done, c.bytesDone);
-        CloseHandle(m_job.mapping);
-        m_job.mapping = nullptr;
+        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
     }
 }
 

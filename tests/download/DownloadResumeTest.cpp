@@ -6,6 +6,7 @@
 
 #include "DownloadTestSupport.h"
 #include "TestServer.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr uint32_t CHUNKS = 12;
 constexpr uint32_t SIZE = CHUNKS * CHUNK_SIZE - 1000;
 const char PATH[] = "/pkg/resume.bin";
 
-HANDLE StartChild(const std::string& folder)
+CHandle StartChild(const std::string& folder)
 {
     std::string command = "\"" + ExeFolder() + "\\download_resume_child.exe\" \"" + folder +
                           "\" " + test_server::Root() + " pkg resume.bin " + std::to_string(SIZE);
@@ -22,9 +23,9 @@ HANDLE StartChild(const std::string& folder)
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
-        return nullptr;
-    CloseHandle(info.hThread);
-    return info.hProcess;
+        return CHandle();
+    CHandle thread(info.hThread);
+    return CHandle(info.hProcess);
 }
 
 std::set<uint32_t> FlaggedChunks(const std::string& resumeFile)
@@ -51,12 +52,12 @@ TEST(KillAndResume, TheSecondRunFetchesOnlyTheMissingChunks)
     std::string resumeFile = dir.File("DownloadFileflg.cfg");
     test_server::SetFault(PATH, "rate:2097152");  // about a second per chunk and unit
 
-    HANDLE first = StartChild(dir.Path());
-    ASSERT_NE(first, nullptr);
+    CHandle first = StartChild(dir.Path());
+    ASSERT_TRUE(first.IsValid());
     ASSERT_TRUE(WaitUntil([&] { return FlaggedChunks(resumeFile).size() >= 2; }, 60000));
     TerminateProcess(first, 9);
     WaitForSingleObject(first, 10000);
-    CloseHandle(first);
+    first.Close();
     std::set<uint32_t> flagged = FlaggedChunks(resumeFile);
     ASSERT_GE(flagged.size(), 2u);
     ASSERT_LT(flagged.size(), CHUNKS);
@@ -68,12 +69,11 @@ TEST(KillAndResume, TheSecondRunFetchesOnlyTheMissingChunks)
             << index;
 
     test_server::Clear();  // full speed, fresh counts
-    HANDLE second = StartChild(dir.Path());
-    ASSERT_NE(second, nullptr);
+    CHandle second = StartChild(dir.Path());
+    ASSERT_TRUE(second.IsValid());
     ASSERT_EQ(WaitForSingleObject(second, 90000), WAIT_OBJECT_0);
     DWORD exitCode = 99;
     GetExitCodeProcess(second, &exitCode);
-    CloseHandle(second);
     EXPECT_EQ(exitCode, 0u);
 
     std::multiset<std::string> requested, missing;

@@ -3,6 +3,7 @@
 
 #include "BoxWatcher.h"
 #include "DownloadTestSupport.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ protected:
     // Closes the job's mapping so the file can be read or reopened.
     void CloseMapping()
     {
-        CloseHandle(m_job.mapping);
-        m_job.mapping = nullptr;
+        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
     }
     // The watcher's box number `count` (from 1) is the last one and reads so.
     void ExpectBox(const BoxWatcher& watcher, const char* caption, const char* icon,
@@ -134,13 +134,12 @@ TEST_F(OutputFile, AFileLockedWithoutWriteSharingCannotBeOpened)
 {
     std::string path = m_scene.Dir().File("client.zip.tmp");
     ASSERT_TRUE(WriteWholeFile(path, std::string(100, 'a')));
-    HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    CFileHandle lock(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock.IsValid());
     BoxWatcher watcher;
     EXPECT_FALSE(Open("client.zip", 100));
     ExpectBox(watcher, "ERROR!", "error", u8"打开文件失败");
-    CloseHandle(lock);
 }
 
 TEST_F(OutputFile, NamesThatCannotBeCreatedOrLeaveTheFolderShowTheCreationError)

@@ -5,6 +5,7 @@
 
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
+#include "framework/Handle.h"
 #include "install/FolderRemoval.h"
 #include "install/InstallLocation.h"
 
@@ -50,9 +51,10 @@ TEST(DeleteFolderTree, SkipsItemsWhosePathDoesNotFitMaxPath)
     std::string farName = std::string(MAX_PATH + 20 - longFolder.size(), 'f');
     std::wstring wideFar = L"\\\\?\\" + std::wstring(longFolder.begin(), longFolder.end()) + L"\\" +
                            std::wstring(farName.begin(), farName.end());
-    HANDLE farFile = CreateFileW(wideFar.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(farFile, INVALID_HANDLE_VALUE);
-    CloseHandle(farFile);
+    CFileHandle farFile(
+        CreateFileW(wideFar.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(farFile.IsValid());
+    farFile.Close();
     WriteWholeFile(root + "\\near.txt", "near");
     EXPECT_FALSE(DeleteFolderTree(root));
     EXPECT_FALSE(FileExists(root + "\\near.txt"));

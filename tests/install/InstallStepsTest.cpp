@@ -10,7 +10,9 @@
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "ZipWriter.h"
+#include "framework/Handle.h"
 #include "framework/Paths.h"
+#include "framework/RegKey.h"
 #include "install/ShellShortcuts.h"
 
 namespace {
@@ -42,10 +44,9 @@ protected:
     void RunInstallThread() { RunInstallThread(m_dlg); }
     static void RunInstallThread(MainWindowProbe& dlg)
     {
-        HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &dlg, 0, nullptr);
-        ASSERT_NE(thread, nullptr);
+        CHandle thread(CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &dlg, 0, nullptr));
+        ASSERT_TRUE(thread.IsValid());
         ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
-        CloseHandle(thread);
     }
     void ExpectNoShortcuts()
     {
@@ -138,15 +139,14 @@ TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
     EXPECT_EQ(command.type, DWORD(REG_SZ));
     std::string expected = "D:\\CalvornWebGame\\brisk-kesto\\game\\brisk-kestoUninstall.exe uninstall";
     EXPECT_EQ(command.bytes, std::string(expected.c_str(), expected.size() + 1));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE,
-                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Calvorn", 0,
-                            KEY_READ | KEY_WOW64_32KEY, &key),
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE,
+                       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Calvorn",
+                       KEY_READ | KEY_WOW64_32KEY),
               ERROR_SUCCESS);
     DWORD values = 0;
     RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                      nullptr, nullptr, nullptr);
-    RegCloseKey(key);
     EXPECT_EQ(values, 2u);
 }
 
@@ -162,9 +162,7 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
     BoxWatcher watcher;
     MainWindowProbe again;
     again.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
-    HANDLE thread = CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &again, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
-    CloseHandle(thread);
+    RunInstallThread(again);
     EXPECT_TRUE(again.m_bInstallDone.load());
     EXPECT_FALSE(again.m_bInstallFailed.load());
     EXPECT_EQ(ReadWholeFile(InstallDir() + "Launcher.exe"), "launcher");

@@ -9,6 +9,9 @@
 
 #include "TestFiles.h"
 #include "WaitUntil.h"
+#include "framework/FileFind.h"
+#include "framework/Handle.h"
+#include "framework/RegKey.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/ShellShortcuts.h"
@@ -94,20 +97,19 @@ namespace {
 
 void ListInto(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
 {
-    WIN32_FIND_DATAA item;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &item);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name = item.cFileName;
-        if (name == "." || name == "..") continue;
-        if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    CFileFind item;
+    BOOL more = item.FindFile((folder + "\\*").c_str());
+    while (more) {
+        more = item.FindNextFile();
+        if (item.IsDots()) continue;
+        std::string name = item.GetFileName();
+        if (item.IsDirectory()) {
             out.push_back(prefix + name + "\\");
             ListInto(folder + "\\" + name, prefix + name + "\\", out);
         } else {
             out.push_back(prefix + name);
         }
-    } while (FindNextFileA(search, &item));
-    FindClose(search);
+    }
 }
 
 }  // namespace
@@ -177,13 +179,10 @@ ShellShortcutGuard::~ShellShortcutGuard()
 
 namespace {
 
-HKEY OpenUninstallKey(REGSAM access)
+// The entry's key, 32-bit view; not open when it is missing.
+void OpenUninstallKey(CRegKey& key, REGSAM access)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, access | KEY_WOW64_32KEY, &key) !=
-        ERROR_SUCCESS)
-        return nullptr;
-    return key;
+    key.Open(HKEY_LOCAL_MACHINE, kUninstallKeyPath, access | KEY_WOW64_32KEY);
 }
 
 }  // namespace
@@ -191,8 +190,9 @@ HKEY OpenUninstallKey(REGSAM access)
 RegistryValue ReadUninstallValue(const char* name)
 {
     RegistryValue value;
-    HKEY key = OpenUninstallKey(KEY_READ);
-    if (!key) return value;
+    CRegKey key;
+    OpenUninstallKey(key, KEY_READ);
+    if (!key.IsOpen()) return value;
     char data[2048];
     DWORD size = sizeof data;
     if (RegQueryValueExA(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(data), &size) ==
@@ -200,15 +200,14 @@ RegistryValue ReadUninstallValue(const char* name)
         value.found = true;
         value.bytes.assign(data, size);
     }
-    RegCloseKey(key);
     return value;
 }
 
 bool UninstallEntryExists()
 {
-    HKEY key = OpenUninstallKey(KEY_READ);
-    if (key) RegCloseKey(key);
-    return key != nullptr;
+    CRegKey key;
+    OpenUninstallKey(key, KEY_READ);
+    return key.IsOpen();
 }
 
 UninstallEntryGuard::UninstallEntryGuard() : m_existed(UninstallEntryExists())
@@ -221,17 +220,16 @@ UninstallEntryGuard::~UninstallEntryGuard()
 {
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
     if (!m_existed) return;
-    HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, 0, nullptr, 0,
-                    KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr);
-    if (!key) return;
+    CRegKey key;
+    if (key.Create(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_ALL_ACCESS | KEY_WOW64_32KEY) !=
+        ERROR_SUCCESS)
+        return;
     for (auto& value : {std::make_pair("DisplayName", &m_displayName),
                         std::make_pair("UninstallString", &m_uninstallString)})
         if (!value.second->empty())
             RegSetValueExA(key, value.first, 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(value.second->data()),
                            static_cast<DWORD>(value.second->size()));
-    RegCloseKey(key);
 }
 
 namespace {
@@ -277,7 +275,7 @@ bool MakeFolderLink(const std::string& link, const std::string& target)
     if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
         return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    CProcessHandles started;
+    started.Attach(info);
     return WaitUntil([&] { return IsLinkedFolder(link); }, 5000);
 }

@@ -10,6 +10,7 @@
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "ZipWriter.h"
+#include "framework/Handle.h"
 #include "install/PackageExtraction.h"
 
 namespace {
@@ -262,13 +263,12 @@ TEST_F(Extraction, FolderThatCannotBeMadeIsLoggedAndTheWriteFails)
 
 size_t ThreadsOfThisProcess()
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    CFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     size_t count = 0;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
         count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
     return count;
 }
 

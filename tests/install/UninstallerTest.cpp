@@ -10,6 +10,7 @@
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
+#include "framework/Handle.h"
 #include "install/InstallLocation.h"
 #include "install/ShellShortcuts.h"
 
@@ -32,7 +33,7 @@ std::string ChildEnvironment(const std::string& tempFolder)
     return block + '\0';
 }
 
-HANDLE StartProgram(const std::string& exe, const std::string& arguments,
+CHandle StartProgram(const std::string& exe, const std::string& arguments,
                     const std::string& tempFolder, const char* currentFolder = nullptr)
 {
     std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
@@ -42,21 +43,20 @@ HANDLE StartProgram(const std::string& exe, const std::string& arguments,
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, &environment[0],
                         currentFolder, &startup, &info))
-        return nullptr;
-    CloseHandle(info.hThread);
-    return info.hProcess;
+        return CHandle();
+    CHandle thread(info.hThread);
+    return CHandle(info.hProcess);
 }
 
 bool IsProcessRunning(const char* exeName)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    CFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     bool found = false;
     for (BOOL more = Process32First(snapshot, &entry); more && !found;
          more = Process32Next(snapshot, &entry))
         found = lstrcmpiA(entry.szExeFile, exeName) == 0;
-    CloseHandle(snapshot);
     return found;
 }
 
@@ -109,10 +109,9 @@ protected:
     void RunStageA(const std::string& exe, const std::string& tempFolder,
                    const char* currentFolder = nullptr)
     {
-        HANDLE process = StartProgram(exe, "uninstall", tempFolder, currentFolder);
-        ASSERT_NE(process, nullptr);
+        CHandle process = StartProgram(exe, "uninstall", tempFolder, currentFolder);
+        ASSERT_TRUE(process.IsValid());
         ASSERT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
-        CloseHandle(process);
     }
     // Stage A, then stage B up to its last box and its end.
     void RunBothStages(BoxWatcher& watcher)
@@ -244,8 +243,8 @@ TEST_F(Uninstall, RunningGameBlocksBothStages)
     for (const char* name : {"Launcher.exe", "DUNMERE.EXE"}) {
         std::string game = m_scratch.File(name);
         ASSERT_TRUE(CopyFileA((ExeFolder() + "\\idle_game.exe").c_str(), game.c_str(), FALSE));
-        HANDLE running = StartProgram(game, "", m_temp + "\\");
-        ASSERT_NE(running, nullptr);
+        CHandle running = StartProgram(game, "", m_temp + "\\");
+        ASSERT_TRUE(running.IsValid());
         BoxWatcher watcher;
         RunStageA(Uninstaller(), m_temp + "\\");  // stage A
         ASSERT_TRUE(WriteWholeFile(HandOver(), m_install + "\r\n"));
@@ -253,7 +252,7 @@ TEST_F(Uninstall, RunningGameBlocksBothStages)
         RunStageA(TempCopy(), m_temp + "\\");  // what would be stage B
         TerminateProcess(running, 0);
         WaitForSingleObject(running, 10000);
-        CloseHandle(running);
+        running.Close();
         DeleteFileA(HandOver().c_str());
         DeleteFileA(TempCopy().c_str());
         EXPECT_EQ(CaptionsAndTexts(watcher),

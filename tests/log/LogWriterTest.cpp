@@ -9,6 +9,7 @@
 
 #include "CurrentFolder.h"
 #include "TestFiles.h"
+#include "framework/FileFind.h"
 
 namespace {
 
@@ -112,13 +113,12 @@ TEST(LogWriter, EmptyFileNameWritesNoFileButStillStdout)
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "00:00:05 [NORMAL]:to stdout\n");
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(dir.File("*").c_str(), &found);
+    CFileFind found;
+    BOOL more = found.FindFile(dir.File("*").c_str());
     int entries = 0;
-    if (search != INVALID_HANDLE_VALUE) {
-        do entries += std::string(found.cFileName) != "." && std::string(found.cFileName) != "..";
-        while (FindNextFileA(search, &found));
-        FindClose(search);
+    while (more) {
+        more = found.FindNextFile();
+        entries += !found.IsDots();
     }
     EXPECT_EQ(entries, 0);
 }

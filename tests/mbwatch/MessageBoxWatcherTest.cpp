@@ -5,6 +5,7 @@
 
 #include "BoxWatcher.h"
 #include "TestFiles.h"
+#include "framework/Handle.h"
 
 namespace {
 
@@ -17,13 +18,13 @@ DWORD RunAndWait(const std::string& exe, DWORD timeoutMs)
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
         return 0xFFFFFFFF;
+    CProcessHandles started;
+    started.Attach(info);
     DWORD code = 0xFFFFFFFE;
     if (WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0)
         GetExitCodeProcess(info.hProcess, &code);
     else
         TerminateProcess(info.hProcess, 1);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
     return code;
 }
 
