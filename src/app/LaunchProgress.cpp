@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr int RAMP_LIMIT = 30;
-constexpr int RAMP_STEP = 3;
+constexpr int kRampLimit = 30;
+constexpr int kRampStep = 3;
 
 float DrawCycleLength(int (*random)()) { return random() / 32767.0f * 2.0f; }
 
@@ -15,9 +15,9 @@ DownloadBarTick NextDownloadBar(int& rampPercent, bool resumeFound, uint32_t tot
                                 int oldPosition)
 {
     if (resumeFound)
-        rampPercent = RAMP_LIMIT;
-    else if (rampPercent < RAMP_LIMIT)
-        rampPercent += RAMP_STEP;
+        rampPercent = kRampLimit;
+    else if (rampPercent < kRampLimit)
+        rampPercent += kRampStep;
     int position = static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 70.0) +
                    rampPercent;
     return DownloadBarTick{position, Percent(position), position != oldPosition,

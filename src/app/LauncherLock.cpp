@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr DWORD WINDOW_POLL_MS = 100;
+constexpr DWORD kWindowPollMs = 100;
 
 std::string LockName()
 {
@@ -26,7 +26,7 @@ LauncherLock::LauncherLock() : m_mutex(CreateMutexA(nullptr, FALSE, LockName().c
 
 bool BringRunningLauncherToFront(DWORD waitMs)
 {
-    for (DWORD waited = 0;; waited += WINDOW_POLL_MS) {
+    for (DWORD waited = 0;; waited += kWindowPollMs) {
         HWND window = FindWindowA(CVarnelDlg::WINDOW_CLASS, CVarnelDlg::WINDOW_TITLE);
         if (window) {
             if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
@@ -34,6 +34,6 @@ bool BringRunningLauncherToFront(DWORD waitMs)
             return true;
         }
         if (waited >= waitMs) return false;
-        Sleep(WINDOW_POLL_MS);
+        Sleep(kWindowPollMs);
     }
 }

@@ -10,7 +10,7 @@ std::atomic<bool> g_manifestAbandoned{false};
 
 namespace {
 
-constexpr long HTTP_OK = 200;
+constexpr long kHttpOk = 200;
 
 int EndWhenAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
@@ -25,7 +25,7 @@ size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer
     const size_t refused = n + 1;  // any value other than n ends the transfer
     char* text = static_cast<char*>(buffer);
     const size_t held = std::strlen(text);
-    if (n > MANIFEST_CAPACITY - held || std::memchr(data, '\0', n)) return refused;
+    if (n > kManifestCapacity - held || std::memchr(data, '\0', n)) return refused;
     std::memcpy(text + held, data, n);
     text[held + n] = '\0';
     return n;
@@ -50,5 +50,5 @@ bool FetchSmallText(char* buffer, const std::string& address)
     long status = 0;
     if (result == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
-    return result == CURLE_OK && status == HTTP_OK;
+    return result == CURLE_OK && status == kHttpOk;
 }

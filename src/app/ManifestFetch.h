@@ -7,8 +7,8 @@
 
 #include "app/ManifestText.h"
 
-// The manifest buffer: MANIFEST_CAPACITY characters and the NUL.
-using ManifestBuffer = char[MANIFEST_CAPACITY + 1];
+// The manifest buffer: kManifestCapacity characters and the NUL.
+using ManifestBuffer = char[kManifestCapacity + 1];
 
 // libcurl write callback. Appends the bytes of each call to the text already
 // in the buffer (a body may arrive in several calls); a body that grows past

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t DIGEST_LENGTH = 32;
+constexpr size_t kDigestLength = 32;
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -42,8 +42,8 @@ bool ParsePackageSize(const std::string& field, uint32_t& size)
 bool ParseDigest(const std::string& field, std::string& digest)
 {
     size_t end = field.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos || end + 1 != DIGEST_LENGTH) return false;
-    std::string lower = field.substr(0, DIGEST_LENGTH);
+    if (end == std::string::npos || end + 1 != kDigestLength) return false;
+    std::string lower = field.substr(0, kDigestLength);
     for (char& c : lower) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

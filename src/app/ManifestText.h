@@ -14,7 +14,7 @@ struct ManifestFields {
 };
 
 // The manifest buffer holds this many characters plus the NUL.
-constexpr size_t MANIFEST_CAPACITY = 512;
+constexpr size_t kManifestCapacity = 512;
 
 // Splits at "," (runs of commas count as one) and checks every field; false
 // for anything that is not a manifest: fewer than 4 fields, a folder piece or

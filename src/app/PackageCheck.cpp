@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr DWORD READ_BLOCK = 2 * 1024 * 1024;
+constexpr DWORD kReadBlock = 2 * 1024 * 1024;
 
 CFileHandle OpenForCheck(const std::string& path, int attempts, DWORD delayMs)
 {
@@ -38,12 +38,12 @@ bool SameDigest(const std::string& a, const std::string& b)
 
 std::string FileMd5Hex(HANDLE file)
 {
-    std::unique_ptr<char[]> block(new (std::nothrow) char[READ_BLOCK]);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kReadBlock]);
     if (!block) return "";
     Md5 md5;
     DWORD got = 0;
     do {
-        if (!ReadFile(file, block.get(), READ_BLOCK, &got, nullptr)) return "";
+        if (!ReadFile(file, block.get(), kReadBlock, &got, nullptr)) return "";
         md5.Update(block.get(), got);
     } while (got > 0);
     uint8_t digest[16];

@@ -110,15 +110,15 @@ void CVarnelDlg::CheckPartialFile()
     std::string identity = m_pTask ? ResumeIdentityText(*m_pTask, m_expectedMd5) : "";
     std::string partial = m_pTask ? m_pTask->fileName + ".tmp" : "";
     bool partialFound = m_pTask && PathExists(partial);
-    if (partialFound && ResumeIdentityMatches(RESUME_IDENTITY_FILE, identity)) return;
+    if (partialFound && ResumeIdentityMatches(kResumeIdentityFile, identity)) return;
     if (partialFound) {
         WriteLog(LOG_WARNING, "Partial file of another package discarded : " + partial);
         DeleteFileA(partial.c_str());
     }
     ForgetDownload();
     // Written before the first chunk can be: any partial file from now on is this package's.
-    if (m_pTask && !SaveResumeIdentity(RESUME_IDENTITY_FILE, identity))
-        WriteLog(LOG_WARNING, std::string("Cannot write ") + RESUME_IDENTITY_FILE);
+    if (m_pTask && !SaveResumeIdentity(kResumeIdentityFile, identity))
+        WriteLog(LOG_WARNING, std::string("Cannot write ") + kResumeIdentityFile);
 }
 
 void CVarnelDlg::StartDownload()
@@ -139,13 +139,13 @@ void CVarnelDlg::LoadResumeFile()
 {
     m_pDownloadManager->SetBaseUrl(PrimaryServerRoot());
     m_pDownloadManager->SetOtherBaseUrl(FallbackServerRoot());
-    m_bResumeFound = LoadChunkFlags(RESUME_TABLE_FILE, m_chunkFlags) ? TRUE : FALSE;
+    m_bResumeFound = LoadChunkFlags(kResumeTableFile, m_chunkFlags) ? TRUE : FALSE;
 }
 
 void CVarnelDlg::SaveResumeFile()
 {
     // The C run time opens it shared for reading and writing.
-    m_resumeFile.open(RESUME_TABLE_FILE, std::ios::binary | std::ios::trunc);
+    m_resumeFile.open(kResumeTableFile, std::ios::binary | std::ios::trunc);
     m_resumeFile.write(reinterpret_cast<const char*>(m_chunkFlags.flags), sizeof m_chunkFlags.flags);
     m_resumeFile.close();
 }

@@ -17,22 +17,22 @@
 
 namespace {
 
-const UINT_PTR LAUNCH_TIMER = 10001;
-const UINT LAUNCH_TICK_MS = 200;
-const COLORREF LABEL_COLOR = RGB(0, 219, 248);
-const char ZERO_LABEL[] = "0.0.0.0";
+const UINT_PTR kLaunchTimer = 10001;
+const UINT kLaunchTickMs = 200;
+const COLORREF kLabelColor = RGB(0, 219, 248);
+const char kZeroLabel[] = "0.0.0.0";
 
 struct Place {
     int x, y, width, height;
 };
-const Place ACTIVITY_BAR = {167, 550, 378, 14};
-const Place DOWNLOAD_BAR = {167, 570, 378, 14};
-const Place WEB_PAGE = {142, 152, 668, 358};
-const Place ACTIVITY_LABEL = {550, 550, 156, 14};
-const Place DOWNLOAD_LABEL = {550, 570, 156, 14};
-const Place STATUS_LABEL = {167, 534, 378, 14};
-const POINT CLOSE_BUTTON = {927, 234};
-const POINT MINIMIZE_BUTTON = {829, 86};
+const Place kActivityBar = {167, 550, 378, 14};
+const Place kDownloadBar = {167, 570, 378, 14};
+const Place kWebPage = {142, 152, 668, 358};
+const Place kActivityLabel = {550, 550, 156, 14};
+const Place kDownloadLabel = {550, 570, 156, 14};
+const Place kStatusLabel = {167, 534, 378, 14};
+const POINT kCloseButton = {927, 234};
+const POINT kMinimizeButton = {829, 86};
 
 // Where a control lies, in its parent's client coordinates.
 RECT PlaceOf(CWnd& control)
@@ -111,21 +111,21 @@ BOOL CVarnelDlg::OnInitDialog()
     m_pDownloadManager = std::make_unique<DownloadManager>();
     m_pLogWriter = std::make_unique<LogWriter>("", LOG_NORMAL, true, true);
     LoadResumeFile();
-    SetTimer(LAUNCH_TIMER, LAUNCH_TICK_MS);
+    SetTimer(kLaunchTimer, kLaunchTickMs);
     PromptTick();  // the launch starts now, not one period later
     return TRUE;
 }
 
 void CVarnelDlg::PromptTick()
 {
-    if (m_hWnd) PostMessage(WM_TIMER, LAUNCH_TIMER);
+    if (m_hWnd) PostMessage(WM_TIMER, kLaunchTimer);
 }
 
 void CVarnelDlg::LayoutControls()
 {
     for (CProgressST* bar : {&m_activityBar, &m_downloadBar}) bar->SetPatternBitmap(IDB_PROGRESS_PATTERN, TRUE);
-    MoveTo(m_activityBar, ACTIVITY_BAR);
-    MoveTo(m_downloadBar, DOWNLOAD_BAR);
+    MoveTo(m_activityBar, kActivityBar);
+    MoveTo(m_downloadBar, kDownloadBar);
     for (CProgressST* bar : {&m_activityBar, &m_downloadBar}) {
         // The control's own range message: the class keeps its own bounds.
         bar->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 100));
@@ -135,9 +135,9 @@ void CVarnelDlg::LayoutControls()
     m_webPage.CreateOverPlaceholder(IDC_WEB_PAGE, this, static_cast<CHtml_Host_Handlers*>(this));
     m_webPage.Navigate(LoginPageAddress().c_str());
     for (CTransparentStatic* label : {&m_lblDownloadPercent, &m_lblActivityPercent, &m_lblStatus})
-        label->SetTextColor(LABEL_COLOR);
-    m_lblDownloadPercent.SetWindowText(ZERO_LABEL);
-    m_lblActivityPercent.SetWindowText(ZERO_LABEL);
+        label->SetTextColor(kLabelColor);
+    m_lblDownloadPercent.SetWindowText(kZeroLabel);
+    m_lblActivityPercent.SetWindowText(kZeroLabel);
     m_lblStatus.SetWindowText(kStatusIdle);
     m_btnStart.EnableWindow(TRUE);
     m_btn1034.EnableWindow(FALSE);
@@ -146,12 +146,12 @@ void CVarnelDlg::LayoutControls()
 
 void CVarnelDlg::RepositionControls()
 {
-    MoveTo(m_webPage, WEB_PAGE);
-    MoveTo(m_lblActivityPercent, ACTIVITY_LABEL);
-    MoveTo(m_lblDownloadPercent, DOWNLOAD_LABEL);
-    MoveTo(m_lblStatus, STATUS_LABEL);
-    MoveButtonTo(m_btnClose, CLOSE_BUTTON);
-    MoveButtonTo(m_btnMinimize, MINIMIZE_BUTTON);
+    MoveTo(m_webPage, kWebPage);
+    MoveTo(m_lblActivityPercent, kActivityLabel);
+    MoveTo(m_lblDownloadPercent, kDownloadLabel);
+    MoveTo(m_lblStatus, kStatusLabel);
+    MoveButtonTo(m_btnClose, kCloseButton);
+    MoveButtonTo(m_btnMinimize, kMinimizeButton);
 }
 
 void CVarnelDlg::OnPaint()

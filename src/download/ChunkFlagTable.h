@@ -25,7 +25,7 @@ bool IsChunkDone(const ChunkFlagTable& table, uint32_t index);
 
 // The resume file in the current directory (its name and format stay as they
 // are: files left by earlier runs are read with them).
-constexpr char RESUME_TABLE_FILE[] = "DownloadFileflg.cfg";
+constexpr char kResumeTableFile[] = "DownloadFileflg.cfg";
 
 // The resume file: exactly 1024 bytes, no header, entry 0 first; opened
 // shared for reading and writing so other processes may read it meanwhile.

@@ -52,7 +52,7 @@ DownLoadUnit::~DownLoadUnit() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
 void DownLoadUnit::Start()
 {
     m_running = true;
-    m_buffer.reset(new char[BUFFER_SIZE]());
+    m_buffer.reset(new char[kBufferSize]());
     m_thread = std::make_unique<WorkerThread>(this);
     m_thread->Start();
 }
@@ -71,12 +71,12 @@ void DownLoadUnit::Stop()
 
 void DownLoadUnit::Run()
 {
-    uint32_t pause = TURN_PAUSE_MS;
+    uint32_t pause = kTurnPauseMs;
     while (m_running) {
         uint32_t server = m_manager->Servers().Switches();
         pause = NextPause(pause, DownloadNextChunk());
         // A server switch ends the pause: the new server is tried at once.
-        if (!PauseWhileServerStays(pause, server)) pause = TURN_PAUSE_MS;
+        if (!PauseWhileServerStays(pause, server)) pause = kTurnPauseMs;
     }
 }
 
@@ -84,9 +84,9 @@ uint32_t DownLoadUnit::NextPause(uint32_t pause, Turn turn)
 {
     switch (turn) {
     case Turn::Delivered:
-        return TURN_PAUSE_MS;
+        return kTurnPauseMs;
     case Turn::Failed:
-        return pause < LONGEST_PAUSE_MS / 2 ? pause * 2 : LONGEST_PAUSE_MS;
+        return pause < kLongestPauseMs / 2 ? pause * 2 : kLongestPauseMs;
     default:
         return pause;  // an idle turn says nothing about the server
     }
@@ -94,8 +94,8 @@ uint32_t DownLoadUnit::NextPause(uint32_t pause, Turn turn)
 
 bool DownLoadUnit::PauseWhileServerStays(uint32_t pause, uint32_t server)
 {
-    for (uint32_t slept = 0; slept < pause && m_running; slept += TURN_PAUSE_MS) {
-        WorkerThread::Sleep(TURN_PAUSE_MS);
+    for (uint32_t slept = 0; slept < pause && m_running; slept += kTurnPauseMs) {
+        WorkerThread::Sleep(kTurnPauseMs);
         if (m_manager->Servers().Switches() != server) return false;
     }
     return true;
@@ -162,7 +162,7 @@ void DownLoadUnit::SetTransferOptions(const std::string& url, const ChunkJob& ch
     // Large reads: each socket call costs far more than the copy (under Wine
     // several times more than natively), and a 2 MiB range in 16 KiB reads
     // takes 128 of them.
-    SetOption(curl, CURLOPT_BUFFERSIZE, RECEIVE_READ_SIZE, "curl_easy_setopt(CURLOPT_BUFFERSIZE)");
+    SetOption(curl, CURLOPT_BUFFERSIZE, kReceiveReadSize, "curl_easy_setopt(CURLOPT_BUFFERSIZE)");
     // A stalled server must not hold the unit: no byte for s_stallSeconds
     // (or no connection in that time) fails the attempt.
     SetOption(curl, CURLOPT_CONNECTTIMEOUT, s_stallSeconds, "curl_easy_setopt(CURLOPT_CONNECTTIMEOUT)");
@@ -235,15 +235,15 @@ size_t DownLoadUnit::WriteToBuffer(char* data, size_t size, size_t count, void* 
 
 bool DownLoadUnit::AnsiToUtf8(const std::string& ansi, std::string& utf8)
 {
-    wchar_t wide[CONVERT_LIMIT];
-    char bytes[CONVERT_LIMIT];
+    wchar_t wide[kConvertLimit];
+    char bytes[kConvertLimit];
     utf8.clear();
     if (ansi.empty()) return true;
-    int units = ansi.size() > CONVERT_LIMIT * 2u
+    int units = ansi.size() > kConvertLimit * 2u
                     ? 0
                     : MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
-                                          wide, CONVERT_LIMIT);
-    int length = units > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, units, bytes, CONVERT_LIMIT,
+                                          wide, kConvertLimit);
+    int length = units > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, units, bytes, kConvertLimit,
                                                  nullptr, nullptr)
                            : 0;
     if (length <= 0) {

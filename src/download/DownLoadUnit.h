@@ -24,11 +24,11 @@ class DownLoadUnit : public Runnable {
 public:
     // Receive buffer: CHUNK_SIZE data bytes, then the 32-bit count of bytes
     // received in the current attempt.
-    static constexpr size_t BUFFER_SIZE = CHUNK_SIZE + sizeof(uint32_t);
+    static constexpr size_t kBufferSize = CHUNK_SIZE + sizeof(uint32_t);
     // libcurl's read size for a range.
-    static constexpr long RECEIVE_READ_SIZE = 512 * 1024;
+    static constexpr long kReceiveReadSize = 512 * 1024;
     // Conversion buffers of AnsiToUtf8, in UTF-16 units and UTF-8 bytes.
-    static constexpr int CONVERT_LIMIT = 128;
+    static constexpr int kConvertLimit = 128;
     // A transfer that moves no byte for this long (or cannot connect in it)
     // fails its attempt; tests shorten it.
     static long s_stallSeconds;
@@ -50,8 +50,8 @@ public:
     // What a turn came to: no chunk to fetch, a chunk in the file, or a
     // chunk sent back to the pending queue.
     enum class Turn { Idle, Delivered, Failed };
-    static constexpr uint32_t TURN_PAUSE_MS = 100;
-    static constexpr uint32_t LONGEST_PAUSE_MS = 10000;
+    static constexpr uint32_t kTurnPauseMs = 100;
+    static constexpr uint32_t kLongestPauseMs = 10000;
 
     // The thread body: a turn, then a pause, while running.
     void Run() override;
@@ -64,7 +64,7 @@ public:
     // not fit end the transfer; the count still grows by every byte offered,
     // so an overlong reply never matches the chunk length.
     static size_t WriteToBuffer(char* data, size_t size, size_t count, void* buffer);
-    // ANSI code page to UTF-8 in buffers of CONVERT_LIMIT; false (logged) when
+    // ANSI code page to UTF-8 in buffers of kConvertLimit; false (logged) when
     // the piece does not fit or does not convert.
     static bool AnsiToUtf8(const std::string& ansi, std::string& utf8);
     // The chunk URL: server root, escaped folder pieces each followed by
@@ -93,7 +93,7 @@ private:
     void* m_curl = nullptr;  // CURL*: used only by this unit's thread
     std::unique_ptr<WorkerThread> m_thread;
     DownloadManager* m_manager;
-    std::unique_ptr<char[]> m_buffer;  // BUFFER_SIZE bytes from Start to Stop; the unit's thread only
+    std::unique_ptr<char[]> m_buffer;  // kBufferSize bytes from Start to Stop; the unit's thread only
     // The current attempt, for the transfer-info callback (unit's thread):
     // the server switch it was made under, whether the package has more than
     // one chunk (a whole-file reply is then useless), bytes seen so far.

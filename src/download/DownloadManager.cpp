@@ -63,8 +63,8 @@ int DownloadManager::PrepareUnits()
 {
     ScopedLock held(m_unitsLock);
     if (!m_units.empty()) return static_cast<int>(m_units.size());
-    m_chunkPool.Reserve(FIRST_CHUNK_RECORDS);
-    for (int i = 0; i < UNIT_COUNT; ++i) {
+    m_chunkPool.Reserve(kFirstChunkRecords);
+    for (int i = 0; i < kUnitCount; ++i) {
         m_units.push_back(std::make_unique<DownLoadUnit>(this));
         m_units.back()->Start();
     }

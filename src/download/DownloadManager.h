@@ -27,8 +27,8 @@ public:
     using FreeSpaceFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
     static FreeSpaceFn s_getDiskFreeSpace;
 
-    static constexpr int UNIT_COUNT = 2;
-    static constexpr size_t FIRST_CHUNK_RECORDS = 20;
+    static constexpr int kUnitCount = 2;
+    static constexpr size_t kFirstChunkRecords = 20;
 
     // Calls curl_global_init; on the window thread before any other libcurl use.
     DownloadManager();
@@ -66,7 +66,7 @@ public:
     // to the pending queue), waits for their threads and deletes them. With
     // no units, or a second time, it does nothing.
     void StopUnits();
-    // Units running now: 0, or UNIT_COUNT between PrepareUnits and StopUnits.
+    // Units running now: 0, or kUnitCount between PrepareUnits and StopUnits.
     int UnitCount();
 
     // Queue operations, each under its own process-wide lock; used by units.

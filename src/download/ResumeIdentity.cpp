@@ -7,7 +7,7 @@
 namespace {
 
 // Larger than any identity: the manifest it comes from fits in 512 bytes.
-constexpr DWORD IDENTITY_LIMIT = 1024;
+constexpr DWORD kIdentityLimit = 1024;
 
 }  // namespace
 
@@ -21,9 +21,9 @@ bool ResumeIdentityMatches(const char* path, const std::string& identity)
     CFileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid()) return false;
-    char text[IDENTITY_LIMIT];
+    char text[kIdentityLimit];
     DWORD got = 0;
-    BOOL read = ReadFile(file, text, IDENTITY_LIMIT, &got, nullptr);
+    BOOL read = ReadFile(file, text, kIdentityLimit, &got, nullptr);
     return read && std::string(text, got) == identity;
 }
 
@@ -39,6 +39,6 @@ bool SaveResumeIdentity(const char* path, const std::string& identity)
 
 void DeleteResumeFiles()
 {
-    DeleteFileA(RESUME_TABLE_FILE);
-    DeleteFileA(RESUME_IDENTITY_FILE);
+    DeleteFileA(kResumeTableFile);
+    DeleteFileA(kResumeIdentityFile);
 }

@@ -13,7 +13,7 @@
 // shares the table's stem so the two lie side by side and go together; its
 // extension is neither ".cfg" (the manifest's and the table's) nor ".tmp"
 // (partial files), and the table keeps its own name and 1024-byte format.
-constexpr char RESUME_IDENTITY_FILE[] = "DownloadFileflg.id";
+constexpr char kResumeIdentityFile[] = "DownloadFileflg.id";
 
 // The identity's text: the manifest's record as it was accepted,
 // "folder,file name,size,md5" (names in the ANSI code page as delivered,

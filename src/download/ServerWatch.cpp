@@ -60,9 +60,9 @@ bool ServerWatch::Check()
     DWORD now = s_tickCount();
     DWORD quiet = now - m_lastDelivery;
     DWORD sinceSwitch = now - m_lastSwitch;
-    if (quiet >= GIVE_UP_AFTER_MS)
+    if (quiet >= kGiveUpAfterMs)
         GiveUp("nothing arrived for 60 s");
-    else if (quiet >= SWITCH_AFTER_MS && sinceSwitch >= SWITCH_AFTER_MS && CanSwitch())
+    else if (quiet >= kSwitchAfterMs && sinceSwitch >= kSwitchAfterMs && CanSwitch())
         Switch(now);
     return m_gaveUp;
 }

@@ -1,9 +1,9 @@
 // Which of the two package servers (primary and fallback, the same folder and
 // file name on each) the units fetch from, and when to leave it. A server
 // that answers a range request with the whole file, or from which no byte of
-// a range reply has arrived for SWITCH_AFTER_MS while chunks are outstanding,
+// a range reply has arrived for kSwitchAfterMs while chunks are outstanding,
 // is left for the other one; when both ignore ranges, or nothing has arrived
-// for GIVE_UP_AFTER_MS, the download is given up (the controller tells the
+// for kGiveUpAfterMs, the download is given up (the controller tells the
 // user and stops the units; the partial file and its resume table stay).
 #pragma once
 
@@ -21,8 +21,8 @@ public:
     using TickCountFn = DWORD(WINAPI*)();
     static TickCountFn s_tickCount;
 
-    static constexpr DWORD SWITCH_AFTER_MS = 20000;
-    static constexpr DWORD GIVE_UP_AFTER_MS = 60000;
+    static constexpr DWORD kSwitchAfterMs = 20000;
+    static constexpr DWORD kGiveUpAfterMs = 60000;
 
     ServerWatch() = default;
     ServerWatch(const ServerWatch&) = delete;

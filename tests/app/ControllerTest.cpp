@@ -190,14 +190,14 @@ TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
     };
     for (const auto& c : cases) {
         DeleteFileA("client.zip.tmp");
-        DeleteFileA(RESUME_IDENTITY_FILE);
+        DeleteFileA(kResumeIdentityFile);
         if (c.partial) {
             ASSERT_TRUE(WriteWholeFile("client.zip.tmp", "12345"));
         }
         if (c.storedIdentity) {
-            ASSERT_TRUE(SaveResumeIdentity(RESUME_IDENTITY_FILE, c.storedIdentity));
+            ASSERT_TRUE(SaveResumeIdentity(kResumeIdentityFile, c.storedIdentity));
         }
-        ASSERT_TRUE(WriteWholeFile(RESUME_TABLE_FILE, std::string(1024, '\1')));
+        ASSERT_TRUE(WriteWholeFile(kResumeTableFile, std::string(1024, '\1')));
         MainWindowProbe dlg(Downloader::CREATED);
         dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 5});
         dlg.m_expectedMd5 = DIGEST;
@@ -208,9 +208,9 @@ TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
         EXPECT_EQ(dlg.m_bResumeFound, resumed ? TRUE : FALSE) << "row " << c.row;
         EXPECT_EQ(dlg.m_chunkFlags.flags[0], resumed ? 1 : 0) << "row " << c.row;
         EXPECT_EQ(FileExists("client.zip.tmp"), resumed) << "row " << c.row;
-        EXPECT_EQ(FileExists(RESUME_TABLE_FILE), resumed) << "row " << c.row;
+        EXPECT_EQ(FileExists(kResumeTableFile), resumed) << "row " << c.row;
         // Whatever happened, the identity now names this manifest's package.
-        EXPECT_TRUE(ResumeIdentityMatches(RESUME_IDENTITY_FILE, identity)) << "row " << c.row;
+        EXPECT_TRUE(ResumeIdentityMatches(kResumeIdentityFile, identity)) << "row " << c.row;
     }
 }
 

@@ -34,9 +34,9 @@ TEST(ManifestWriteCallback, GathersTheBodyAcrossCallsUpToTheBufferSize)
         {"one call",          GOOD,                                 GOOD.size(),       true},
         {"two calls",         GOOD,                                 GOOD.size() / 2 + 1, true},
         {"byte by byte",      GOOD,                                 1,                 true},
-        {"exactly full",      std::string(MANIFEST_CAPACITY, 'k'),  100,               true},
-        {"one byte too long", std::string(MANIFEST_CAPACITY + 1, 'k'), 100,            false},
-        {"long in one call",  std::string(MANIFEST_CAPACITY + 1, 'k'), MANIFEST_CAPACITY + 1, false},
+        {"exactly full",      std::string(kManifestCapacity, 'k'),  100,               true},
+        {"one byte too long", std::string(kManifestCapacity + 1, 'k'), 100,            false},
+        {"long in one call",  std::string(kManifestCapacity + 1, 'k'), kManifestCapacity + 1, false},
         {"a NUL byte",        std::string("a,b,5,\0d", 9),          4,                 false},
     };
     for (const auto& c : cases) {
@@ -54,7 +54,7 @@ TEST(ManifestWriteCallback, NothingIsWrittenPastTheBuffer)
     char guarded[sizeof(ManifestBuffer) + 8];
     std::memset(guarded, '#', sizeof guarded);
     guarded[0] = '\0';
-    std::string first(MANIFEST_CAPACITY - 3, 'k');
+    std::string first(kManifestCapacity - 3, 'k');
     EXPECT_EQ(ManifestWriteCallback(&first[0], 1, first.size(), guarded), first.size());
     std::string over = "abcd";
     EXPECT_NE(ManifestWriteCallback(&over[0], 1, over.size(), guarded), over.size());

@@ -218,7 +218,7 @@ TEST_F(Transfer, AQuietServerIsLeftForTheOtherAfterTheQuietTime)
     ASSERT_TRUE(WaitUntil([] { return test_server::Counts()["/first/pkg/quiet.zip"] >= 4; }));
     EXPECT_FALSE(m_manager.Servers().Check());
     EXPECT_EQ(m_manager.BaseUrl(), first);
-    s_clockShift = ServerWatch::SWITCH_AFTER_MS;
+    s_clockShift = ServerWatch::kSwitchAfterMs;
     EXPECT_FALSE(m_manager.Servers().Check());
     EXPECT_EQ(m_manager.BaseUrl(), other);
     // Units backed off after their failures try the new server at once.
@@ -338,7 +338,7 @@ TEST_F(Transfer, AChunkWhoseViewCannotBeMappedGoesBackToThePendingQueue)
 
 TEST(WriteToBuffer, StoresAtTheCountAndNeverPastTheChunk)
 {
-    std::vector<char> buffer(DownLoadUnit::BUFFER_SIZE + 64, '\x5A');
+    std::vector<char> buffer(DownLoadUnit::kBufferSize + 64, '\x5A');
     uint32_t count = 0;
     std::memcpy(&buffer[CHUNK_SIZE], &count, sizeof count);
     char data[10] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
@@ -351,7 +351,7 @@ TEST(WriteToBuffer, StoresAtTheCountAndNeverPastTheChunk)
     EXPECT_EQ(std::string(&buffer[CHUNK_SIZE - 3], 3), "abc");
     std::memcpy(&count, &buffer[CHUNK_SIZE], sizeof count);
     EXPECT_EQ(count, CHUNK_SIZE + 7);  // never equal to any chunk length
-    EXPECT_EQ(std::string(&buffer[DownLoadUnit::BUFFER_SIZE], 64), std::string(64, '\x5A'));
+    EXPECT_EQ(std::string(&buffer[DownLoadUnit::kBufferSize], 64), std::string(64, '\x5A'));
 }
 
 TEST(AnsiToUtf8, ConvertsPiecesThatFitAndRefusesLongerOnes)

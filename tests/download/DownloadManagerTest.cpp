@@ -163,7 +163,7 @@ TEST_F(Manager, UnitsPreparedAndStoppedFromTwoThreadsAtOnce)
     int mismatches[2] = {0, 0};
     auto churn = [this](int& mismatch) {
         for (int round = 0; round < ROUNDS; ++round) {
-            if (m_manager.PrepareUnits() != DownloadManager::UNIT_COUNT) ++mismatch;
+            if (m_manager.PrepareUnits() != DownloadManager::kUnitCount) ++mismatch;
             m_manager.StopUnits();
         }
     };

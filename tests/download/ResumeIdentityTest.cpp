@@ -14,8 +14,8 @@ const std::string DIGEST = "0123456789abcdef0123456789abcdef";
 // next: changing them orphans or, worse, misreads every partial download.
 TEST(ResumeIdentity, NamesAndTextStayAsChosen)
 {
-    EXPECT_STREQ(RESUME_TABLE_FILE, "DownloadFileflg.cfg");
-    EXPECT_STREQ(RESUME_IDENTITY_FILE, "DownloadFileflg.id");
+    EXPECT_STREQ(kResumeTableFile, "DownloadFileflg.cfg");
+    EXPECT_STREQ(kResumeIdentityFile, "DownloadFileflg.id");
     DownloadTask task{"乗车 包.zip", "resource/client files", 4294967295u};
     EXPECT_EQ(ResumeIdentityText(task, DIGEST),
               "resource/client files,乗车 包.zip,4294967295," + DIGEST);
@@ -24,7 +24,7 @@ TEST(ResumeIdentity, NamesAndTextStayAsChosen)
 TEST(ResumeIdentity, MatchesOnlyTheExactTextItWasSavedWith)
 {
     DownloadScene scene;
-    std::string path = scene.Dir().File(RESUME_IDENTITY_FILE);
+    std::string path = scene.Dir().File(kResumeIdentityFile);
     const std::string identity = "res,client.zip,5," + DIGEST;
     enum Verdict { MATCH, NOMATCH };
     struct { const char* row; const char* stored; Verdict verdict; } cases[] = {
@@ -48,12 +48,12 @@ TEST(ResumeIdentity, MatchesOnlyTheExactTextItWasSavedWith)
 TEST(ResumeIdentity, DeletingTheResumeFilesTakesTableAndIdentityAndNothingElse)
 {
     DownloadScene scene;  // the current directory
-    ASSERT_TRUE(WriteWholeFile(scene.Dir().File(RESUME_TABLE_FILE), std::string(1024, '\1')));
-    ASSERT_TRUE(SaveResumeIdentity(RESUME_IDENTITY_FILE, "res,client.zip,5," + DIGEST));
+    ASSERT_TRUE(WriteWholeFile(scene.Dir().File(kResumeTableFile), std::string(1024, '\1')));
+    ASSERT_TRUE(SaveResumeIdentity(kResumeIdentityFile, "res,client.zip,5," + DIGEST));
     ASSERT_TRUE(WriteWholeFile(scene.Dir().File("client.zip.tmp"), "partial"));
     DeleteResumeFiles();
-    EXPECT_FALSE(FileExists(scene.Dir().File(RESUME_TABLE_FILE)));
-    EXPECT_FALSE(FileExists(scene.Dir().File(RESUME_IDENTITY_FILE)));
+    EXPECT_FALSE(FileExists(scene.Dir().File(kResumeTableFile)));
+    EXPECT_FALSE(FileExists(scene.Dir().File(kResumeIdentityFile)));
     EXPECT_TRUE(FileExists(scene.Dir().File("client.zip.tmp")));
     DeleteResumeFiles();  // nothing left to delete is fine
 }

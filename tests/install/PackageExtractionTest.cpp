@@ -287,9 +287,9 @@ TEST_F(FinishInstall, WithoutTaskTouchesNothing)
     m_dlg.CreateDownloadManager();
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::UNIT_COUNT);
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::kUnitCount);
     EXPECT_FALSE(m_dlg.FinishPackageInstall());
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::UNIT_COUNT);
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::kUnitCount);
     EXPECT_TRUE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
     EXPECT_TRUE(m_log.Lines().empty());
 }
@@ -301,7 +301,7 @@ TEST_F(FinishInstall, StopsTheDownloadUnits)
     m_dlg.m_installDir = m_scratch.Path() + "\\";
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::UNIT_COUNT);
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::kUnitCount);
     EXPECT_FALSE(m_dlg.FinishPackageInstall());  // no package to unpack: a failed install
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
 }
