@@ -61,6 +61,7 @@ void Md5::Transform(const uint8_t block[64])
     for (int i = 0; i < 16; ++i) x[i] = LoadLittleEndian(block + 4 * i);
     uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
 
+    // clang-format off
     MD5_STEP(F, a, b, c, d, x[0], 0xd76aa478, 7);   MD5_STEP(F, d, a, b, c, x[1], 0xe8c7b756, 12);
     MD5_STEP(F, c, d, a, b, x[2], 0x242070db, 17);  MD5_STEP(F, b, c, d, a, x[3], 0xc1bdceee, 22);
     MD5_STEP(F, a, b, c, d, x[4], 0xf57c0faf, 7);   MD5_STEP(F, d, a, b, c, x[5], 0x4787c62a, 12);
@@ -96,6 +97,7 @@ void Md5::Transform(const uint8_t block[64])
     MD5_STEP(I, c, d, a, b, x[6], 0xa3014314, 15);  MD5_STEP(I, b, c, d, a, x[13], 0x4e0811a1, 21);
     MD5_STEP(I, a, b, c, d, x[4], 0xf7537e82, 6);   MD5_STEP(I, d, a, b, c, x[11], 0xbd3af235, 10);
     MD5_STEP(I, c, d, a, b, x[2], 0x2ad7d2bb, 15);  MD5_STEP(I, b, c, d, a, x[9], 0xeb86d391, 21);
+    // clang-format on
 
     m_state[0] += a;
     m_state[1] += b;

@@ -123,6 +123,7 @@ TEST_F(ControllerTest, ADownloadStartWithoutAManifestWarnsAndStartsNothing)
 TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFallbackIsAsked)
 {
     const std::string good = std::string("res/mini,client.zip,5,") + DIGEST;
+    // clang-format off
     struct { const char* row; std::string body; const char* fault; } cases[] = {
         {"error page 500",  good,                                            "status:500"},
         {"error page 404",  good,                                            "status:404"},
@@ -133,6 +134,7 @@ TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFal
         {"size over 32 bits", std::string("res,client.zip,4294967296,") + DIGEST, ""},
         {"digest too short", "res,client.zip,5,0123456789abcdef",            ""},
     };
+    // clang-format on
     ServeManifest("fallback", std::string("other,client.zip,7,") + DIGEST);
     const std::string primaryManifest = "/primary/resource/kestoPLOV/DownLoad_Mini/Download.cfg";
     for (const auto& c : cases) {
@@ -180,6 +182,7 @@ TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
 {
     const std::string identity = std::string("res,client.zip,5,") + DIGEST;
     enum Outcome { RESUMED, DISCARDED };
+    // clang-format off
     struct { const char* row; bool partial; const char* storedIdentity; Outcome outcome; } cases[] = {
         {"same package",            true,  "res,client.zip,5,0123456789abcdef0123456789abcdef", RESUMED},
         {"other digest",            true,  "res,client.zip,5,ffffffffffffffffffffffffffffffff", DISCARDED},
@@ -188,6 +191,7 @@ TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
         {"older build, no identity", true,  nullptr,                                            DISCARDED},
         {"no partial file",         false, "res,client.zip,5,0123456789abcdef0123456789abcdef", DISCARDED},
     };
+    // clang-format on
     for (const auto& c : cases) {
         DeleteFileA("client.zip.tmp");
         DeleteFileA(kResumeIdentityFile);
@@ -257,6 +261,7 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
         bool packageKept;
     };
     const std::string bytes = PatternBytes(2 * 1024 * 1024 + 1, 4);
+    // clang-format off
     const Case cases[] = {
         {"exact", bytes, uint32_t(bytes.size()), false, TRUE, {}, true},
         {"no partial file", "", 5, false, FALSE, {{"ERROR!", u8"文件错误"}}, false},
@@ -264,6 +269,7 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
          {{u8"提示!", u8"文件下载错误, 请重新下载"}, {"ERROR!", u8"文件验证错误"}}, false},
         {"upper-case digest", bytes, uint32_t(bytes.size()), true, TRUE, {}, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         BoxWatcher watcher;
         DeleteFileA("client.zip");

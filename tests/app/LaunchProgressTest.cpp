@@ -39,6 +39,7 @@ TEST(DownloadBar, APositionAboveTheRampFollowsTheDoneFractionAndTheLabelStopsAt1
         Direction direction;
         int rampAfter;
     };
+    // clang-format off
     const Row rows[] = {
         // rule                          ramp  start    total        done         before  pos  label change     direction ramp
         {"a resume jumps to 30",           0,  RESUMED, 1000,        0,           0,      30,  30,   CHANGED,   GROWS,    30},
@@ -50,6 +51,7 @@ TEST(DownloadBar, APositionAboveTheRampFollowsTheDoneFractionAndTheLabelStopsAt1
         {"a shrinking bar says so",        30, FRESH,   1000,        100,         80,     37,  37,   CHANGED,   SHRINKS,  30},
         {"4 GiB - 1 does not overflow",    27, FRESH,   0xFFFFFFFFu, 0xFFFFFFFFu, 0,      100, 100,  CHANGED,   GROWS,    30},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
         int ramp = row.rampBefore;

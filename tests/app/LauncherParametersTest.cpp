@@ -13,6 +13,7 @@ TEST(LauncherParameters, TheLoginAddressIsAddedEscapedOnlyWhenItCarriesTheMarker
         const char* url;
         const char* expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"no address",             "",
          "-del=C:\\Games\\plov_kesto_Varnel.exe"},
@@ -27,6 +28,7 @@ TEST(LauncherParameters, TheLoginAddressIsAddedEscapedOnlyWhenItCarriesTheMarker
          "-del=C:\\Games\\plov_kesto_Varnel.exe-DownLoadEnter-url="
          "http://x/DeDerar.azav?a=1%20-evil%20%22q%22%09z"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
         EXPECT_EQ(BuildLauncherParameters("C:\\Games", row.url), row.expected);

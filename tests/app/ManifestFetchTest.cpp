@@ -30,6 +30,7 @@ size_t Feed(ManifestBuffer& buffer, const std::string& body, size_t piece)
 
 TEST(ManifestWriteCallback, GathersTheBodyAcrossCallsUpToTheBufferSize)
 {
+    // clang-format off
     struct { const char* row; std::string body; size_t piece; bool whole; } cases[] = {
         {"one call",          GOOD,                                 GOOD.size(),       true},
         {"two calls",         GOOD,                                 GOOD.size() / 2 + 1, true},
@@ -39,6 +40,7 @@ TEST(ManifestWriteCallback, GathersTheBodyAcrossCallsUpToTheBufferSize)
         {"long in one call",  std::string(kManifestCapacity + 1, 'k'), kManifestCapacity + 1, false},
         {"a NUL byte",        std::string("a,b,5,\0d", 9),          4,                 false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         ManifestBuffer buffer = "";
         size_t taken = Feed(buffer, c.body, c.piece);
@@ -75,6 +77,7 @@ protected:
 
 TEST_F(FetchSmallTextTest, OnlyAWholeBodyWithStatus200IsDelivered)
 {
+    // clang-format off
     struct { const char* name; std::string body; const char* fault; bool delivered; } cases[] = {
         {"good.cfg",      GOOD,                            "",           true},
         {"three.cfg",     "a,b,c",                         "",           true},   // ParseManifest's question
@@ -86,6 +89,7 @@ TEST_F(FetchSmallTextTest, OnlyAWholeBodyWithStatus200IsDelivered)
         {"moved.cfg",     GOOD,                            "status:302", false},
         {"partial.cfg",   GOOD,                            "status:206", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string url = Serve(c.name, c.body);
         ASSERT_TRUE(test_server::SetFault(std::string("/") + c.name, c.fault));

@@ -18,6 +18,7 @@ struct ManifestCase {
 
 // Narrow literals are code page 936 in the binary: "乗" is 0x81 0x5C, its
 // trail byte the same as "\".
+// clang-format off
 const ManifestCase MANIFESTS[] = {
     {"plain",             "res/mini,client.zip,1048576," + DIGEST,            ACCEPTED, {"res/mini", "client.zip", 1048576, DIGEST}},
     {"doubled commas",    ",,res/mini,,client.zip,,,1048576," + DIGEST + ",", ACCEPTED, {"res/mini", "client.zip", 1048576, DIGEST}},
@@ -49,6 +50,7 @@ const ManifestCase MANIFESTS[] = {
     {"folder control",    "a/b\tc,b.zip,5," + DIGEST,                         REFUSED,  {}},
     {"cut double byte",   "a,b\x81,5," + DIGEST,                              REFUSED,  {}},
 };
+// clang-format on
 
 TEST(ManifestParsing, FourPlainFieldsWithASizeAndA32DigitDigestAreAcceptedAndNothingElse)
 {
@@ -66,6 +68,7 @@ TEST(ManifestParsing, FourPlainFieldsWithASizeAndA32DigitDigestAreAcceptedAndNot
 
 TEST(PackageSize, OnlyDecimalNumbersFromOneTo2Pow32Minus1)
 {
+    // clang-format off
     struct { const char* text; Verdict verdict; uint32_t size; } cases[] = {
         {"1",           ACCEPTED, 1u},
         {"1048576",     ACCEPTED, 1048576u},
@@ -82,6 +85,7 @@ TEST(PackageSize, OnlyDecimalNumbersFromOneTo2Pow32Minus1)
         {"12abc",       REFUSED,  0u},
         {"0x10",        REFUSED,  0u},
     };
+    // clang-format on
     for (const auto& c : cases) {
         uint32_t size = 0;
         ASSERT_EQ(ParsePackageSize(c.text, size), c.verdict == ACCEPTED) << "size \"" << c.text << "\"";

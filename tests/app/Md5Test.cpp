@@ -12,6 +12,7 @@ namespace {
 
 TEST(Md5, Rfc1321TestSuite)
 {
+    // clang-format off
     struct { const char* text; const char* hex; } suite[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"a", "0cc175b9c0f1b6a831c399e269772661"},
@@ -22,6 +23,7 @@ TEST(Md5, Rfc1321TestSuite)
          "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"}};
+    // clang-format on
     for (const auto& c : suite) {
         EXPECT_EQ(HexOf(c.text), c.hex) << '"' << c.text << '"';
         EXPECT_EQ(HexOf(c.text, 3), c.hex) << "fed in 3-byte pieces: " << c.text;
@@ -41,11 +43,13 @@ TEST(Md5, BlockBoundariesGiveTheSameDigestWhateverThePieces)
 TEST(Md5, PackagesOfChunkSizes)
 {
     // Digests of PatternBytes(size, 3), computed independently with Python's hashlib.
+    // clang-format off
     struct { size_t size; const char* hex; } cases[] = {
         {0, "d41d8cd98f00b204e9800998ecf8427e"},
         {1, "83acb6e67e50e31db6ed341dd2de1595"},
         {2 * 1024 * 1024, "de8a064a60b6f546f26d5fad09b858e0"},
         {2 * 1024 * 1024 + 1, "6fccd623434bd32a4bfc161a9589a4af"}};
+    // clang-format on
     for (const auto& c : cases) {
         std::string bytes = PatternBytes(c.size, 3);
         EXPECT_EQ(HexOf(bytes), c.hex) << c.size;

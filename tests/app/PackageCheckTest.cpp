@@ -33,6 +33,7 @@ TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
         std::string md5;
         PackageCheck expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"size and digest",           size,     hex,        PackageCheck::Accepted},
         {"upper-case digest",         size,     Upper(hex), PackageCheck::Accepted},
@@ -42,6 +43,7 @@ TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
         {"file one byte long",        size - 1, HexOf(bytes.substr(0, bytes.size() - 1)),
          PackageCheck::DigestMismatch},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
         EXPECT_EQ(CheckPackageFile(path, row.size, row.md5), row.expected);

@@ -20,6 +20,7 @@ struct Geometry {
 
 TEST(ChunkGeometry, CountsAndLastChunkLength)
 {
+    // clang-format off
     const Geometry cases[] = {
         {5, 1, 5},
         {CHUNK_SIZE, 1, CHUNK_SIZE},
@@ -29,6 +30,7 @@ TEST(ChunkGeometry, CountsAndLastChunkLength)
         {MAX_CHUNKS * CHUNK_SIZE, MAX_CHUNKS, CHUNK_SIZE},
         {0xFFFFFFFFu, 2048, CHUNK_SIZE - 1},
     };
+    // clang-format on
     for (const Geometry& c : cases) {
         SCOPED_TRACE(c.size);
         EXPECT_EQ(ChunkCount(c.size), c.count);

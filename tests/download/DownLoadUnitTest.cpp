@@ -91,6 +91,7 @@ TEST_F(Transfer, RangesFollowTheChunkGeometryAndTheFileMatches)
         uint32_t size;
         std::vector<std::string> ranges;
     };
+    // clang-format off
     const Case cases[] = {
         {5, {Range(0, 4)}},
         {CHUNK_SIZE, {Range(0, CHUNK_SIZE - 1)}},
@@ -100,6 +101,7 @@ TEST_F(Transfer, RangesFollowTheChunkGeometryAndTheFileMatches)
          {Range(0, CHUNK_SIZE - 1), Range(CHUNK_SIZE, 2 * CHUNK_SIZE - 1),
           Range(2 * CHUNK_SIZE, 2 * CHUNK_SIZE)}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         test_server::Clear();
@@ -246,6 +248,7 @@ TEST(NextPause, DoublesAfterFailuresUpToTenSecondsAndResetsOnSuccess)
         Turn turn;
         uint32_t next;
     };
+    // clang-format off
     const Case cases[] = {
         {100,   Turn::Delivered, 100},
         {10000, Turn::Delivered, 100},
@@ -256,6 +259,7 @@ TEST(NextPause, DoublesAfterFailuresUpToTenSecondsAndResetsOnSuccess)
         {100,   Turn::Idle,      100},
         {6400,  Turn::Idle,      6400},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(DownLoadUnit::NextPause(c.pause, c.turn), c.next)
             << "pause " << c.pause << ", turn " << static_cast<int>(c.turn);
@@ -364,6 +368,7 @@ TEST(AnsiToUtf8, ConvertsPiecesThatFitAndRefusesLongerOnes)
     std::string han42, han43;
     for (int i = 0; i < 42; ++i) han42 += "中";
     han43 = han42 + "中";
+    // clang-format off
     const Case cases[] = {
         {"", true, ""},
         {"client 1.zip", true, "client 1.zip"},
@@ -373,6 +378,7 @@ TEST(AnsiToUtf8, ConvertsPiecesThatFitAndRefusesLongerOnes)
         {han42, true, std::string(42, ' ')},  // 126 UTF-8 bytes
         {han43, false, ""},                   // 129 UTF-8 bytes
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ansi);
         std::string utf8 = "old";
@@ -395,12 +401,14 @@ TEST(ChunkUrl, BaseFolderPiecesAndNameEscaped)
         const char* name;
         const char* url;
     };
+    // clang-format off
     const Case cases[] = {
         {"resource/pkg", "client.zip", "http://127.0.0.1:1/resource/pkg/client.zip"},
         {"", "a b~.zip", "http://127.0.0.1:1/a%20b~.zip"},
         {"/x//y/", "n", "http://127.0.0.1:1/x/y/n"},
         {"1/2/3/4/5/6/7/8/9/10/11/12", "n", "http://127.0.0.1:1/1/2/3/4/5/6/7/8/9/10/11%2F12/n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         DownloadTask task{c.name, c.folder, 1};
         DownloadJob job{&task, nullptr, 0};

@@ -54,6 +54,7 @@ struct ResumeCase {
 TEST_F(Manager, QueuesOnlyChunksNotFlaggedOneAndCountsTheDoneBytes)
 {
     const uint32_t threeChunks = 2 * CHUNK_SIZE + 100;
+    // clang-format off
     const ResumeCase cases[] = {
         {"no resume file", threeChunks, {}, {0, 1, 2}, 0},
         {"chunks 0 and 1 done", threeChunks, {{0, 1}, {1, 1}}, {2}, 2 * CHUNK_SIZE},
@@ -61,6 +62,7 @@ TEST_F(Manager, QueuesOnlyChunksNotFlaggedOneAndCountsTheDoneBytes)
         {"flags beyond the count", CHUNK_SIZE + 1, {{2, 1}, {3, 1}, {1023, 1}}, {0, 1}, 0},
         {"values other than 1", threeChunks, {{0, 2}, {1, 0xFF}}, {0, 1, 2}, 0},
     };
+    // clang-format on
     for (const ResumeCase& c : cases) {
         SCOPED_TRACE(c.name);
         m_flags = ChunkFlagTable();

@@ -12,6 +12,7 @@ struct NameCase {
     Verdict verdict;
 };
 
+// clang-format off
 const NameCase WIDE_NAMES[] = {
     {L"client.zip",       PLAIN},
     {L"客户端 v1.zip",    PLAIN},
@@ -52,6 +53,7 @@ const NameCase WIDE_NAMES[] = {
     {L"CONIN$",           REFUSED},
     {L"conout$.txt",      REFUSED},
 };
+// clang-format on
 
 TEST(PlainName, ANameWithoutReservedCharactersDevicesOrATrailingDotOrBlankIsPlain)
 {
@@ -64,6 +66,7 @@ TEST(PlainName, ANameWithoutReservedCharactersDevicesOrATrailingDotOrBlankIsPlai
 // players' machines): a trail byte 0x5C is part of a character, not a "\".
 TEST(PlainName, AnsiNamesAndFoldersAreCheckedOnTheirUtf16Form)
 {
+    // clang-format off
     struct { const char* text; Verdict name; Verdict folder; } cases[] = {
         {"client.zip",        PLAIN,   PLAIN},
         {"乗车 包.zip",       PLAIN,   PLAIN},
@@ -77,6 +80,7 @@ TEST(PlainName, AnsiNamesAndFoldersAreCheckedOnTheirUtf16Form)
         {"res/x. /y",         REFUSED, REFUSED},
         {"cut\x81",           REFUSED, REFUSED},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(IsPlainAnsiName(c.text), c.name == PLAIN) << "name \"" << c.text << "\"";
         EXPECT_EQ(IsPlainAnsiFolder(c.text), c.folder == PLAIN) << "folder \"" << c.text << "\"";

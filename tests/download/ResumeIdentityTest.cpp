@@ -27,6 +27,7 @@ TEST(ResumeIdentity, MatchesOnlyTheExactTextItWasSavedWith)
     std::string path = scene.Dir().File(kResumeIdentityFile);
     const std::string identity = "res,client.zip,5," + DIGEST;
     enum Verdict { MATCH, NOMATCH };
+    // clang-format off
     struct { const char* row; const char* stored; Verdict verdict; } cases[] = {
         {"same record",        nullptr,                                       MATCH},
         {"other size",         "res,client.zip,6,0123456789abcdef0123456789abcdef",  NOMATCH},
@@ -36,6 +37,7 @@ TEST(ResumeIdentity, MatchesOnlyTheExactTextItWasSavedWith)
         {"a line end more",    "res,client.zip,5,0123456789abcdef0123456789abcdef\r\n", NOMATCH},
         {"empty file",         "",                                                   NOMATCH},
     };
+    // clang-format on
     for (const auto& c : cases) {
         ASSERT_TRUE(SaveResumeIdentity(path.c_str(), c.stored ? c.stored : identity)) << c.row;
         EXPECT_EQ(ResumeIdentityMatches(path.c_str(), identity), c.verdict == MATCH) << "row " << c.row;

@@ -43,6 +43,7 @@ protected:
 
 TEST_F(ServerWatchTest, LeavesAFailingServerAndGivesUpWhenNeitherServes)
 {
+    // clang-format off
     const Scenario scenarios[] = {
         {"deliveries keep the server", FALLBACK,
          {{19999, DELIVERY, PRIMARY, SERVING}, {19999, DELIVERY, PRIMARY, SERVING},
@@ -70,6 +71,7 @@ TEST_F(ServerWatchTest, LeavesAFailingServerAndGivesUpWhenNeitherServes)
         {"whole file from the other server", FALLBACK,
          {{0, FALLBACK_WHOLE_FILE, PRIMARY, SERVING}, {20000, QUIET, PRIMARY, SERVING}}},
     };
+    // clang-format on
     for (const Scenario& scenario : scenarios) {
         ServerWatch watch;
         watch.SetCurrent(PRIMARY);

@@ -21,6 +21,7 @@ TEST_P(SplitStringCases, Pieces)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitStringCases,
+    // clang-format off
     ::testing::Values(
         SplitCase{"res/mini,client.zip,1048576,0123", ",", 10,
                   {"res/mini", "client.zip", "1048576", "0123"}},
@@ -40,5 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"a,b,c", ",", 1, {"a", "b,c"}},
         // a skipped leading separator counts as a cut toward the limit
         SplitCase{",a,b", ",", 1, {"a,b"}}));
+    // clang-format on
 
 }  // namespace

@@ -21,11 +21,13 @@ TEST(CutAtLastBackslash, KeepsWhatComesBeforeTheLastBackslashOrRefuses)
         bool cut;
         const char* after;
     };
+    // clang-format off
     const Row rows[] = {
         {"C:\\Games\\brisk-kesto", true,  "C:\\Games"},
         {"C:\\Games\\",            true,  "C:\\Games"},
         {"no-backslash",           false, "no-backslash"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         std::string path = row.path;

@@ -21,6 +21,7 @@ struct ControlRow {
     const char* text;
 };
 
+// clang-format off
 const ControlRow kControls[] = {
     {IDC_BTN_CLOSE, "Button", WS_VISIBLE | WS_TABSTOP, 0, {457, 19, 15, 12}, ""},
     {IDC_PROGRESS_DOWNLOAD, "msctls_progress32", WS_VISIBLE, 0, {17, 313, 251, 9}, ""},
@@ -33,6 +34,7 @@ const ControlRow kControls[] = {
     {IDC_LBL_ACTIVITY_PERCENT, "Static", WS_VISIBLE | WS_GROUP | SS_LEFT, WS_EX_TRANSPARENT, {47, 278, 83, 8}, "0.0.0.0"},
     {IDC_LBL_DOWNLOAD_PERCENT, "Static", WS_VISIBLE | WS_GROUP | SS_LEFT, WS_EX_TRANSPARENT, {163, 278, 115, 13}, "0.0.0.0"},
 };
+// clang-format on
 
 class TemplateTest : public ::testing::Test {
 protected:

@@ -31,6 +31,7 @@ struct DriveCase {
 
 TEST_F(FakeDrives, TheFixedDriveWithMostFreeSpaceHoldsTheInstallFolder)
 {
+    // clang-format off
     const DriveCase cases[] = {
         {"most free wins", {{"C:\\", DRIVE_FIXED, true, 10 * GB}, {"D:\\", DRIVE_FIXED, true, 20 * GB}},
          "D:\\CalvornWebGame\\brisk-kesto\\"},
@@ -53,6 +54,7 @@ TEST_F(FakeDrives, TheFixedDriveWithMostFreeSpaceHoldsTheInstallFolder)
          "E:\\CalvornWebGame\\brisk-kesto\\"},
         {"empty list", {}, "C:\\CalvornWebGame\\brisk-kesto\\"},
     };
+    // clang-format on
     for (const DriveCase& c : cases) {
         UseFakeDrives(c.drives);
         MainWindowProbe dlg;

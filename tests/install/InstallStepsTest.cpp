@@ -211,10 +211,12 @@ TEST_F(InstallRun, AFailedInstallIsReportedInExactlyOneBox)
         const char* caption;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {"folder not made",   true,  u8"异常",     nullptr},
         {"extraction failed", false, "WARNING!", u8"游戏安装失败,请检查磁盘空间后重新运行程序"},
     };
+    // clang-format on
     ASSERT_TRUE(WriteWholeFile(m_start + "\\game.zip", BuildZip({Stored("../escape.txt", "x")})));
     CreateDirectoryA(m_scratch.File("CalvornWebGame").c_str(), nullptr);
     for (const Case& c : cases) {
@@ -249,12 +251,14 @@ TEST_F(InstallRun, FailedExtractionPlacesNothingAndKeepsThePackage)
         const char* logLine;
     };
     const std::string good = ReadWholeFile(m_start + "\\game.zip");
+    // clang-format off
     const Case cases[] = {
         {"disk too small", good,                                     4000,       "[ERROR]:磁盘空间不足"},
         {"refused name",   BuildZip({Stored("Launcher.exe", "launcher"),
                                      Stored("../escape.txt", "x")}), 1ull << 40, "[NORMAL]:解压失败"},
         {"truncated",      good.substr(0, good.size() - 30),         1ull << 40, "[NORMAL]:解压失败"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteWholeFile(m_start + "\\game.zip", c.package)) << c.what;
         UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, c.freeBytes}});

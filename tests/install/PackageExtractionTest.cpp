@@ -218,11 +218,13 @@ TEST_F(Extraction, FreeSpaceOfTheDestinationDriveIsCheckedBeforeAnyWrite)
     const std::vector<ZipEntry> entries = {Stored("a.txt", std::string(3000, 'a')),
                                            Deflated("game/b.bin", PatternBytes(5000, 2))};
     const long long needed = 8000;
+    // clang-format off
     const Case cases[] = {
         {"one byte short", needed - 1, REFUSED},
         {"nothing free",   0,          REFUSED},
         {"exactly enough", needed,     UNPACKED},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScratchDir scratch("room");
         std::string dest = scratch.File("dest") + "\\";

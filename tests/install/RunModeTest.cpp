@@ -12,12 +12,14 @@ struct ModeCase {
 
 TEST(RunMode, OnlyTheExactWordSelectsTheUninstaller)
 {
+    // clang-format off
     const ModeCase cases[] = {
         {"uninstall", true},   {"", false},          {nullptr, false},
         {"UNINSTALL", false},  {"Uninstall", false}, {"uninstall ", false},
         {" uninstall", false}, {"uninstall x", false}, {"\"uninstall\"", false},
         {"uninstal", false},   {"uninstall\t", false}, {"-uninstall", false},
     };
+    // clang-format on
     for (const ModeCase& c : cases)
         EXPECT_EQ(IsUninstallCommandLine(c.tail), c.uninstall) << (c.tail ? c.tail : "(null)");
 }

@@ -55,11 +55,13 @@ std::vector<std::string> FileLines(const std::string& path)
 TEST(LogWriter, FiltersByMaximumLevelAndWritesCrLfLines)
 {
     struct Case { int maxLevel; std::vector<std::string> expected; };
+    // clang-format off
     const Case cases[] = {
         {2, {"00:00:05 [NORMAL]:minus", "00:00:05 [ERROR]:zero", "00:00:05 [WARNING]:one",
              "00:00:05 [NORMAL]:two"}},
         {0, {"00:00:05 [NORMAL]:minus", "00:00:05 [ERROR]:zero"}},
     };
+    // clang-format on
     ScratchDir dir("log");
     for (const Case& c : cases) {
         std::string path = dir.File("filter.log");

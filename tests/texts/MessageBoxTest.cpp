@@ -39,10 +39,12 @@ TEST(MessageBoxDoor, ATaskModalBoxHasAnOkButtonAndTheIconAskedFor)
         const char* caption;
         UINT icon;
     };
+    // clang-format off
     const Row rows[] = {
         {kManifestFailed,  kCaptionWarning, MB_ICONWARNING},
         {kPackageMissing,  kCaptionError,   MB_ICONERROR},
     };
+    // clang-format on
     MessageBoxRecorder recorder;
     for (const Row& row : rows) ShowTaskModalBox(row.text, row.caption, row.icon);
     ASSERT_EQ(recorder.Boxes().size(), 2u);

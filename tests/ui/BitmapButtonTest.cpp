@@ -125,6 +125,7 @@ TEST_F(BitmapButtonTest, PictureChosenForEachStateAndHover)
         UINT state;
         int picture;
     };
+    // clang-format off
     const Row rows[] = {
         {false, 0, Normal},
         {true, 0, Hover},
@@ -137,6 +138,7 @@ TEST_F(BitmapButtonTest, PictureChosenForEachStateAndHover)
         {true, ODS_FOCUS, Hover},
         {true, ODS_FOCUS | ODS_SELECTED, Pressed},
     };
+    // clang-format on
     // Each picture has its own plate colour at the probe pixel.
     COLORREF plates[4];
     for (int i = 0; i < 4; ++i)

@@ -58,6 +58,7 @@ std::vector<std::string> ExpectedRegion(const std::vector<std::string>& lines)
 
 TEST(BuildRegionFromImage, RegionHoldsExactlyTheNonKeyPixels)
 {
+    // clang-format off
     const RegionCase cases[] = {
         {"no key pixel: the full rectangle", 32, {"xxxx", "xxxx", "xxxx"}},
         {"all key: empty", 32, {"kkkk", "kkkk"}},
@@ -67,6 +68,7 @@ TEST(BuildRegionFromImage, RegionHoldsExactlyTheNonKeyPixels)
         {"alpha byte alone does not matter", 32, {"xaax", "aaaa"}},
         {"24 bits per pixel, odd width with padded lines", 24, {"xkx", "kxk", "xxk"}},
     };
+    // clang-format on
     for (const RegionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const int width = static_cast<int>(c.lines[0].size());

@@ -228,6 +228,7 @@ TEST(HtmlScript, SplitOffTokenCutsAtTheFirstDelimiterAndRemovesOneCharacterOfIt)
         const char* token;
         const char* rest;
     };
+    // clang-format off
     const Row rows[] = {
         // source          delimiters  trim         match         token       rest
         {"a,b",            ",",        KEEP_BLANKS, ONE_OF,       "a",        "b"},
@@ -242,6 +243,7 @@ TEST(HtmlScript, SplitOffTokenCutsAtTheFirstDelimiterAndRemovesOneCharacterOfIt)
         // A double-byte character whose second byte is "\" is not split.
         {"\x95\x5c\\z",      "\\",       KEEP_BLANKS, ONE_OF,       "\x95\x5c", "z"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "source \"" << row.source << "\", delimiters \""
                                         << row.delimiters << "\"");

@@ -33,9 +33,11 @@ struct Options {
 
 int ButtonId(const std::wstring& name)
 {
+    // clang-format off
     static const std::map<std::wstring, int> ids = {
         {L"OK", IDOK},         {L"CANCEL", IDCANCEL}, {L"YES", IDYES}, {L"NO", IDNO},
         {L"ABORT", IDABORT},   {L"RETRY", IDRETRY},   {L"IGNORE", IDIGNORE}, {L"NONE", 0}};
+    // clang-format on
     auto it = ids.find(name);
     return it == ids.end() ? -1 : it->second;
 }
