@@ -41,8 +41,8 @@ bool Report(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
     if (ms.empty()) return false;
-    std::printf("%s %zu median %.3f ms p95 %.3f ms max %.3f ms\n", what, ms.size(), ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100], ms.back());
+    std::printf("%s %zu median %.3f ms p95 %.3f ms max %.3f ms\n", what, ms.size(),
+                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
     return true;
 }
 
@@ -52,7 +52,9 @@ double SinceProcessCreation()
     FILETIME created, exited, kernel, user, now;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     GetSystemTimeAsFileTime(&now);
-    auto ticks = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    auto ticks = [](const FILETIME& t) {
+        return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
     return double(ticks(now) - ticks(created)) / 10000.0;
 }
 
@@ -77,7 +79,10 @@ public:
         resumeRewrites.push_back(TimeOf([&] { SaveResumeFile(); }));
         std::string text = m_lblActivityPercent.GetWindowText();
         labelRepaints.push_back(TimeOf([&] { m_lblActivityPercent.SetWindowText(text.c_str()); }));
-        windowRepaints.push_back(TimeOf([&] { InvalidateRect(nullptr, FALSE); UpdateWindow(); }));
+        windowRepaints.push_back(TimeOf([&] {
+            InvalidateRect(nullptr, FALSE);
+            UpdateWindow();
+        }));
     }
     std::vector<double> ticks, resumeRewrites, labelRepaints, windowRepaints;
     double initStart = 0, initEnd = 0, firstTick = 0;
@@ -98,8 +103,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     Report("  part: resume file rewrite", dlg.resumeRewrites);
     Report("  part: one label repainted", dlg.labelRepaints);
     Report("  apart: whole window repainted", dlg.windowRepaints);
-    std::printf("  start: process created -> window initialisation %.0f ms, initialisation %.0f ms, "
-                "-> first tick %.0f ms\n",
-                dlg.initStart, dlg.initEnd - dlg.initStart, dlg.firstTick - dlg.initEnd);
+    std::printf(
+        "  start: process created -> window initialisation %.0f ms, initialisation %.0f ms, "
+        "-> first tick %.0f ms\n",
+        dlg.initStart, dlg.initEnd - dlg.initStart, dlg.firstTick - dlg.initEnd);
     return 0;
 }

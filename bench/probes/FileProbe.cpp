@@ -38,8 +38,9 @@ void Report(const char* what, std::vector<double> ms)
 HANDLE PresizedFile(const std::string& path, DWORD size)
 {
     DeleteFileA(path.c_str());
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) std::exit(2);
     SetFilePointer(file, static_cast<LONG>(size), nullptr, FILE_BEGIN);
     SetEndOfFile(file);
@@ -76,7 +77,8 @@ std::vector<double> CopyOnTwoThreads(const std::vector<char>& buffer, DWORD chun
     CloseHandle(file);
     ViewCopier copiers[2] = {{mapping, &buffer, 0, chunks, {}}, {mapping, &buffer, 1, chunks, {}}};
     HANDLE threads[2];
-    for (int i = 0; i < 2; ++i) threads[i] = CreateThread(nullptr, 0, CopyEveryOtherChunk, &copiers[i], 0, nullptr);
+    for (int i = 0; i < 2; ++i)
+        threads[i] = CreateThread(nullptr, 0, CopyEveryOtherChunk, &copiers[i], 0, nullptr);
     WaitForMultipleObjects(2, threads, TRUE, INFINITE);
     for (HANDLE thread : threads) CloseHandle(thread);
     CloseHandle(mapping);

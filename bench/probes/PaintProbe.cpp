@@ -66,7 +66,8 @@ HBITMAP MakePicture(HDC screen)
     void* bits = nullptr;
     HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (picture)
-        for (int i = 0; i < kWidth * kHeight; ++i) static_cast<DWORD*>(bits)[i] = DWORD(i * 2654435761u);
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            static_cast<DWORD*>(bits)[i] = DWORD(i * 2654435761u);
     return picture;
 }
 
@@ -103,20 +104,22 @@ HRGN ShapedRegion()
 
 void MeasureWindow(const char* kind, bool shaped, bool children, int repeats)
 {
-    HWND window = CreateWindowExW(0, L"PaintProbe", L"paint probe", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
-                                  kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        CreateWindowExW(0, L"PaintProbe", L"paint probe", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                        kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) {
         std::printf("%s: no window\n", kind);
         return;
     }
     if (shaped) SetWindowRgn(window, ShapedRegion(), TRUE);  // the window owns the region
     for (int i = 0; children && i < 8; ++i)
-        CreateWindowExW(0, L"STATIC", L"50%", WS_CHILD | WS_VISIBLE, 100 + i * 60, 400, 50, 14, window,
-                        nullptr, nullptr, nullptr);
+        CreateWindowExW(0, L"STATIC", L"50%", WS_CHILD | WS_VISIBLE, 100 + i * 60, 400, 50, 14,
+                        window, nullptr, nullptr, nullptr);
     UpdateWindow(window);
     Pump();
     std::printf("%s:\n", kind);
-    Report("  label spot (115x13) copied from the picture", TimeRepaints(window, &kLabelSpot, repeats));
+    Report("  label spot (115x13) copied from the picture",
+           TimeRepaints(window, &kLabelSpot, repeats));
     g_drawNothing = true;
     Report("  label spot, paint that draws nothing", TimeRepaints(window, &kLabelSpot, repeats));
     g_drawNothing = false;

@@ -35,8 +35,8 @@ void Probe(const char* what, const std::string& folder, int count)
         DeleteFileA(link.c_str());
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-16s median %7.1f ms  max %7.1f ms  (%d shortcuts)\n", what, ms[ms.size() / 2], ms.back(),
-                count);
+    std::printf("%-16s median %7.1f ms  max %7.1f ms  (%d shortcuts)\n", what, ms[ms.size() / 2],
+                ms.back(), count);
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ int main(int argc, char** argv)
     }
     curl_easy_cleanup(curl);
     std::sort(ms.begin(), ms.end());
-    std::printf("%-38s median %7.3f ms  p95 %7.3f ms  (%zu)\n", "2 MiB range, libcurl in this process",
-                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.size());
+    std::printf("%-38s median %7.3f ms  p95 %7.3f ms  (%zu)\n",
+                "2 MiB range, libcurl in this process", ms[ms.size() / 2], ms[ms.size() * 95 / 100],
+                ms.size());
     return 0;
 }

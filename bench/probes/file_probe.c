@@ -44,7 +44,7 @@ static int presized(const char* path, size_t size)
 struct copier {
     int fd, first, chunks;
     const char* buffer;
-    double* ms;  /* one per chunk of this thread */
+    double* ms; /* one per chunk of this thread */
 };
 
 static void* copy_every_other_chunk(void* argument)
@@ -65,9 +65,11 @@ static void* copy_every_other_chunk(void* argument)
 static void copy_on_two_threads(const char* buffer, int chunks, double* ms)
 {
     int fd = presized("probe-two.tmp", (size_t)chunks * CHUNK);
-    struct copier copiers[2] = {{fd, 0, chunks, buffer, ms}, {fd, 1, chunks, buffer, ms + (chunks + 1) / 2}};
+    struct copier copiers[2] = {{fd, 0, chunks, buffer, ms},
+                                {fd, 1, chunks, buffer, ms + (chunks + 1) / 2}};
     pthread_t threads[2];
-    for (int i = 0; i < 2; ++i) pthread_create(&threads[i], NULL, copy_every_other_chunk, &copiers[i]);
+    for (int i = 0; i < 2; ++i)
+        pthread_create(&threads[i], NULL, copy_every_other_chunk, &copiers[i]);
     for (int i = 0; i < 2; ++i) pthread_join(threads[i], NULL);
     close(fd);
     unlink("probe-two.tmp");

@@ -18,5 +18,8 @@ std::string Overridden(const char* name, const char* builtIn)
 }  // namespace
 
 std::string PrimaryServerRoot() { return Overridden("VARNEL_PRIMARY_ROOT", VARNEL_PRIMARY_ROOT); }
-std::string FallbackServerRoot() { return Overridden("VARNEL_FALLBACK_ROOT", VARNEL_FALLBACK_ROOT); }
+std::string FallbackServerRoot()
+{
+    return Overridden("VARNEL_FALLBACK_ROOT", VARNEL_FALLBACK_ROOT);
+}
 std::string LoginPageAddress() { return Overridden("VARNEL_LOGIN_URL", VARNEL_LOGIN_URL); }

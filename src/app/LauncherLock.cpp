@@ -16,7 +16,8 @@ std::string LockName()
 
 }  // namespace
 
-LauncherLock::LauncherLock() : m_mutex(CreateMutexA(nullptr, FALSE, LockName().c_str())), m_held(true)
+LauncherLock::LauncherLock()
+    : m_mutex(CreateMutexA(nullptr, FALSE, LockName().c_str())), m_held(true)
 {
     // A mutex made by another user's elevated launcher may deny us access.
     DWORD error = GetLastError();

@@ -13,7 +13,8 @@ constexpr const char* LOGGED_IN_MARKER = "DeDerar.azav";
 // "-DownLoadEnter" + "-url=" + the address when it holds the marker. Blanks,
 // tabs and double quotes in the address are percent-encoded so that it stays
 // one argument; the text grows as needed.
-std::string BuildLauncherParameters(const std::string& startFolder, const std::string& completedUrl);
+std::string BuildLauncherParameters(const std::string& startFolder,
+                                    const std::string& completedUrl);
 
 // Percent-encodes the characters that could split or unquote a command-line argument.
 std::string EncodeUrlForCommandLine(const std::string& url);

@@ -19,8 +19,7 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
       m_bInstallFailureReported(FALSE),
       m_fetchThreadId(0),
       m_installThreadId(0)
-{
-}
+{}
 
 CVarnelDlg::~CVarnelDlg()
 {

@@ -64,8 +64,8 @@ public:
     static DWORD WINAPI FetchThreadProc(LPVOID param);
     void StartOrSkipDownload();  // fetch thread
     BOOL PackageFileExists() const;
-    void CheckPartialFile();     // fetch thread
-    void StartDownload();        // fetch thread
+    void CheckPartialFile();  // fetch thread
+    void StartDownload();     // fetch thread
     void LoadResumeFile();
     void SaveResumeFile();
     void UpdateActivityBar();
@@ -151,18 +151,18 @@ protected:
     // Written by the fetch thread before the download starts; the
     // install thread reads it after m_bPackageReady.
     std::unique_ptr<DownloadTask> m_pTask;
-    ChunkFlagTable m_chunkFlags;          // window thread and fetch thread, never at once
+    ChunkFlagTable m_chunkFlags;  // window thread and fetch thread, never at once
     // Written by LoadResumeFile (window thread) and CheckPartialFile (fetch
     // thread, before the download starts); read by the timer.
     std::atomic<BOOL> m_bResumeFound;
-    std::ofstream m_resumeFile;           // "DownloadFileflg.cfg", opened per rewrite
-    uint32_t m_totalBytes;                // window thread only
-    uint32_t m_doneBytes;                 // window thread only
+    std::ofstream m_resumeFile;  // "DownloadFileflg.cfg", opened per rewrite
+    uint32_t m_totalBytes;       // window thread only
+    uint32_t m_doneBytes;        // window thread only
     // Flags with one writer each, polled by the timer: stored with release
     // after the data they announce, loaded with acquire.
-    std::atomic<BOOL> m_bPackageReady;    // fetch thread (package present) or timer
-    std::atomic<BOOL> m_bInstallDone;     // install thread, its last write on success
-    std::atomic<BOOL> m_bInstallFailed;   // install thread, its last write on failure
+    std::atomic<BOOL> m_bPackageReady;   // fetch thread (package present) or timer
+    std::atomic<BOOL> m_bInstallDone;    // install thread, its last write on success
+    std::atomic<BOOL> m_bInstallFailed;  // install thread, its last write on failure
     // Install thread, before m_bInstallFailed: the failure has shown its own
     // box (a folder that could not be made), so the timer shows none.
     std::atomic<BOOL> m_bInstallFailureReported;
@@ -182,7 +182,7 @@ protected:
     CHandle m_hInstallThread;
     DWORD m_installThreadId;
     CHtmlCtrl m_webPage;
-    std::string m_expectedMd5;            // manifest field 3, fetch thread
+    std::string m_expectedMd5;  // manifest field 3, fetch thread
     // Install folder, ending with "\" (set by the install thread before
     // m_bInstallDone); the uninstaller sets it without the final "\".
     std::string m_installDir;

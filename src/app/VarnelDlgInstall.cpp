@@ -16,10 +16,7 @@
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 
-std::string CVarnelDlg::PickInstallDrive()
-{
-    return ChooseInstallDrive(InstallDriveQueries());
-}
+std::string CVarnelDlg::PickInstallDrive() { return ChooseInstallDrive(InstallDriveQueries()); }
 
 std::string CVarnelDlg::BuildInstallFolder()
 {
@@ -68,7 +65,8 @@ DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
         dlg->AddDesktopLoginShortcut(kLauncherName);
     }
     if (!folderMade) dlg->m_bInstallFailureReported.store(TRUE, std::memory_order_relaxed);
-    (installed ? dlg->m_bInstallDone : dlg->m_bInstallFailed).store(TRUE, std::memory_order_release);
+    (installed ? dlg->m_bInstallDone : dlg->m_bInstallFailed)
+        .store(TRUE, std::memory_order_release);
     dlg->PromptTick();  // the timer acts on the outcome at once, not a period later
     return 1;
 }

@@ -44,7 +44,10 @@ void CVarnelDlg::StartWorker(LPTHREAD_START_ROUTINE body, CHandle& handle, DWORD
         id = 0;
 }
 
-void CVarnelDlg::StartFetchThread() { StartWorker(FetchThreadProc, m_hFetchThread, m_fetchThreadId); }
+void CVarnelDlg::StartFetchThread()
+{
+    StartWorker(FetchThreadProc, m_hFetchThread, m_fetchThreadId);
+}
 
 void CVarnelDlg::StartInstallThread()
 {
@@ -80,22 +83,20 @@ std::string CVarnelDlg::PackagePath() const
     return m_pTask ? JoinPath(CurrentFolderPath(), m_pTask->fileName) : "";
 }
 
-BOOL CVarnelDlg::PackageFileExists() const
-{
-    return m_pTask && PathExists(m_pTask->fileName);
-}
+BOOL CVarnelDlg::PackageFileExists() const { return m_pTask && PathExists(m_pTask->fileName); }
 
 void CVarnelDlg::StartOrSkipDownload()
 {
     if (PackageFileExists()) {
         // A package left in the folder may be stale or damaged: it is accepted
         // only when it matches the manifest, else fetched afresh.
-        if (CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5) == PackageCheck::Accepted) {
+        if (CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5) ==
+            PackageCheck::Accepted) {
             m_bPackageReady = TRUE;
             return;
         }
-        WriteLog(LOG_WARNING, "Package does not match the manifest, downloading again : " +
-                                  m_pTask->fileName);
+        WriteLog(LOG_WARNING,
+                 "Package does not match the manifest, downloading again : " + m_pTask->fileName);
         DeleteFileA(PackagePath().c_str());
     }
     CheckPartialFile();
@@ -146,7 +147,8 @@ void CVarnelDlg::SaveResumeFile()
 {
     // The C run time opens it shared for reading and writing.
     m_resumeFile.open(kResumeTableFile, std::ios::binary | std::ios::trunc);
-    m_resumeFile.write(reinterpret_cast<const char*>(m_chunkFlags.flags), sizeof m_chunkFlags.flags);
+    m_resumeFile.write(reinterpret_cast<const char*>(m_chunkFlags.flags),
+                       sizeof m_chunkFlags.flags);
     m_resumeFile.close();
 }
 
@@ -204,8 +206,8 @@ bool CVarnelDlg::UpdateDownloadBar()
         SetPercentLabel(m_lblDownloadPercent, 0);
         return false;
     }
-    DownloadBarTick tick =
-        NextDownloadBar(s_rampPercent, m_bResumeFound, m_totalBytes, m_doneBytes, m_downloadBar.GetPos());
+    DownloadBarTick tick = NextDownloadBar(s_rampPercent, m_bResumeFound, m_totalBytes, m_doneBytes,
+                                           m_downloadBar.GetPos());
     if (tick.changed) {
         m_downloadBar.SetPos(tick.position);
         if (tick.shrank) InvalidateUnder(m_downloadBar);
@@ -268,7 +270,8 @@ void CVarnelDlg::ReportFailedInstall()
     // Back to idle; the verified package stays in the start folder, so the
     // next start installs it without downloading.
     SetLabelText(m_lblStatus, kStatusIdle);
-    if (!m_bInstallFailureReported) ShowTaskModalBox(kInstallFailed, kCaptionWarning, MB_ICONWARNING);
+    if (!m_bInstallFailureReported)
+        ShowTaskModalBox(kInstallFailed, kCaptionWarning, MB_ICONWARNING);
 }
 
 void CVarnelDlg::OnStartClicked()

@@ -85,8 +85,8 @@ bool CVarnelDlg::ResumeFromTempCopy()
     if (programFolder.empty() || tempFolder.empty()) return false;
     if (!CutAtLastBackslash(programFolder)) return false;
     char trace[1024];
-    std::snprintf(trace, sizeof trace, "longTmpFilePath=%s, processFilePath=%s",
-                  tempFolder.c_str(), programFolder.c_str());
+    std::snprintf(trace, sizeof trace, "longTmpFilePath=%s, processFilePath=%s", tempFolder.c_str(),
+                  programFolder.c_str());
     OutputDebugStringA(trace);
     if (!IsSameFolder(programFolder, tempFolder)) return false;
     // Stage A made the temp folder the current directory before starting us.
@@ -115,8 +115,8 @@ bool CVarnelDlg::RelaunchFromTemp()
     SetCurrentDirectoryA(tempFolder.c_str());
     // By its full path: a bare name is looked up in this program's own folder
     // first, which would start the installed copy again instead of the temp one.
-    HINSTANCE started = ShellExecuteA(nullptr, "open", tempCopy.c_str(), kUninstallArguments,
-                                      nullptr, SW_SHOW);
+    HINSTANCE started =
+        ShellExecuteA(nullptr, "open", tempCopy.c_str(), kUninstallArguments, nullptr, SW_SHOW);
     return reinterpret_cast<INT_PTR>(started) > 32;
 }
 

@@ -123,7 +123,8 @@ void CVarnelDlg::PromptTick()
 
 void CVarnelDlg::LayoutControls()
 {
-    for (CProgressST* bar : {&m_activityBar, &m_downloadBar}) bar->SetPatternBitmap(IDB_PROGRESS_PATTERN, TRUE);
+    for (CProgressST* bar : {&m_activityBar, &m_downloadBar})
+        bar->SetPatternBitmap(IDB_PROGRESS_PATTERN, TRUE);
     MoveTo(m_activityBar, kActivityBar);
     MoveTo(m_downloadBar, kDownloadBar);
     for (CProgressST* bar : {&m_activityBar, &m_downloadBar}) {
@@ -188,14 +189,9 @@ BOOL CVarnelDlg::OnCommand(WPARAM wp, LPARAM lp)
     case IDC_BTN_CLOSE:  // also Escape and the system close command
         OnCloseClicked();
         return TRUE;
-    case IDC_BTN_MINIMIZE:
-        ShowWindow(SW_MINIMIZE);
-        return TRUE;
-    case IDC_BTN_START:
-        OnStartClicked();
-        return TRUE;
-    default:
-        return CImageDialog::OnCommand(wp, lp);
+    case IDC_BTN_MINIMIZE: ShowWindow(SW_MINIMIZE); return TRUE;
+    case IDC_BTN_START: OnStartClicked(); return TRUE;
+    default: return CImageDialog::OnCommand(wp, lp);
     }
 }
 

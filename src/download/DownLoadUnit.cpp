@@ -44,8 +44,7 @@ std::string ChunkLabel(const ChunkJob& chunk)
 }  // namespace
 
 DownLoadUnit::DownLoadUnit(DownloadManager* manager) : m_curl(curl_easy_init()), m_manager(manager)
-{
-}
+{}
 
 DownLoadUnit::~DownLoadUnit() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
 
@@ -83,12 +82,9 @@ void DownLoadUnit::Run()
 uint32_t DownLoadUnit::NextPause(uint32_t pause, Turn turn)
 {
     switch (turn) {
-    case Turn::Delivered:
-        return kTurnPauseMs;
-    case Turn::Failed:
-        return pause < kLongestPauseMs / 2 ? pause * 2 : kLongestPauseMs;
-    default:
-        return pause;  // an idle turn says nothing about the server
+    case Turn::Delivered: return kTurnPauseMs;
+    case Turn::Failed: return pause < kLongestPauseMs / 2 ? pause * 2 : kLongestPauseMs;
+    default: return pause;  // an idle turn says nothing about the server
     }
 }
 
@@ -165,14 +161,17 @@ void DownLoadUnit::SetTransferOptions(const std::string& url, const ChunkJob& ch
     SetOption(curl, CURLOPT_BUFFERSIZE, kReceiveReadSize, "curl_easy_setopt(CURLOPT_BUFFERSIZE)");
     // A stalled server must not hold the unit: no byte for s_stallSeconds
     // (or no connection in that time) fails the attempt.
-    SetOption(curl, CURLOPT_CONNECTTIMEOUT, s_stallSeconds, "curl_easy_setopt(CURLOPT_CONNECTTIMEOUT)");
+    SetOption(curl, CURLOPT_CONNECTTIMEOUT, s_stallSeconds,
+              "curl_easy_setopt(CURLOPT_CONNECTTIMEOUT)");
     SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L, "curl_easy_setopt(CURLOPT_LOW_SPEED_LIMIT)");
-    SetOption(curl, CURLOPT_LOW_SPEED_TIME, s_stallSeconds, "curl_easy_setopt(CURLOPT_LOW_SPEED_TIME)");
+    SetOption(curl, CURLOPT_LOW_SPEED_TIME, s_stallSeconds,
+              "curl_easy_setopt(CURLOPT_LOW_SPEED_TIME)");
     // The transfer-info callback ends a transfer at a stop, or when it is no
     // use any more.
     SetOption(curl, CURLOPT_XFERINFOFUNCTION, &DownLoadUnit::OnTransferInfo,
               "curl_easy_setopt(CURLOPT_XFERINFOFUNCTION)");
-    SetOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this), "curl_easy_setopt(CURLOPT_XFERINFODATA)");
+    SetOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this),
+              "curl_easy_setopt(CURLOPT_XFERINFODATA)");
     SetOption(curl, CURLOPT_NOPROGRESS, 0L, "curl_easy_setopt(CURLOPT_NOPROGRESS)");
 }
 
@@ -219,7 +218,10 @@ bool DownLoadUnit::CopyToFile(ChunkJob& chunk)
     return true;
 }
 
-uint32_t& DownLoadUnit::ReceivedCount() { return *reinterpret_cast<uint32_t*>(m_buffer.get() + CHUNK_SIZE); }
+uint32_t& DownLoadUnit::ReceivedCount()
+{
+    return *reinterpret_cast<uint32_t*>(m_buffer.get() + CHUNK_SIZE);
+}
 
 size_t DownLoadUnit::WriteToBuffer(char* data, size_t size, size_t count, void* buffer)
 {
@@ -230,7 +232,7 @@ size_t DownLoadUnit::WriteToBuffer(char* data, size_t size, size_t count, void* 
     size_t kept = offered < room ? offered : room;
     std::memcpy(bytes + received, data, kept);
     received += static_cast<uint32_t>(offered);  // surplus still counts: no false match
-    return kept == offered ? offered : 0;       // 0 ends a transfer that overflows
+    return kept == offered ? offered : 0;        // 0 ends a transfer that overflows
 }
 
 bool DownLoadUnit::AnsiToUtf8(const std::string& ansi, std::string& utf8)
@@ -254,7 +256,8 @@ bool DownLoadUnit::AnsiToUtf8(const std::string& ansi, std::string& utf8)
     return true;
 }
 
-bool DownLoadUnit::BuildChunkUrl(const ChunkJob& chunk, const std::string& root, std::string& url) const
+bool DownLoadUnit::BuildChunkUrl(const ChunkJob& chunk, const std::string& root,
+                                 std::string& url) const
 {
     CURL* curl = static_cast<CURL*>(m_curl);
     const DownloadTask& task = *chunk.job->task;

@@ -93,7 +93,8 @@ private:
     void* m_curl = nullptr;  // CURL*: used only by this unit's thread
     std::unique_ptr<WorkerThread> m_thread;
     DownloadManager* m_manager;
-    std::unique_ptr<char[]> m_buffer;  // kBufferSize bytes from Start to Stop; the unit's thread only
+    std::unique_ptr<char[]>
+        m_buffer;  // kBufferSize bytes from Start to Stop; the unit's thread only
     // The current attempt, for the transfer-info callback (unit's thread):
     // the server switch it was made under, whether the package has more than
     // one chunk (a whole-file reply is then useless), bytes seen so far.

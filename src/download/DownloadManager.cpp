@@ -33,10 +33,7 @@ void PushBack(std::list<ChunkJob*>& queue, CriticalSection& lock, ChunkJob* chun
     queue.push_back(chunk);
 }
 
-void CloseMapping(DownloadJob* job)
-{
-    CHandle(std::exchange(job->mapping, nullptr)).Close();
-}
+void CloseMapping(DownloadJob* job) { CHandle(std::exchange(job->mapping, nullptr)).Close(); }
 
 }  // namespace
 

@@ -20,7 +20,8 @@ void ShowError(const char* text) { ShowTaskModalBox(text, kCaptionError, MB_ICON
 bool HasRoomFor(const std::string& directory, uint32_t size)
 {
     ULARGE_INTEGER available = {};
-    if (!DownloadManager::s_getDiskFreeSpace(directory.c_str(), &available, nullptr, nullptr)) return true;
+    if (!DownloadManager::s_getDiskFreeSpace(directory.c_str(), &available, nullptr, nullptr))
+        return true;
     return available.QuadPart >= 2ull * size;
 }
 

@@ -22,7 +22,8 @@ bool IsDeviceName(const std::wstring& name)
         return false;
     wchar_t digit = stem[3];
     // Superscript one, two and three count as digits here too.
-    return (digit >= L'0' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3;
+    return (digit >= L'0' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 ||
+           digit == 0x00B3;
 }
 
 }  // namespace

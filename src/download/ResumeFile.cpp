@@ -11,8 +11,8 @@ namespace {
 
 CFileHandle OpenShared(const char* path, DWORD access, DWORD disposition)
 {
-    return CFileHandle(CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    return CFileHandle(CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace

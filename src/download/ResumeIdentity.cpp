@@ -33,7 +33,8 @@ bool SaveResumeIdentity(const char* path, const std::string& identity)
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid()) return false;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, identity.data(), static_cast<DWORD>(identity.size()), &written, nullptr);
+    BOOL ok =
+        WriteFile(file, identity.data(), static_cast<DWORD>(identity.size()), &written, nullptr);
     return ok && written == identity.size();
 }
 

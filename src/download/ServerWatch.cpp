@@ -41,7 +41,9 @@ void ServerWatch::NoteDelivery() { m_lastDelivery = s_tickCount(); }
 void ServerWatch::NoteRangeIgnored(const std::string& root)
 {
     ScopedLock held(m_lock);
-    int server = root == m_roots[m_current] ? m_current : root == m_roots[OtherIndex()] ? OtherIndex() : -1;
+    int server = root == m_roots[m_current]      ? m_current
+                 : root == m_roots[OtherIndex()] ? OtherIndex()
+                                                 : -1;
     if (server < 0 || m_ignoresRanges[server]) return;
     m_ignoresRanges[server] = true;
     WriteLog(LOG_ERROR, "Server ignores byte ranges : " + root);

@@ -5,8 +5,7 @@
 bool RegisterBrowserPlaceholderClass()
 {
     static bool registered = false;
-    if (registered)
-        return true;
+    if (registered) return true;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = ::DefWindowProcA;

@@ -9,8 +9,7 @@ BOOL CButton::Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent
 
 BOOL CButton::OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
 {
-    if (msg != WM_DRAWITEM)
-        return CWnd::OnChildNotify(msg, wp, lp, result);
+    if (msg != WM_DRAWITEM) return CWnd::OnChildNotify(msg, wp, lp, result);
     DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lp));
     *result = TRUE;
     return TRUE;

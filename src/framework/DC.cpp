@@ -10,8 +10,7 @@ BOOL CDC::CreateCompatibleDC(HDC dc)
 
 BOOL CDC::DeleteDC()
 {
-    if (m_hDC == nullptr || !m_owned)
-        return FALSE;
+    if (m_hDC == nullptr || !m_owned) return FALSE;
     BOOL ok = ::DeleteDC(m_hDC);
     m_hDC = nullptr;
     m_owned = false;

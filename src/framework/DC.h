@@ -91,8 +91,7 @@ public:
     // Puts the old object back now; the destructor then does nothing.
     void Restore()
     {
-        if (m_old != nullptr && m_old != HGDI_ERROR)
-            ::SelectObject(m_dc, m_old);
+        if (m_old != nullptr && m_old != HGDI_ERROR) ::SelectObject(m_dc, m_old);
         m_old = nullptr;
     }
 

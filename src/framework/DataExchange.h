@@ -10,8 +10,7 @@ class CDataExchange {
 public:
     CDataExchange(CWnd* dlgWnd, BOOL saveAndValidate)
         : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlgWnd)
-    {
-    }
+    {}
 
     BOOL m_bSaveAndValidate;
     CWnd* m_pDlgWnd;

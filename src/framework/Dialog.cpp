@@ -9,26 +9,22 @@ namespace {
 
 // Everything is handled in the window procedure the dialog was given at
 // creation; the dialog manager's own handling stays the default.
-INT_PTR CALLBACK PassiveDialogProc(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
+INT_PTR CALLBACK PassiveDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 bool IsInputMessage(UINT msg)
 {
-    return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
+    return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) ||
+           (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
 }
 
-} // namespace
+}  // namespace
 
 BOOL WalkPreTranslateTree(HWND top, MSG* msg)
 {
     for (HWND wnd = msg->hwnd; wnd != nullptr; wnd = ::GetParent(wnd)) {
         CWnd* object = CWnd::FromHandlePermanent(wnd);
-        if (object != nullptr && object->PreTranslateMessage(msg))
-            return TRUE;
-        if (wnd == top)
-            break;
+        if (object != nullptr && object->PreTranslateMessage(msg)) return TRUE;
+        if (wnd == top) break;
     }
     return FALSE;
 }
@@ -37,8 +33,7 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_pPare
 
 CDialog::~CDialog()
 {
-    if (m_hWnd != nullptr && !m_modalRunning)
-        ::DestroyWindow(m_hWnd);
+    if (m_hWnd != nullptr && !m_modalRunning) ::DestroyWindow(m_hWnd);
 }
 
 HWND CDialog::CreateFromTemplate(UINT templateId, HWND owner)
@@ -55,8 +50,7 @@ HWND CDialog::CreateFromTemplate(UINT templateId, HWND owner)
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent)
 {
-    if (m_hWnd != nullptr)
-        return FALSE;
+    if (m_hWnd != nullptr) return FALSE;
     m_nIDHelp = templateId;
     m_pParentWnd = parent;
     return CreateFromTemplate(templateId, parent != nullptr ? parent->m_hWnd : nullptr) != nullptr;
@@ -64,27 +58,23 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
 
 INT_PTR CDialog::DoModal()
 {
-    if (m_hWnd != nullptr)
-        return -1;
+    if (m_hWnd != nullptr) return -1;
     HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
     bool ownerDisabled = owner != nullptr && ::IsWindowEnabled(owner);
-    if (ownerDisabled)
-        ::EnableWindow(owner, FALSE);
+    if (ownerDisabled) ::EnableWindow(owner, FALSE);
     m_modalRunning = true;
     m_endModal = false;
     m_modalResult = -1;
     if (CreateFromTemplate(m_nIDHelp, owner) != nullptr) {
-        if (!m_endModal)
-            ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+        if (!m_endModal) ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
         RunModalLoop();
         if (m_hWnd != nullptr)
-            ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                           SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+            ::SetWindowPos(
+                m_hWnd, nullptr, 0, 0, 0, 0,
+                SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
     }
-    if (ownerDisabled)
-        ::EnableWindow(owner, TRUE);
-    if (m_hWnd != nullptr)
-        ::DestroyWindow(m_hWnd);
+    if (ownerDisabled) ::EnableWindow(owner, TRUE);
+    if (m_hWnd != nullptr) ::DestroyWindow(m_hWnd);
     m_modalRunning = false;
     return m_modalResult;
 }
@@ -98,8 +88,7 @@ void CDialog::RunModalLoop()
             ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
             break;
         }
-        if (got == -1)
-            break;
+        if (got == -1) break;
         if (!WalkPreTranslateTree(m_hWnd, &msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
@@ -110,8 +99,7 @@ void CDialog::RunModalLoop()
 void CDialog::EndDialog(int result)
 {
     m_modalResult = result;
-    if (m_hWnd == nullptr)
-        return;
+    if (m_hWnd == nullptr) return;
     if (m_modalRunning) {
         m_endModal = true;
         ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
@@ -122,15 +110,13 @@ void CDialog::EndDialog(int result)
 
 BOOL CDialog::PreTranslateMessage(MSG* msg)
 {
-    if (m_hWnd == nullptr || !IsInputMessage(msg->message))
-        return FALSE;
+    if (m_hWnd == nullptr || !IsInputMessage(msg->message)) return FALSE;
     return ::IsDialogMessageA(m_hWnd, msg);
 }
 
 LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_INITDIALOG)
-        return OnInitDialog();
+    if (msg == WM_INITDIALOG) return OnInitDialog();
     return CWnd::WindowProc(msg, wp, lp);
 }
 
@@ -142,8 +128,7 @@ BOOL CDialog::OnInitDialog()
 
 BOOL CDialog::OnCommand(WPARAM wp, LPARAM)
 {
-    if (HIWORD(wp) != BN_CLICKED)
-        return FALSE;
+    if (HIWORD(wp) != BN_CLICKED) return FALSE;
     switch (LOWORD(wp)) {
     case IDOK: OnOK(); return TRUE;
     case IDCANCEL: OnCancel(); return TRUE;
@@ -157,7 +142,4 @@ void CDialog::OnOK()
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel()
-{
-    EndDialog(IDCANCEL);
-}
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }

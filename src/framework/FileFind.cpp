@@ -15,8 +15,7 @@ BOOL CFileFind::FindFile(LPCSTR pattern)
 
 BOOL CFileFind::FindNextFile()
 {
-    if (!m_hasNext)
-        return FALSE;
+    if (!m_hasNext) return FALSE;
     m_current = m_next;
     m_hasNext = ::FindNextFileA(m_find, &m_next) != FALSE;
     return m_hasNext;
@@ -41,5 +40,6 @@ ULONGLONG CFileFind::GetLength() const
 
 BOOL CFileFind::IsDots() const
 {
-    return IsDirectory() && (strcmp(m_current.cFileName, ".") == 0 || strcmp(m_current.cFileName, "..") == 0);
+    return IsDirectory() &&
+           (strcmp(m_current.cFileName, ".") == 0 || strcmp(m_current.cFileName, "..") == 0);
 }

@@ -24,7 +24,10 @@ public:
     // The folder of the pattern followed by the file name.
     std::string GetFilePath() const { return m_root + m_current.cFileName; }
     ULONGLONG GetLength() const;
-    BOOL IsDirectory() const { return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    BOOL IsDirectory() const
+    {
+        return (m_current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
     // A junction or symbolic link: its content lies elsewhere.
     BOOL IsReparsePoint() const
     {

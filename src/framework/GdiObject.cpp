@@ -16,8 +16,7 @@ HGDIOBJ CGdiObject::Detach()
 
 BOOL CGdiObject::DeleteObject()
 {
-    if (m_hObject == nullptr)
-        return FALSE;
+    if (m_hObject == nullptr) return FALSE;
     BOOL ok = ::DeleteObject(m_hObject);
     m_hObject = nullptr;
     return ok;
@@ -33,32 +32,17 @@ BOOL CBitmap::CreateCompatibleBitmap(HDC dc, int width, int height)
     return Attach(::CreateCompatibleBitmap(dc, width, height));
 }
 
-int CBitmap::GetBitmap(BITMAP* info) const
-{
-    return ::GetObjectA(m_hObject, sizeof(BITMAP), info);
-}
+int CBitmap::GetBitmap(BITMAP* info) const { return ::GetObjectA(m_hObject, sizeof(BITMAP), info); }
 
 BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom)
 {
     return Attach(::CreateRectRgn(left, top, right, bottom));
 }
 
-int CRgn::CombineRgn(HRGN a, HRGN b, int mode)
-{
-    return ::CombineRgn(*this, a, b, mode);
-}
+int CRgn::CombineRgn(HRGN a, HRGN b, int mode) { return ::CombineRgn(*this, a, b, mode); }
 
-BOOL CRgn::PtInRegion(int x, int y) const
-{
-    return ::PtInRegion(*this, x, y);
-}
+BOOL CRgn::PtInRegion(int x, int y) const { return ::PtInRegion(*this, x, y); }
 
-BOOL CPalette::CreatePalette(const LOGPALETTE* palette)
-{
-    return Attach(::CreatePalette(palette));
-}
+BOOL CPalette::CreatePalette(const LOGPALETTE* palette) { return Attach(::CreatePalette(palette)); }
 
-BOOL CPalette::CreateHalftonePalette(HDC dc)
-{
-    return Attach(::CreateHalftonePalette(dc));
-}
+BOOL CPalette::CreateHalftonePalette(HDC dc) { return Attach(::CreateHalftonePalette(dc)); }

@@ -23,20 +23,18 @@ bool StartGdiplus()
 std::wstring Widen(LPCSTR text)
 {
     int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
+    if (length <= 0) return std::wstring();
     std::vector<wchar_t> wide(static_cast<size_t>(length));
     ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
     return std::wstring(wide.data());
 }
 
-} // namespace
+}  // namespace
 
 BOOL CImage::Create(int width, int height, int bpp)
 {
     Destroy();
-    if (width <= 0 || height <= 0 || (bpp != 24 && bpp != 32))
-        return FALSE;
+    if (width <= 0 || height <= 0 || (bpp != 24 && bpp != 32)) return FALSE;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -46,8 +44,7 @@ BOOL CImage::Create(int width, int height, int bpp)
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap == nullptr)
-        return FALSE;
+    if (bitmap == nullptr) return FALSE;
     Attach(bitmap);
     return TRUE;
 }
@@ -75,8 +72,7 @@ void CImage::Attach(HBITMAP bitmap)
 
 HBITMAP CImage::Detach()
 {
-    while (m_dcUsers > 0)
-        ReleaseDC();
+    while (m_dcUsers > 0) ReleaseDC();
     HBITMAP bitmap = m_bitmap;
     m_bitmap = nullptr;
     m_width = m_height = m_bpp = m_pitch = 0;
@@ -87,28 +83,26 @@ HBITMAP CImage::Detach()
 void CImage::Destroy()
 {
     HBITMAP bitmap = Detach();
-    if (bitmap != nullptr)
-        ::DeleteObject(bitmap);
+    if (bitmap != nullptr) ::DeleteObject(bitmap);
 }
 
 void CImage::LoadFromResource(HINSTANCE instance, UINT id)
 {
     Destroy();
-    HANDLE bitmap = ::LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    HANDLE bitmap =
+        ::LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     Attach(static_cast<HBITMAP>(bitmap));
 }
 
 // Copies a decoded GDI+ bitmap line by line into a new section.
 static HRESULT CopyFromGdiplus(CImage& image, Gdiplus::Bitmap& source)
 {
-    if (source.GetLastStatus() != Gdiplus::Ok)
-        return E_FAIL;
+    if (source.GetLastStatus() != Gdiplus::Ok) return E_FAIL;
     int width = static_cast<int>(source.GetWidth());
     int height = static_cast<int>(source.GetHeight());
     bool alpha = Gdiplus::IsAlphaPixelFormat(source.GetPixelFormat()) != FALSE;
     int bpp = alpha ? 32 : 24;
-    if (!image.Create(width, height, bpp))
-        return E_FAIL;
+    if (!image.Create(width, height, bpp)) return E_FAIL;
     Gdiplus::Rect area(0, 0, width, height);
     Gdiplus::BitmapData data{};
     Gdiplus::PixelFormat format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
@@ -118,8 +112,10 @@ static HRESULT CopyFromGdiplus(CImage& image, Gdiplus::Bitmap& source)
     }
     size_t lineBytes = static_cast<size_t>(width) * static_cast<size_t>(bpp / 8);
     for (int y = 0; y < height; ++y) {
-        const BYTE* from = static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
-        BYTE* to = static_cast<BYTE*>(image.GetBits()) + static_cast<ptrdiff_t>(y) * image.GetPitch();
+        const BYTE* from =
+            static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
+        BYTE* to =
+            static_cast<BYTE*>(image.GetBits()) + static_cast<ptrdiff_t>(y) * image.GetPitch();
         memcpy(to, from, lineBytes);
     }
     source.UnlockBits(&data);
@@ -129,8 +125,7 @@ static HRESULT CopyFromGdiplus(CImage& image, Gdiplus::Bitmap& source)
 HRESULT CImage::Load(IStream* stream)
 {
     Destroy();
-    if (stream == nullptr || !StartGdiplus())
-        return E_FAIL;
+    if (stream == nullptr || !StartGdiplus()) return E_FAIL;
     Gdiplus::Bitmap source(stream);
     return CopyFromGdiplus(*this, source);
 }
@@ -138,16 +133,14 @@ HRESULT CImage::Load(IStream* stream)
 HRESULT CImage::Load(LPCSTR fileName)
 {
     Destroy();
-    if (fileName == nullptr || !StartGdiplus())
-        return E_FAIL;
+    if (fileName == nullptr || !StartGdiplus()) return E_FAIL;
     Gdiplus::Bitmap source(Widen(fileName).c_str());
     return CopyFromGdiplus(*this, source);
 }
 
 HDC CImage::GetDC() const
 {
-    if (m_bitmap == nullptr)
-        return nullptr;
+    if (m_bitmap == nullptr) return nullptr;
     if (m_dcUsers++ == 0) {
         m_dc = ::CreateCompatibleDC(nullptr);
         m_oldBitmap = ::SelectObject(m_dc, m_bitmap);
@@ -157,8 +150,7 @@ HDC CImage::GetDC() const
 
 void CImage::ReleaseDC() const
 {
-    if (m_dcUsers == 0 || --m_dcUsers > 0)
-        return;
+    if (m_dcUsers == 0 || --m_dcUsers > 0) return;
     ::SelectObject(m_dc, m_oldBitmap);
     ::DeleteDC(m_dc);
     m_dc = nullptr;
@@ -169,8 +161,7 @@ BOOL CImage::StretchBlt(HDC dest, int x, int y, int width, int height, int srcX,
                         int srcWidth, int srcHeight, DWORD rop) const
 {
     HDC source = GetDC();
-    if (source == nullptr)
-        return FALSE;
+    if (source == nullptr) return FALSE;
     BOOL ok = ::StretchBlt(dest, x, y, width, height, source, srcX, srcY, srcWidth, srcHeight, rop);
     ReleaseDC();
     return ok;
@@ -180,8 +171,7 @@ BOOL CImage::TransparentBlt(HDC dest, int x, int y, int width, int height, int s
                             int srcWidth, int srcHeight, UINT transparent) const
 {
     HDC source = GetDC();
-    if (source == nullptr)
-        return FALSE;
+    if (source == nullptr) return FALSE;
     BOOL ok = ::TransparentBlt(dest, x, y, width, height, source, srcX, srcY, srcWidth, srcHeight,
                                transparent);
     ReleaseDC();

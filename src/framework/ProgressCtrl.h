@@ -16,9 +16,15 @@ public:
     {
         return CWnd::Create(PROGRESS_CLASSA, nullptr, style, rect, parent, id);
     }
-    int SetPos(int pos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos))); }
+    int SetPos(int pos)
+    {
+        return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos)));
+    }
     int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
-    int OffsetPos(int delta) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
+    int OffsetPos(int delta)
+    {
+        return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta)));
+    }
     void SetRange(short lower, short upper)
     {
         SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper));
@@ -34,6 +40,9 @@ public:
         lower = range.iLow;
         upper = range.iHigh;
     }
-    int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
+    int SetStep(int step)
+    {
+        return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step)));
+    }
     int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };

@@ -10,8 +10,7 @@ struct CRuntimeClass {
     bool IsDerivedFrom(const CRuntimeClass* base) const
     {
         for (const CRuntimeClass* c = this; c != nullptr; c = c->m_pBaseClass) {
-            if (c == base)
-                return true;
+            if (c == base) return true;
         }
         return false;
     }

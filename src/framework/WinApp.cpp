@@ -10,15 +10,11 @@ namespace {
 CWinApp* g_app = nullptr;
 }
 
-CWinApp::CWinApp()
-{
-    g_app = this;
-}
+CWinApp::CWinApp() { g_app = this; }
 
 CWinApp::~CWinApp()
 {
-    if (g_app == this)
-        g_app = nullptr;
+    if (g_app == this) g_app = nullptr;
 }
 
 int CWinApp::Run()
@@ -33,35 +29,26 @@ int CWinApp::Run()
     return ExitInstance();
 }
 
-CWinApp* AfxGetApp()
-{
-    return g_app;
-}
+CWinApp* AfxGetApp() { return g_app; }
 
 HINSTANCE AfxGetInstanceHandle()
 {
-    if (g_app != nullptr && g_app->m_hInstance != nullptr)
-        return g_app->m_hInstance;
+    if (g_app != nullptr && g_app->m_hInstance != nullptr) return g_app->m_hInstance;
     return ::GetModuleHandleA(nullptr);
 }
 
-HINSTANCE AfxGetResourceHandle()
-{
-    return AfxGetInstanceHandle();
-}
+HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
 
 int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int cmdShow)
 {
     CWinApp* app = AfxGetApp();
-    if (app == nullptr)
-        return -1;
+    if (app == nullptr) return -1;
     app->m_hInstance = instance;
     app->m_lpCmdLine = cmdLine;
     app->m_nCmdShow = cmdShow;
     // No exception leaves the process's entry.
     try {
-        if (!app->InitInstance())
-            return app->ExitInstance();
+        if (!app->InitInstance()) return app->ExitInstance();
         return app->Run();
     } catch (const std::exception& e) {
         WriteLog(LOG_ERROR, std::string("application: ") + e.what());

@@ -26,10 +26,10 @@ LPCSTR PlainWindowClass()
     return kPlainClassName;
 }
 
-} // namespace
+}  // namespace
 
-BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
-                  CWnd* parent, UINT id, void*)
+BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id, void*)
 {
     return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id);
 }
@@ -37,14 +37,13 @@ BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                     const RECT& rect, CWnd* parent, UINT id)
 {
-    if (m_hWnd != nullptr)
-        return FALSE;
+    if (m_hWnd != nullptr) return FALSE;
     HookWindowCreate(this);
-    HWND wnd = ::CreateWindowExA(exStyle, className != nullptr ? className : PlainWindowClass(),
-                                 windowName, style, rect.left, rect.top, rect.right - rect.left,
-                                 rect.bottom - rect.top, parent != nullptr ? parent->m_hWnd : nullptr,
-                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                                 ::GetModuleHandleA(nullptr), nullptr);
+    HWND wnd = ::CreateWindowExA(
+        exStyle, className != nullptr ? className : PlainWindowClass(), windowName, style,
+        rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+        parent != nullptr ? parent->m_hWnd : nullptr,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleA(nullptr), nullptr);
     UnhookWindowCreate();
     if (wnd == nullptr) {
         m_hWnd = nullptr;  // creation failed after the hook attached us
@@ -55,15 +54,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
 
 BOOL CWnd::DestroyWindow()
 {
-    if (m_hWnd == nullptr)
-        return FALSE;
+    if (m_hWnd == nullptr) return FALSE;
     return ::DestroyWindow(m_hWnd);
 }
 
-CWnd* CWnd::GetParent() const
-{
-    return FromHandlePermanent(::GetParent(m_hWnd));
-}
+CWnd* CWnd::GetParent() const { return FromHandlePermanent(::GetParent(m_hWnd)); }
 
 BOOL CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
 {
@@ -97,8 +92,7 @@ static BOOL ModifyLong(HWND wnd, int index, DWORD remove, DWORD add, UINT swpFla
 {
     DWORD old = static_cast<DWORD>(::GetWindowLongPtrA(wnd, index));
     DWORD now = (old & ~remove) | add;
-    if (now == old)
-        return FALSE;
+    if (now == old) return FALSE;
     ::SetWindowLongPtrA(wnd, index, static_cast<LONG_PTR>(now));
     if (swpFlags != 0)
         ::SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
@@ -125,8 +119,7 @@ HICON CWnd::SetIcon(HICON icon, BOOL big)
 void CWnd::CenterWindow(CWnd* alternate)
 {
     HWND over = alternate != nullptr ? alternate->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
-    if (over == nullptr)
-        over = ::GetDesktopWindow();
+    if (over == nullptr) over = ::GetDesktopWindow();
     RECT area{};
     RECT own{};
     ::GetWindowRect(over, &area);

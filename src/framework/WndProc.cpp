@@ -15,12 +15,9 @@ const char kObjectProperty[] = "VarnelWndObject";
 thread_local CWnd* t_wndInit = nullptr;
 thread_local HHOOK t_cbtHook = nullptr;
 
-bool IsCtlColorMessage(UINT msg)
-{
-    return msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC;
-}
+bool IsCtlColorMessage(UINT msg) { return msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC; }
 
-} // namespace
+}  // namespace
 
 const CRuntimeClass CObject::classCObject = {"CObject", nullptr};
 const CRuntimeClass CWnd::classCWnd = {"CWnd", &CObject::classCObject};
@@ -28,15 +25,13 @@ const CRuntimeClass CWnd::classCWnd = {"CWnd", &CObject::classCObject};
 LRESULT CALLBACK VarnelWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
-    if (wnd == nullptr)
-        return ::DefWindowProcA(hwnd, msg, wp, lp);
+    if (wnd == nullptr) return ::DefWindowProcA(hwnd, msg, wp, lp);
     const CWnd::CurrentMessage outer = wnd->m_current;
     wnd->m_current = {msg, wp, lp};
     LRESULT result = 0;
     // No exception may return into Windows: report it and answer 0.
     try {
-        if (msg == WM_NCDESTROY)
-            return wnd->HandleNcDestroy(wp, lp);
+        if (msg == WM_NCDESTROY) return wnd->HandleNcDestroy(wp, lp);
         result = wnd->WindowProc(msg, wp, lp);
     } catch (const std::exception& e) {
         WriteLog(LOG_ERROR, std::string("window procedure: ") + e.what());
@@ -60,16 +55,13 @@ LRESULT CALLBACK VarnelCbtHook(int code, WPARAM wp, LPARAM lp)
 CWnd::~CWnd()
 {
     CWinApp* app = AfxGetApp();
-    if (app != nullptr && app->m_pMainWnd == this)
-        app->m_pMainWnd = nullptr;
-    if (m_hWnd != nullptr)
-        DetachRouting();
+    if (app != nullptr && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+    if (m_hWnd != nullptr) DetachRouting();
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND wnd)
 {
-    if (wnd == nullptr)
-        return nullptr;
+    if (wnd == nullptr) return nullptr;
     return static_cast<CWnd*>(::GetPropA(wnd, kObjectProperty));
 }
 
@@ -94,7 +86,8 @@ void CWnd::DetachRouting()
 
 BOOL CWnd::SubclassWindow(HWND wnd)
 {
-    if (m_hWnd != nullptr || wnd == nullptr || !::IsWindow(wnd) || FromHandlePermanent(wnd) != nullptr)
+    if (m_hWnd != nullptr || wnd == nullptr || !::IsWindow(wnd) ||
+        FromHandlePermanent(wnd) != nullptr)
         return FALSE;
     AttachRouting(wnd);
     return TRUE;
@@ -102,16 +95,14 @@ BOOL CWnd::SubclassWindow(HWND wnd)
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
 {
-    if (parent == nullptr)
-        return FALSE;
+    if (parent == nullptr) return FALSE;
     return SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(id)));
 }
 
 HWND CWnd::UnsubclassWindow()
 {
     HWND wnd = m_hWnd;
-    if (wnd != nullptr)
-        DetachRouting();
+    if (wnd != nullptr) DetachRouting();
     return wnd;
 }
 
@@ -141,23 +132,18 @@ LRESULT CWnd::HandleNcDestroy(WPARAM wp, LPARAM lp)
     return result;
 }
 
-LRESULT CWnd::Default()
-{
-    return DefWindowProc(m_current.msg, m_current.wp, m_current.lp);
-}
+LRESULT CWnd::Default() { return DefWindowProc(m_current.msg, m_current.wp, m_current.lp); }
 
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (m_pfnSuper != nullptr)
-        return ::CallWindowProcA(m_pfnSuper, m_hWnd, msg, wp, lp);
+    if (m_pfnSuper != nullptr) return ::CallWindowProcA(m_pfnSuper, m_hWnd, msg, wp, lp);
     return ::DefWindowProcA(m_hWnd, msg, wp, lp);
 }
 
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
 {
     LRESULT result = 0;
-    if (OnWndMsg(msg, wp, lp, &result))
-        return result;
+    if (OnWndMsg(msg, wp, lp, &result)) return result;
     return DefWindowProc(msg, wp, lp);
 }
 
@@ -174,11 +160,9 @@ BOOL CWnd::ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
 
 BOOL CWnd::OnChildNotify(UINT msg, WPARAM wp, LPARAM, LRESULT* result)
 {
-    if (!IsCtlColorMessage(msg))
-        return FALSE;
+    if (!IsCtlColorMessage(msg)) return FALSE;
     HBRUSH brush = CtlColor(reinterpret_cast<HDC>(wp), msg - WM_CTLCOLORMSGBOX);
-    if (brush == nullptr)
-        return FALSE;
+    if (brush == nullptr) return FALSE;
     *result = reinterpret_cast<LRESULT>(brush);
     return TRUE;
 }
@@ -192,7 +176,8 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
     case WM_ERASEBKGND: *result = OnEraseBkgnd(reinterpret_cast<HDC>(wp)); return TRUE;
     case WM_TIMER: OnTimer(wp); return TRUE;
     case WM_MOUSEMOVE:
-        OnMouseMove(static_cast<UINT>(wp), CPoint(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))));
+        OnMouseMove(static_cast<UINT>(wp),
+                    CPoint(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))));
         return TRUE;
     case WM_MOUSELEAVE: *result = OnMouseLeave(); return TRUE;
     case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wp), lp); return TRUE;
@@ -203,14 +188,11 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
         *result = OnMouseActivate(reinterpret_cast<HWND>(wp), LOWORD(lp), HIWORD(lp));
         return TRUE;
     case WM_COMMAND:
-        if (!OnCommand(wp, lp))
-            *result = Default();
+        if (!OnCommand(wp, lp)) *result = Default();
         return TRUE;
-    default:
-        break;
+    default: break;
     }
-    if (ReflectToChild(msg, wp, lp, result))
-        return TRUE;
+    if (ReflectToChild(msg, wp, lp, result)) return TRUE;
     return FALSE;
 }
 

@@ -9,8 +9,8 @@
 struct DriveQueries {
     DWORD(WINAPI* logicalDriveStrings)(DWORD bufferLength, LPSTR buffer);
     UINT(WINAPI* driveType)(LPCSTR root);
-    BOOL(WINAPI* diskFreeSpace)(LPCSTR root, PULARGE_INTEGER freeToCaller,
-                                PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
+    BOOL(WINAPI* diskFreeSpace)
+    (LPCSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
 };
 
 // The queries the install uses; the real system calls unless a test has

@@ -75,15 +75,9 @@ std::string DesktopLoginShortcutPath()
     return ShortcutPath(CSIDL_DESKTOPDIRECTORY, std::string("\\登陆") + kGameName + ".lnk");
 }
 
-std::string StartMenuLoginShortcutPath()
-{
-    return StartMenuShortcutPath("登陆");
-}
+std::string StartMenuLoginShortcutPath() { return StartMenuShortcutPath("登陆"); }
 
-std::string StartMenuUninstallShortcutPath()
-{
-    return StartMenuShortcutPath("卸载");
-}
+std::string StartMenuUninstallShortcutPath() { return StartMenuShortcutPath("卸载"); }
 
 void CreateShortcut(const std::string& linkPath, const std::string& workingFolder,
                     const std::string& targetName, const std::string& arguments)
@@ -98,8 +92,7 @@ void CreateShortcut(const std::string& linkPath, const std::string& workingFolde
                                 link.ReceiveVoid())))
         return;
     CComPtr<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid())))
-        return;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return;
     link->SetPath((workingFolder + targetName).c_str());
     link->SetArguments(arguments.c_str());
     link->SetWorkingDirectory(workingFolder.c_str());

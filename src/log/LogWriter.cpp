@@ -6,7 +6,7 @@ namespace {
 // Written on the window thread by construction and destruction only, while
 // no other thread writes; read by every writer thread afterwards.
 LogWriter* s_current = nullptr;
-}
+}  // namespace
 
 LogClockTime LogWriter::LocalClock()
 {
@@ -17,7 +17,10 @@ LogClockTime LogWriter::LocalClock()
 
 LogWriter::LogWriter(const std::string& fileName, int maxLevel, bool toStdout, bool toFile,
                      Clock clock)
-    : m_maxLevel(maxLevel), m_toStdout(toStdout), m_toFile(toFile), m_fileName(fileName),
+    : m_maxLevel(maxLevel),
+      m_toStdout(toStdout),
+      m_toFile(toFile),
+      m_fileName(fileName),
       m_clock(clock)
 {
     s_current = this;

@@ -9,8 +9,7 @@ BOOL CImageButton::LoadImages(UINT normal, UINT hover, UINT pressed, UINT disabl
     const UINT ids[] = {normal, hover, pressed, disabled};
     CImage* images[] = {&m_imgNormal, &m_imgHover, &m_imgPressed, &m_imgDisabled};
     for (int i = 0; i < 4; ++i) {
-        if (!LoadImageFromResource(ids[i], type, images[i]))
-            return FALSE;
+        if (!LoadImageFromResource(ids[i], type, images[i])) return FALSE;
     }
     return TRUE;
 }
@@ -20,8 +19,7 @@ BOOL CImageButton::LoadImages(LPCSTR normal, LPCSTR hover, LPCSTR pressed, LPCST
     const LPCSTR paths[] = {normal, hover, pressed, disabled};
     CImage* images[] = {&m_imgNormal, &m_imgHover, &m_imgPressed, &m_imgDisabled};
     for (int i = 0; i < 4; ++i) {
-        if (FAILED(images[i]->Load(paths[i])))
-            return FALSE;
+        if (FAILED(images[i]->Load(paths[i]))) return FALSE;
     }
     return TRUE;
 }

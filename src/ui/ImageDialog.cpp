@@ -6,25 +6,19 @@ const CRuntimeClass CImageDialog::classCImageDialog = {"CImageDialog", &CDialog:
 
 CImageDialog::CImageDialog(UINT templateId, CWnd* parent)
     : CDialog(templateId, parent), m_keyColour(kSkinKeyColour)
-{
-}
+{}
 
-CImageDialog::~CImageDialog()
-{
-    m_background.Destroy();
-}
+CImageDialog::~CImageDialog() { m_background.Destroy(); }
 
 BOOL CImageDialog::LoadBackground(UINT id, LPCSTR type)
 {
-    if (m_background.IsNull() && !LoadImageFromResource(id, type, &m_background))
-        return FALSE;
+    if (m_background.IsNull() && !LoadImageFromResource(id, type, &m_background)) return FALSE;
     return ShapeWindowToBackground();
 }
 
 BOOL CImageDialog::LoadBackground(LPCSTR path)
 {
-    if (FAILED(m_background.Load(path)))
-        return FALSE;
+    if (FAILED(m_background.Load(path))) return FALSE;
     return ShapeWindowToBackground();
 }
 
@@ -32,8 +26,7 @@ BOOL CImageDialog::ShapeWindowToBackground()
 {
     CRgn region;
     region.CreateRectRgn(0, 0, 0, 0);
-    if (!BuildRegionFromImage(&m_background, &region, m_keyColour))
-        return FALSE;
+    if (!BuildRegionFromImage(&m_background, &region, m_keyColour)) return FALSE;
     // The window owns the region from here on.
     SetWindowRgn(static_cast<HRGN>(region.Detach()), TRUE);
     MoveWindow(0, 0, m_background.GetWidth(), m_background.GetHeight(), TRUE);
@@ -42,8 +35,7 @@ BOOL CImageDialog::ShapeWindowToBackground()
 
 void CImageDialog::OnPaint()
 {
-    if (IsIconic())
-        return;
+    if (IsIconic()) return;
     CPaintDC dc(m_hWnd);
     CRect window;
     GetWindowRect(&window);

@@ -7,14 +7,12 @@ std::vector<std::pair<int, int>> FindNonKeyRuns(const uint8_t* line, int width, 
     int start = -1;
     for (int x = 0; x < width; ++x) {
         bool isKey = PixelColour(line + static_cast<size_t>(x) * bytesPerPixel) == key;
-        if (!isKey && start < 0)
-            start = x;
+        if (!isKey && start < 0) start = x;
         if (isKey && start >= 0) {
             runs.emplace_back(start, x);
             start = -1;
         }
     }
-    if (start >= 0)
-        runs.emplace_back(start, width);
+    if (start >= 0) runs.emplace_back(start, width);
     return runs;
 }

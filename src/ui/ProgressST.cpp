@@ -39,18 +39,17 @@ void MakePalette(HBITMAP bitmap, const DIBSECTION& section, CPalette& palette)
     palette.CreatePalette(logical);
 }
 
-} // namespace
+}  // namespace
 
 CProgressST::CProgressST()
     : m_nLower(0), m_nUpper(100), m_nRange(100), m_nStep(10), m_nPos(0), m_nWidth(0), m_nHeight(0)
-{
-}
+{}
 
 bool CProgressST::LoadPattern(LPCSTR bitmap)
 {
-    HANDLE loaded = ::LoadImageA(AfxGetInstanceHandle(), bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-    if (loaded == nullptr)
-        return false;
+    HANDLE loaded =
+        ::LoadImageA(AfxGetInstanceHandle(), bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    if (loaded == nullptr) return false;
     m_bmPattern.Attach(loaded);
     DIBSECTION section{};
     ::GetObjectA(loaded, sizeof(section), &section);
@@ -72,8 +71,7 @@ int CProgressST::SetPatternBitmap(LPCSTR bitmap, BOOL repaint)
             m_nHeight = info.bmHeight;
         }
     }
-    if (repaint == TRUE)
-        Invalidate(TRUE);
+    if (repaint == TRUE) Invalidate(TRUE);
     return result;
 }
 
@@ -100,8 +98,7 @@ int CProgressST::SetStep(int step)
 int CProgressST::StepIt()
 {
     m_nPos += m_nStep;
-    if (m_nPos > m_nUpper)
-        m_nPos = m_nPos + m_nLower - m_nUpper;
+    if (m_nPos > m_nUpper) m_nPos = m_nPos + m_nLower - m_nUpper;
     return CProgressCtrl::StepIt();
 }
 
@@ -127,14 +124,14 @@ void CProgressST::TilePattern(HDC target, HDC pattern, int width, int height) co
     int rows = height / m_nHeight + (height % m_nHeight != 0 ? 1 : 0);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column)
-            ::BitBlt(target, column * m_nWidth, row * m_nHeight, m_nWidth, m_nHeight, pattern, 0, 0, SRCCOPY);
+            ::BitBlt(target, column * m_nWidth, row * m_nHeight, m_nWidth, m_nHeight, pattern, 0, 0,
+                     SRCCOPY);
     }
 }
 
 void CProgressST::DrawFilled(HDC dc)
 {
-    if (m_bmPattern.IsNull() || m_nWidth <= 0 || m_nHeight <= 0)
-        return;
+    if (m_bmPattern.IsNull() || m_nWidth <= 0 || m_nHeight <= 0) return;
     CDC patternDC;
     patternDC.CreateCompatibleDC(dc);
     CSelectObject selectPattern(patternDC, m_bmPattern.GetSafeHandle());
@@ -161,7 +158,6 @@ void CProgressST::DrawFilled(HDC dc)
     if (!rect.IsRectEmpty())
         ::TransparentBlt(dc, 0, 0, rect.Width(), rect.Height(), offscreenDC, 0, 0, rect.Width(),
                          rect.Height(), kSkinKeyColour);
-    if (oldPalette != nullptr)
-        ::SelectPalette(dc, oldPalette, FALSE);
+    if (oldPalette != nullptr) ::SelectPalette(dc, oldPalette, FALSE);
     // The guards restore the selections before the contexts and bitmap go.
 }

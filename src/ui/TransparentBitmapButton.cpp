@@ -6,12 +6,12 @@
 const CRuntimeClass CTransparentBitmapButton::classCTransparentBitmapButton = {
     "CTransparentBitmapButton", &CImageButton::classCImageButton};
 
-CTransparentBitmapButton::TrackMouseEventFn CTransparentBitmapButton::s_trackMouseEvent = ::_TrackMouseEvent;
+CTransparentBitmapButton::TrackMouseEventFn CTransparentBitmapButton::s_trackMouseEvent =
+    ::_TrackMouseEvent;
 
 CTransparentBitmapButton::CTransparentBitmapButton()
     : m_textColor(RGB(0, 0, 0)), m_bDrawText(true), m_pCurrentImage(&m_imgNormal), m_bHover(FALSE)
-{
-}
+{}
 
 void CTransparentBitmapButton::PreSubclassWindow()
 {
@@ -35,8 +35,7 @@ const CImage* CTransparentBitmapButton::ChooseImage(UINT itemState) const
 void CTransparentBitmapButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
     m_pCurrentImage = ChooseImage(item->itemState);
-    if (m_pCurrentImage->IsNull())
-        return;
+    if (m_pCurrentImage->IsNull()) return;
     const CRect r(item->rcItem);
     HDC pictureDC = m_pCurrentImage->GetDC();  // borrowed for the copy and the caption
     ::TransparentBlt(item->hDC, r.left, r.top, r.Width(), r.Height(), pictureDC, r.left, r.top,
@@ -49,8 +48,7 @@ void CTransparentBitmapButton::DrawButtonText(LPDRAWITEMSTRUCT item, int offset,
 {
     CRect r(item->rcItem);
     r.left += offset;
-    if (!m_bDrawText || item->hDC == nullptr)
-        return;
+    if (!m_bDrawText || item->hDC == nullptr) return;
     r.top = r.top + (r.bottom - r.top) / 2 - 7;
     std::string caption = GetWindowText();
     ::SetTextColor(item->hDC, m_textColor);

@@ -1,13 +1,12 @@
 #include "ui/TransparentStatic.h"
 
 const CRuntimeClass CTransparentStatic::classCTransparentStatic = {"CTransparentStatic",
-                                                                    &CStatic::classCStatic};
+                                                                   &CStatic::classCStatic};
 
 CTransparentStatic::~CTransparentStatic()
 {
     // Deselect before the context goes, and the context before the bitmap.
-    if (m_oldBitmap != nullptr)
-        ::SelectObject(m_dcBackground, m_oldBitmap);
+    if (m_oldBitmap != nullptr) ::SelectObject(m_dcBackground, m_oldBitmap);
     m_dcBackground.DeleteDC();
     m_bmBackground.DeleteObject();
 }

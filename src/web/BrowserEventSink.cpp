@@ -20,8 +20,7 @@ const VARIANT& Target(const VARIANT& argument)
 std::string TextOf(const VARIANT& argument)
 {
     const VARIANT& value = Target(argument);
-    if (value.vt == VT_BSTR)
-        return AnsiFromWide(value.bstrVal);
+    if (value.vt == VT_BSTR) return AnsiFromWide(value.bstrVal);
     if (value.vt == (VT_BYREF | VT_BSTR) && value.pbstrVal != nullptr)
         return AnsiFromWide(*value.pbstrVal);
     return std::string();
@@ -43,8 +42,7 @@ std::vector<BYTE> BytesOf(const VARIANT& argument)
 {
     const VARIANT& value = Target(argument);
     std::vector<BYTE> bytes;
-    if (value.vt != (VT_ARRAY | VT_UI1) || value.parray == nullptr)
-        return bytes;
+    if (value.vt != (VT_ARRAY | VT_UI1) || value.parray == nullptr) return bytes;
     LONG low = 0, high = -1;
     SafeArrayGetLBound(value.parray, 1, &low);
     SafeArrayGetUBound(value.parray, 1, &high);
@@ -72,14 +70,9 @@ void StoreCancel(const VARIANT& argument, BOOL cancel)
 
 }  // namespace
 
-CBrowserEventSink::CBrowserEventSink(CBrowserEvents* events) : m_events(events)
-{
-}
+CBrowserEventSink::CBrowserEventSink(CBrowserEvents* events) : m_events(events) {}
 
-CBrowserEventSink::~CBrowserEventSink()
-{
-    Disconnect();
-}
+CBrowserEventSink::~CBrowserEventSink() { Disconnect(); }
 
 bool CBrowserEventSink::Connect(IUnknown* browser)
 {
@@ -88,8 +81,7 @@ bool CBrowserEventSink::Connect(IUnknown* browser)
         return false;
     HRESULT result = points->FindConnectionPoint(DIID_DWebBrowserEvents2, m_connection.Receive());
     points.Reset();
-    if (SUCCEEDED(result) && SUCCEEDED(m_connection->Advise(this, &m_cookie)))
-        return true;
+    if (SUCCEEDED(result) && SUCCEEDED(m_connection->Advise(this, &m_cookie))) return true;
     m_connection.Reset();
     return false;
 }
@@ -98,14 +90,12 @@ void CBrowserEventSink::Disconnect()
 {
     m_events = nullptr;
     CComPtr<IConnectionPoint> connection(std::move(m_connection));
-    if (connection)
-        connection->Unadvise(m_cookie);
+    if (connection) connection->Unadvise(m_cookie);
 }
 
 STDMETHODIMP CBrowserEventSink::QueryInterface(REFIID iid, void** object)
 {
-    if (object == nullptr)
-        return E_POINTER;
+    if (object == nullptr) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
         IsEqualIID(iid, DIID_DWebBrowserEvents2)) {
         *object = static_cast<IDispatch*>(this);
@@ -124,23 +114,20 @@ STDMETHODIMP_(ULONG) CBrowserEventSink::AddRef()
 STDMETHODIMP_(ULONG) CBrowserEventSink::Release()
 {
     LONG left = InterlockedDecrement(&m_references);
-    if (left == 0)
-        delete this;
+    if (left == 0) delete this;
     return static_cast<ULONG>(left);
 }
 
 STDMETHODIMP CBrowserEventSink::GetTypeInfoCount(UINT* count)
 {
-    if (count == nullptr)
-        return E_POINTER;
+    if (count == nullptr) return E_POINTER;
     *count = 0;
     return S_OK;
 }
 
 STDMETHODIMP CBrowserEventSink::GetTypeInfo(UINT, LCID, ITypeInfo** info)
 {
-    if (info != nullptr)
-        *info = nullptr;
+    if (info != nullptr) *info = nullptr;
     return E_NOTIMPL;
 }
 
@@ -150,11 +137,10 @@ STDMETHODIMP CBrowserEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DIS
 }
 
 // Every other event is acknowledged and ignored.
-STDMETHODIMP CBrowserEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
-                                       VARIANT*, EXCEPINFO*, UINT*)
+STDMETHODIMP CBrowserEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
+                                       EXCEPINFO*, UINT*)
 {
-    if (m_events == nullptr || params == nullptr)
-        return S_OK;
+    if (m_events == nullptr || params == nullptr) return S_OK;
     try {
         if (id == DISPID_BEFORENAVIGATE2 && params->cArgs == 7)
             BeforeNavigate2(*params);

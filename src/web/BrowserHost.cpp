@@ -32,9 +32,8 @@ public:
     }
     NavigationArgument(const void* bytes, DWORD length)
     {
-        SAFEARRAY* array = bytes != nullptr && length != 0
-                               ? SafeArrayCreateVector(VT_UI1, 0, length)
-                               : nullptr;
+        SAFEARRAY* array =
+            bytes != nullptr && length != 0 ? SafeArrayCreateVector(VT_UI1, 0, length) : nullptr;
         void* data = nullptr;
         if (array != nullptr && SUCCEEDED(SafeArrayAccessData(array, &data))) {
             memcpy(data, bytes, length);
@@ -55,17 +54,11 @@ private:
     VARIANT m_value = {};  // VT_EMPTY
 };
 
-bool IsSameOrChild(HWND parent, HWND window)
-{
-    return window == parent || IsChild(parent, window);
-}
+bool IsSameOrChild(HWND parent, HWND window) { return window == parent || IsChild(parent, window); }
 
 }  // namespace
 
-CBrowserHost::~CBrowserHost()
-{
-    Destroy();
-}
+CBrowserHost::~CBrowserHost() { Destroy(); }
 
 bool CBrowserHost::Create(HWND window, LPCSTR windowName, CControlSiteSource* siteSource,
                           CBrowserEvents* events)
@@ -74,11 +67,10 @@ bool CBrowserHost::Create(HWND window, LPCSTR windowName, CControlSiteSource* si
     RECT client = {};
     GetClientRect(window, &client);
     m_container.reset(new COleControlContainer(window, siteSource));
-    m_site = m_container->CreateControl(CLSID_WebBrowser, windowName, WS_CHILD | WS_VISIBLE,
-                                        client, kBrowserPaneId);
-    if (m_site == nullptr ||
-        FAILED(m_site->GetControlUnknown()->QueryInterface(IID_IWebBrowser2,
-                                                           m_browser.ReceiveVoid()))) {
+    m_site = m_container->CreateControl(CLSID_WebBrowser, windowName, WS_CHILD | WS_VISIBLE, client,
+                                        kBrowserPaneId);
+    if (m_site == nullptr || FAILED(m_site->GetControlUnknown()->QueryInterface(
+                                 IID_IWebBrowser2, m_browser.ReceiveVoid()))) {
         Destroy();
         return false;
     }
@@ -106,8 +98,7 @@ void CBrowserHost::Destroy()
 bool CBrowserHost::Navigate(LPCSTR url, DWORD flags, LPCSTR targetFrameName, LPCSTR headers,
                             const void* postData, DWORD postDataLength)
 {
-    if (!m_browser)
-        return false;
+    if (!m_browser) return false;
     NavigationArgument address(url), flagsValue(flags), target(targetFrameName),
         headersValue(headers), posted(postData, postDataLength);
     return SUCCEEDED(m_browser->Navigate2(address.Get(), flagsValue.Get(), target.Get(),
@@ -116,8 +107,7 @@ bool CBrowserHost::Navigate(LPCSTR url, DWORD flags, LPCSTR targetFrameName, LPC
 
 void CBrowserHost::Resize(int width, int height)
 {
-    if (m_site != nullptr)
-        m_site->MoveControl(RECT{0, 0, width, height});
+    if (m_site != nullptr) m_site->MoveControl(RECT{0, 0, width, height});
 }
 
 bool CBrowserHost::TranslateKey(MSG* message)

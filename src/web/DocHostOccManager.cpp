@@ -7,8 +7,7 @@
 COleControlSite* CDocHostOccManager::CreateSite(COleControlContainer* container)
 {
     CDocHostSite* site = new (std::nothrow) CDocHostSite(container);
-    if (site == nullptr)
-        return nullptr;
+    if (site == nullptr) return nullptr;
     site->m_handler = m_handler;
     return site;
 }

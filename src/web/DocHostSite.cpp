@@ -33,14 +33,14 @@ HRESULT Forward(Call call)
 
 CDocHostSite::CDocHostSite(COleControlContainer* container)
     : COleControlSite(container), m_xDocHostShowUI(this), m_xDocHostUIHandler(this)
-{
-}
+{}
 
 // A site made without a handler answers with the interface's defaults
 // rather than failing inside the browser.
 CHtml_Host_Handlers* CDocHostSite::Handler()
 {
-    static struct DefaultHandlers : CHtml_Host_Handlers {} s_defaults;
+    static struct DefaultHandlers : CHtml_Host_Handlers {
+    } s_defaults;
     return m_handler != nullptr ? m_handler : &s_defaults;
 }
 
@@ -53,10 +53,9 @@ const SiteInterfaceMap* CDocHostSite::GetInterfaceMap() const
 
 // ---- XDocHostShowUI ----
 
-STDMETHODIMP CDocHostSite::XDocHostShowUI::ShowMessage(HWND window, LPOLESTR text,
-                                                       LPOLESTR caption, DWORD type,
-                                                       LPOLESTR helpFile, DWORD helpContext,
-                                                       LRESULT* result)
+STDMETHODIMP CDocHostSite::XDocHostShowUI::ShowMessage(HWND window, LPOLESTR text, LPOLESTR caption,
+                                                       DWORD type, LPOLESTR helpFile,
+                                                       DWORD helpContext, LRESULT* result)
 {
     return Forward([&] {
         return m_site->Handler()->ShowMessage(window, text, caption, type, helpFile, helpContext,
@@ -136,9 +135,8 @@ STDMETHODIMP CDocHostSite::XDocHostUIHandler::TranslateAccelerator(LPMSG message
                                                                    const GUID* commandGroup,
                                                                    DWORD commandId)
 {
-    return Forward([&] {
-        return m_site->Handler()->TranslateAccelerator(message, commandGroup, commandId);
-    });
+    return Forward(
+        [&] { return m_site->Handler()->TranslateAccelerator(message, commandGroup, commandId); });
 }
 
 STDMETHODIMP CDocHostSite::XDocHostUIHandler::GetOptionKeyPath(LPOLESTR* key, DWORD reserved)

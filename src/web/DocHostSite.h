@@ -21,30 +21,32 @@ public:
     class XDocHostShowUI : public COleSitePart<IDocHostShowUI, CDocHostSite> {
     public:
         using COleSitePart::COleSitePart;
-        STDMETHOD(ShowMessage)(HWND window, LPOLESTR text, LPOLESTR caption, DWORD type,
-                               LPOLESTR helpFile, DWORD helpContext, LRESULT* result) override;
-        STDMETHOD(ShowHelp)(HWND window, LPOLESTR helpFile, UINT command, DWORD data,
-                            POINT mousePosition, IDispatch* objectHit) override;
+        STDMETHOD(ShowMessage)
+        (HWND window, LPOLESTR text, LPOLESTR caption, DWORD type, LPOLESTR helpFile,
+         DWORD helpContext, LRESULT* result) override;
+        STDMETHOD(ShowHelp)
+        (HWND window, LPOLESTR helpFile, UINT command, DWORD data, POINT mousePosition,
+         IDispatch* objectHit) override;
     };
 
     class XDocHostUIHandler : public COleSitePart<IDocHostUIHandler, CDocHostSite> {
     public:
         using COleSitePart::COleSitePart;
-        STDMETHOD(ShowContextMenu)(DWORD menuId, POINT* point, IUnknown* commandTarget,
-                                   IDispatch* object) override;
+        STDMETHOD(ShowContextMenu)
+        (DWORD menuId, POINT* point, IUnknown* commandTarget, IDispatch* object) override;
         STDMETHOD(GetHostInfo)(DOCHOSTUIINFO* info) override;
-        STDMETHOD(ShowUI)(DWORD id, IOleInPlaceActiveObject* activeObject,
-                          IOleCommandTarget* commandTarget, IOleInPlaceFrame* frame,
-                          IOleInPlaceUIWindow* document) override;
+        STDMETHOD(ShowUI)
+        (DWORD id, IOleInPlaceActiveObject* activeObject, IOleCommandTarget* commandTarget,
+         IOleInPlaceFrame* frame, IOleInPlaceUIWindow* document) override;
         STDMETHOD(HideUI)() override;
         STDMETHOD(UpdateUI)() override;
         STDMETHOD(EnableModeless)(BOOL enable) override;
         STDMETHOD(OnDocWindowActivate)(BOOL activate) override;
         STDMETHOD(OnFrameWindowActivate)(BOOL activate) override;
-        STDMETHOD(ResizeBorder)(LPCRECT border, IOleInPlaceUIWindow* window,
-                                BOOL frameWindow) override;
-        STDMETHOD(TranslateAccelerator)(LPMSG message, const GUID* commandGroup,
-                                        DWORD commandId) override;
+        STDMETHOD(ResizeBorder)
+        (LPCRECT border, IOleInPlaceUIWindow* window, BOOL frameWindow) override;
+        STDMETHOD(TranslateAccelerator)
+        (LPMSG message, const GUID* commandGroup, DWORD commandId) override;
         STDMETHOD(GetOptionKeyPath)(LPOLESTR* key, DWORD reserved) override;
         STDMETHOD(GetDropTarget)(IDropTarget* given, IDropTarget** replacement) override;
         STDMETHOD(GetExternal)(IDispatch** external) override;

@@ -23,16 +23,12 @@ const unsigned char* Bytes(const char* text)
 
 const CRuntimeClass CHtmlCtrl::classCHtmlCtrl = {"CHtmlCtrl", &CHtmlView::classCHtmlView};
 
-CHtmlCtrl::CHtmlCtrl()
-{
-    m_completedUrl[0] = '\0';
-}
+CHtmlCtrl::CHtmlCtrl() { m_completedUrl[0] = '\0'; }
 
 BOOL CHtmlCtrl::CreateOverPlaceholder(UINT id, CWnd* parent, CHtml_Host_Handlers* handler)
 {
     CStatic placeholder;
-    if (!placeholder.SubclassDlgItem(id, parent))
-        return FALSE;
+    if (!placeholder.SubclassDlgItem(id, parent)) return FALSE;
     RECT rect = {};
     placeholder.GetWindowRect(&rect);
     parent->ScreenToClient(&rect);
@@ -47,8 +43,7 @@ BOOL CHtmlCtrl::Create(LPCSTR className, LPCSTR windowName, DWORD style, const R
 {
     if (m_siteManager == nullptr) {
         m_siteManager = new (std::nothrow) CDocHostOccManager;
-        if (m_siteManager == nullptr)
-            return FALSE;
+        if (m_siteManager == nullptr) return FALSE;
         m_siteManager->m_handler = m_handler;
     }
     AfxEnableControlContainer(m_siteManager);
@@ -58,29 +53,23 @@ BOOL CHtmlCtrl::Create(LPCSTR className, LPCSTR windowName, DWORD style, const R
 BOOL CHtmlCtrl::CreateControlSite(COleControlContainer* container, COleControlSite** site, UINT,
                                   REFCLSID)
 {
-    if (m_siteManager == nullptr)
-        return FALSE;
+    if (m_siteManager == nullptr) return FALSE;
     *site = m_siteManager->CreateSite(container);
     return *site != nullptr;
 }
 
-std::string CHtmlCtrl::GetCompletedUrl() const
-{
-    return m_completedUrl;
-}
+std::string CHtmlCtrl::GetCompletedUrl() const { return m_completedUrl; }
 
 void CHtmlCtrl::DispatchAppLink(const char* text)
 {
     int command = atoi(text);
     const unsigned char* at = _mbschr(Bytes(text), '@');
     const char* argument = at != nullptr ? reinterpret_cast<const char*>(at) + 1 : " ";
-    if (m_handler != nullptr)
-        m_handler->OnAppLink(command, argument);
+    if (m_handler != nullptr) m_handler->OnAppLink(command, argument);
 }
 
 void CHtmlCtrl::OnBeforeNavigate2(LPCSTR url, DWORD flags, LPCSTR targetFrameName,
-                                  const std::vector<BYTE>& postedData, LPCSTR headers,
-                                  BOOL* cancel)
+                                  const std::vector<BYTE>& postedData, LPCSTR headers, BOOL* cancel)
 {
     if (_mbsnbicmp(Bytes(url), Bytes(kAppLinkScheme), kAppLinkSchemeLength) == 0) {
         DispatchAppLink(url + kAppLinkSchemeLength);
@@ -105,22 +94,19 @@ void CHtmlCtrl::OnDocumentComplete(LPCSTR url)
 // the browser while the windows exist.
 void CHtmlCtrl::OnDestroy()
 {
-    if (!m_createdOverPlaceholder)
-        return;
+    if (!m_createdOverPlaceholder) return;
     ReleaseBrowser();
     CWnd::OnDestroy();
 }
 
 int CHtmlCtrl::OnMouseActivate(HWND topLevel, UINT hitTest, UINT message)
 {
-    if (m_createdOverPlaceholder)
-        return CWnd::OnMouseActivate(topLevel, hitTest, message);
+    if (m_createdOverPlaceholder) return CWnd::OnMouseActivate(topLevel, hitTest, message);
     return CHtmlView::OnMouseActivate(topLevel, hitTest, message);
 }
 
 // A member of its owner is not deleted when its window goes.
 void CHtmlCtrl::PostNcDestroy()
 {
-    if (!m_createdOverPlaceholder)
-        CHtmlView::PostNcDestroy();
+    if (!m_createdOverPlaceholder) CHtmlView::PostNcDestroy();
 }

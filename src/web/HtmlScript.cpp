@@ -25,8 +25,7 @@ public:
     }
     ~ReversedArguments()
     {
-        for (VARIANT& value : m_values)
-            VariantClear(&value);
+        for (VARIANT& value : m_values) VariantClear(&value);
     }
     ReversedArguments(const ReversedArguments&) = delete;
     ReversedArguments& operator=(const ReversedArguments&) = delete;
@@ -42,8 +41,7 @@ SAFEARRAY* MakeArgumentArray(ReversedArguments& arguments)
 {
     std::vector<VARIANT>& values = arguments.Values();
     SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(values.size()));
-    if (array == nullptr)
-        return nullptr;
+    if (array == nullptr) return nullptr;
     for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
         if (FAILED(SafeArrayPutElement(array, &i, &values[i]))) {
             SafeArrayDestroy(array);
@@ -67,11 +65,9 @@ std::string ProgramName()
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string name = path;
     size_t slash = name.find_last_of('\\');
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
+    if (slash != std::string::npos) name.erase(0, slash + 1);
     size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
+    if (dot != std::string::npos) name.erase(dot);
     return name;
 }
 
@@ -79,8 +75,7 @@ std::string Trimmed(const std::string& text)
 {
     const char* space = " \t\r\n\v\f";
     size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
@@ -107,8 +102,8 @@ bool CHtmlScript::InvokeScriptFunction(const std::string& name,
                                        std::string* result)
 {
     ReversedArguments values(arguments);
-    DISPPARAMS params = {values.Values().data(), nullptr,
-                         static_cast<UINT>(values.Values().size()), 0};
+    DISPPARAMS params = {values.Values().data(), nullptr, static_cast<UINT>(values.Values().size()),
+                         0};
     return Call(name, params, result);
 }
 
@@ -118,8 +113,7 @@ bool CHtmlScript::InvokeScriptFunctionWithArray(const std::string& name,
 {
     ReversedArguments values(arguments);
     SAFEARRAY* array = MakeArgumentArray(values);
-    if (array == nullptr)
-        return false;
+    if (array == nullptr) return false;
     VARIANT parameter;
     VariantInit(&parameter);
     parameter.vt = VT_ARRAY | VT_VARIANT;
@@ -140,8 +134,7 @@ bool CHtmlScript::Call(const std::string& name, DISPPARAMS& params, std::string*
     std::wstring wideName = WideFromAnsi(name.c_str());
     LPOLESTR names[] = {&wideName[0]};
     DISPID id = DISPID_UNKNOWN;
-    HRESULT status =
-        m_scriptObject->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id);
+    HRESULT status = m_scriptObject->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id);
     if (FAILED(status)) {
         ReportScriptError(DescribeSystemError(static_cast<DWORD>(status)));
         return false;
@@ -150,8 +143,8 @@ bool CHtmlScript::Call(const std::string& name, DISPPARAMS& params, std::string*
     VariantInit(&value);
     EXCEPINFO exception = {};
     UINT argumentError = static_cast<UINT>(-1);
-    status = m_scriptObject->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &value,
-                                    &exception, &argumentError);
+    status = m_scriptObject->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &value, &exception,
+                                    &argumentError);
     FreeExceptionTexts(exception);
     if (FAILED(status)) {
         VariantClear(&value);
@@ -186,12 +179,10 @@ std::string CHtmlScript::SplitOffToken(std::string& source, const std::string& d
 std::string CHtmlScript::DescribeSystemError(DWORD code)
 {
     char* buffer = nullptr;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, LANG_SYSTEM_DEFAULT,
-                                  reinterpret_cast<char*>(&buffer), 0, nullptr);
-    if (length == 0 || buffer == nullptr)
-        return kNoSystemText;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, LANG_SYSTEM_DEFAULT, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    if (length == 0 || buffer == nullptr) return kNoSystemText;
     std::string text(buffer, length);
     LocalFree(buffer);
     return text;

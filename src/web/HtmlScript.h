@@ -33,8 +33,8 @@ public:
     // Cuts the first token off `source` at the first of the delimiter
     // characters (`oneOf`) or at the whole delimiter string; one character is
     // removed at the split. Without a split the token is all of `source`.
-    static std::string SplitOffToken(std::string& source, const std::string& delimiters,
-                                     bool trim, bool oneOf);
+    static std::string SplitOffToken(std::string& source, const std::string& delimiters, bool trim,
+                                     bool oneOf);
     // The system's text for an error code or HRESULT.
     static std::string DescribeSystemError(DWORD code);
     // Remembers the message as the last error and shows it in an error box.

@@ -2,17 +2,13 @@
 
 const CRuntimeClass CHtmlView::classCHtmlView = {"CHtmlView", &CWnd::classCWnd};
 
-CHtmlView::~CHtmlView()
-{
-    m_host.Destroy();
-}
+CHtmlView::~CHtmlView() { m_host.Destroy(); }
 
 BOOL CHtmlView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
                        CWnd* parent, UINT id, void* context)
 {
     m_pCreateContext = context;
-    if (!CWnd::Create(className, windowName, style, rect, parent, id, context))
-        return FALSE;
+    if (!CWnd::Create(className, windowName, style, rect, parent, id, context)) return FALSE;
     if (!m_host.Create(m_hWnd, windowName, this, this)) {
         DestroyWindow();
         return FALSE;
@@ -31,13 +27,9 @@ BOOL CHtmlView::PreTranslateMessage(MSG* msg)
     return m_host.TranslateKey(msg) ? TRUE : CWnd::PreTranslateMessage(msg);
 }
 
-void CHtmlView::OnBeforeNavigate2(LPCSTR, DWORD, LPCSTR, const std::vector<BYTE>&, LPCSTR, BOOL*)
-{
-}
+void CHtmlView::OnBeforeNavigate2(LPCSTR, DWORD, LPCSTR, const std::vector<BYTE>&, LPCSTR, BOOL*) {}
 
-void CHtmlView::OnDocumentComplete(LPCSTR)
-{
-}
+void CHtmlView::OnDocumentComplete(LPCSTR) {}
 
 void CHtmlView::OnSize(UINT type, int cx, int cy)
 {
@@ -54,15 +46,10 @@ void CHtmlView::OnDestroy()
 int CHtmlView::OnMouseActivate(HWND topLevel, UINT hitTest, UINT message)
 {
     int answer = CWnd::OnMouseActivate(topLevel, hitTest, message);
-    if (answer == MA_NOACTIVATE || answer == MA_NOACTIVATEANDEAT)
-        return answer;
+    if (answer == MA_NOACTIVATE || answer == MA_NOACTIVATEANDEAT) return answer;
     HWND focus = ::GetFocus();
-    if (focus != m_hWnd && !::IsChild(m_hWnd, focus))
-        ::SetFocus(m_hWnd);
+    if (focus != m_hWnd && !::IsChild(m_hWnd, focus)) ::SetFocus(m_hWnd);
     return answer;
 }
 
-void CHtmlView::PostNcDestroy()
-{
-    delete this;
-}
+void CHtmlView::PostNcDestroy() { delete this; }

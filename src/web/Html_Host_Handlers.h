@@ -25,15 +25,13 @@ public:
     virtual HRESULT GetHostInfo(DOCHOSTUIINFO* info);
     virtual HRESULT GetOptionKeyPath(LPOLESTR* key, DWORD reserved);
     virtual HRESULT HideUI();
-    virtual HRESULT ResizeBorder(const RECT* border, IOleInPlaceUIWindow* window,
-                                 BOOL frameWindow);
+    virtual HRESULT ResizeBorder(const RECT* border, IOleInPlaceUIWindow* window, BOOL frameWindow);
     virtual HRESULT ShowContextMenu(DWORD menuId, POINT* point, IUnknown* commandTarget,
                                     IDispatch* object);
     virtual HRESULT ShowUI(DWORD id, IOleInPlaceActiveObject* activeObject,
                            IOleCommandTarget* commandTarget, IOleInPlaceFrame* frame,
                            IOleInPlaceUIWindow* document);
-    virtual HRESULT TranslateAccelerator(MSG* message, const GUID* commandGroup,
-                                         DWORD commandId);
+    virtual HRESULT TranslateAccelerator(MSG* message, const GUID* commandGroup, DWORD commandId);
     virtual HRESULT TranslateUrl(DWORD translate, OLECHAR* urlIn, OLECHAR** urlOut);
     virtual HRESULT UpdateUI();
     virtual HRESULT ShowHelp(HWND window, LPOLESTR helpFile, UINT command, DWORD data,

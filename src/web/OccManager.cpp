@@ -23,7 +23,4 @@ void AfxEnableControlContainer(COccManager* manager)
     RegisterBrowserPlaceholderClass();
 }
 
-COccManager* AfxGetOccManager()
-{
-    return s_occManager;
-}
+COccManager* AfxGetOccManager() { return s_occManager; }

@@ -5,8 +5,8 @@
 #include "web/OccManager.h"
 #include "web/OleControlSite.h"
 
-BOOL CControlSiteSource::CreateControlSite(COleControlContainer* container,
-                                           COleControlSite** site, UINT, REFCLSID)
+BOOL CControlSiteSource::CreateControlSite(COleControlContainer* container, COleControlSite** site,
+                                           UINT, REFCLSID)
 {
     COccManager* manager = AfxGetOccManager();
     *site = manager != nullptr ? manager->CreateSite(container) : nullptr;
@@ -20,30 +20,26 @@ namespace {
 void EnsureOleOnThisThread()
 {
     static thread_local bool s_oleInitialised = false;
-    if (!s_oleInitialised)
-        s_oleInitialised = SUCCEEDED(OleInitialize(nullptr));
+    if (!s_oleInitialised) s_oleInitialised = SUCCEEDED(OleInitialize(nullptr));
 }
 
 }  // namespace
 
 COleControlContainer::COleControlContainer(HWND window, CControlSiteSource* source)
     : m_window(window), m_source(source)
-{
-}
+{}
 
 COleControlContainer::~COleControlContainer()
 {
-    while (!m_sites.empty())
-        RemoveControl(m_sites.back());
+    while (!m_sites.empty()) RemoveControl(m_sites.back());
 }
 
-COleControlSite* COleControlContainer::CreateControl(REFCLSID clsid, LPCSTR windowName,
-                                                     DWORD style, const RECT& rect, UINT id)
+COleControlSite* COleControlContainer::CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD style,
+                                                     const RECT& rect, UINT id)
 {
     EnsureOleOnThisThread();
     COleControlSite* site = nullptr;
-    if (!m_source->CreateControlSite(this, &site, id, clsid) || site == nullptr)
-        return nullptr;
+    if (!m_source->CreateControlSite(this, &site, id, clsid) || site == nullptr) return nullptr;
     if (FAILED(site->CreateControl(clsid, windowName, style, rect, id))) {
         site->ExternalRelease();
         return nullptr;
@@ -55,8 +51,7 @@ COleControlSite* COleControlContainer::CreateControl(REFCLSID clsid, LPCSTR wind
 void COleControlContainer::RemoveControl(COleControlSite* site)
 {
     auto found = std::find(m_sites.begin(), m_sites.end(), site);
-    if (found == m_sites.end())
-        return;
+    if (found == m_sites.end()) return;
     m_sites.erase(found);
     site->DestroyControl();
     site->ExternalRelease();

@@ -17,8 +17,8 @@ public:
     // Sets `site` to the site of a control about to be created in
     // `container`; FALSE or a null site makes the container give up the
     // control. The default asks the module-wide control-container manager.
-    virtual BOOL CreateControlSite(COleControlContainer* container, COleControlSite** site,
-                                   UINT id, REFCLSID clsid);
+    virtual BOOL CreateControlSite(COleControlContainer* container, COleControlSite** site, UINT id,
+                                   REFCLSID clsid);
 
 protected:
     ~CControlSiteSource() = default;
@@ -34,8 +34,8 @@ public:
 
     // Creates the control `clsid` in-place active at `rect` (client
     // coordinates of the window) with control id `id`; null on failure.
-    COleControlSite* CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD style,
-                                   const RECT& rect, UINT id);
+    COleControlSite* CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD style, const RECT& rect,
+                                   UINT id);
     // Closes the control and drops the container's reference to its site.
     void RemoveControl(COleControlSite* site);
     HWND GetWindow() const { return m_window; }

@@ -244,7 +244,8 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     dlg.StartOrSkipDownload();
     EXPECT_FALSE(dlg.m_bPackageReady);
     EXPECT_FALSE(FileExists("client.zip"));
-    ASSERT_TRUE(WaitUntil([&] { return dlg.m_pDownloadManager->CollectFinished(dlg.m_chunkFlags); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return dlg.m_pDownloadManager->CollectFinished(dlg.m_chunkFlags); }));
     EXPECT_TRUE(dlg.FinalizePackage());
     EXPECT_EQ(ReadWholeFile("client.zip"), bytes);
 }
@@ -305,7 +306,8 @@ public:
         BOOL result = CVarnelDlg::OnInitDialog();
         KillTimer(10001);
         MSG msg;
-        firstTickWaiting = PeekMessageA(&msg, m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE) && msg.wParam == 10001;
+        firstTickWaiting =
+            PeekMessageA(&msg, m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE) && msg.wParam == 10001;
         EndDialog(IDCANCEL);
         return result;
     }

@@ -73,9 +73,10 @@ TEST(ActivityBar, CyclesAndStaysFullOnceReady)
     ActivityCycle cycle;
     g_draw = 32767;  // a cycle of 2.0 units: ten ticks of 0.2
     std::vector<int> seen;
-    for (int tick = 0; tick < 11; ++tick) seen.push_back(NextActivityPercent(cycle, false, NextDraw));
+    for (int tick = 0; tick < 11; ++tick)
+        seen.push_back(NextActivityPercent(cycle, false, NextDraw));
     EXPECT_EQ(seen.front(), 10);
-    EXPECT_GE(seen[9], 99);  // single-precision steps land at 99 or 100
+    EXPECT_GE(seen[9], 99);   // single-precision steps land at 99 or 100
     EXPECT_EQ(seen[10], 10);  // the 11th tick went past the target: a new cycle began
     EXPECT_EQ(NextActivityPercent(cycle, true, NextDraw), 100);
 }

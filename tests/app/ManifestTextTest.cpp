@@ -88,7 +88,8 @@ TEST(PackageSize, OnlyDecimalNumbersFromOneTo2Pow32Minus1)
     // clang-format on
     for (const auto& c : cases) {
         uint32_t size = 0;
-        ASSERT_EQ(ParsePackageSize(c.text, size), c.verdict == ACCEPTED) << "size \"" << c.text << "\"";
+        ASSERT_EQ(ParsePackageSize(c.text, size), c.verdict == ACCEPTED)
+            << "size \"" << c.text << "\"";
         if (c.verdict == ACCEPTED) {
             EXPECT_EQ(size, c.size) << "size \"" << c.text << "\"";
         }

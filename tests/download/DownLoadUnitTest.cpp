@@ -163,7 +163,8 @@ TEST_F(Transfer, AServerIgnoringRangesAloneIsGivenUpWithoutAWrongFile)
     m_manager.GetProgress(total, done);
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(m_scene.LogCount("Download chunk succeed"), 0);
-    EXPECT_EQ(m_scene.LogCount("[ERROR]:Server ignores byte ranges : " + test_server::Root() + "\n"), 1);
+    EXPECT_EQ(
+        m_scene.LogCount("[ERROR]:Server ignores byte ranges : " + test_server::Root() + "\n"), 1);
     EXPECT_EQ(ReadWholeFile("norange.zip.tmp"), std::string(CHUNK_SIZE + 1000, '\0'));
     // At most the transfers under way when it was noticed.
     EXPECT_LE(test_server::Counts()["/pkg/norange.zip"], 4);
@@ -171,7 +172,8 @@ TEST_F(Transfer, AServerIgnoringRangesAloneIsGivenUpWithoutAWrongFile)
 
 TEST_F(Transfer, TheOtherServerServesWhenTheFirstIgnoresRanges)
 {
-    const std::string first = test_server::Root() + "first/", other = test_server::Root() + "other/";
+    const std::string first = test_server::Root() + "first/",
+                      other = test_server::Root() + "other/";
     m_manager.SetBaseUrl(first);
     m_manager.SetOtherBaseUrl(other);
     std::string source = PatternBytes(3 * CHUNK_SIZE + 7, 21);
@@ -189,7 +191,8 @@ TEST_F(Transfer, TheOtherServerServesWhenTheFirstIgnoresRanges)
 
 TEST_F(Transfer, TwoServersIgnoringRangesAreGivenUpAfterAFewRequests)
 {
-    const std::string first = test_server::Root() + "first/", other = test_server::Root() + "other/";
+    const std::string first = test_server::Root() + "first/",
+                      other = test_server::Root() + "other/";
     m_manager.SetBaseUrl(first);
     m_manager.SetOtherBaseUrl(other);
     std::string source = PatternBytes(2 * CHUNK_SIZE, 22);
@@ -210,7 +213,8 @@ TEST_F(Transfer, TwoServersIgnoringRangesAreGivenUpAfterAFewRequests)
 TEST_F(Transfer, AQuietServerIsLeftForTheOtherAfterTheQuietTime)
 {
     ServerWatch::s_tickCount = ShiftedClock;
-    const std::string first = test_server::Root() + "first/", other = test_server::Root() + "other/";
+    const std::string first = test_server::Root() + "first/",
+                      other = test_server::Root() + "other/";
     m_manager.SetBaseUrl(first);
     m_manager.SetOtherBaseUrl(other);
     std::string source = ServeOnBoth("quiet.zip", PatternBytes(2 * CHUNK_SIZE + 3, 23));
@@ -323,7 +327,8 @@ TEST_F(Transfer, AChunkWhoseViewCannotBeMappedGoesBackToThePendingQueue)
     CFileHandle file(CreateFileA("ro.zip.tmp", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
     m_task = DownloadTask{"ro.zip", "pkg", 5};
-    m_job = DownloadJob{&m_task, CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 5, nullptr), 1};
+    m_job =
+        DownloadJob{&m_task, CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 5, nullptr), 1};
     file.Close();
     ChunkJob chunk{&m_job, 5, 0, false};
     m_manager.PushPending(&chunk);

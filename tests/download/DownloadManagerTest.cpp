@@ -13,10 +13,7 @@ namespace {
 
 class Manager : public ::testing::Test {
 protected:
-    ~Manager() override
-    {
-        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
-    }
+    ~Manager() override { CHandle(std::exchange(m_job.mapping, nullptr)).Close(); }
     bool Start(uint32_t size)
     {
         m_task = DownloadTask{"client.zip", "pkg", size};

@@ -16,8 +16,8 @@ const char PATH[] = "/pkg/resume.bin";
 
 CHandle StartChild(const std::string& folder)
 {
-    std::string command = "\"" + ExeFolder() + "\\download_resume_child.exe\" \"" + folder +
-                          "\" " + test_server::Root() + " pkg resume.bin " + std::to_string(SIZE);
+    std::string command = "\"" + ExeFolder() + "\\download_resume_child.exe\" \"" + folder + "\" " +
+                          test_server::Root() + " pkg resume.bin " + std::to_string(SIZE);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};

@@ -35,10 +35,7 @@ protected:
         DownloadManager::s_getDiskFreeSpace = InjectedFreeSpace;
     }
     // Closes the job's mapping so the file can be read or reopened.
-    void CloseMapping()
-    {
-        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
-    }
+    void CloseMapping() { CHandle(std::exchange(m_job.mapping, nullptr)).Close(); }
     // The watcher's box number `count` (from 1) is the last one and reads so.
     void ExpectBox(const BoxWatcher& watcher, const char* caption, const char* icon,
                    const char* text, size_t count = 1)

@@ -40,7 +40,8 @@ TEST(ResumeIdentity, MatchesOnlyTheExactTextItWasSavedWith)
     // clang-format on
     for (const auto& c : cases) {
         ASSERT_TRUE(SaveResumeIdentity(path.c_str(), c.stored ? c.stored : identity)) << c.row;
-        EXPECT_EQ(ResumeIdentityMatches(path.c_str(), identity), c.verdict == MATCH) << "row " << c.row;
+        EXPECT_EQ(ResumeIdentityMatches(path.c_str(), identity), c.verdict == MATCH)
+            << "row " << c.row;
     }
     DeleteFileA(path.c_str());
     EXPECT_FALSE(ResumeIdentityMatches(path.c_str(), identity)) << "missing file";

@@ -41,6 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"a,b,c", ",", 1, {"a", "b,c"}},
         // a skipped leading separator counts as a cut toward the limit
         SplitCase{",a,b", ",", 1, {"a,b"}}));
-    // clang-format on
+// clang-format on
 
 }  // namespace

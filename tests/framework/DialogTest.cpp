@@ -64,15 +64,13 @@ protected:
     {
         events.push_back("timer " + std::to_string(id));
         KillTimer(id);
-        if (endOnTimerWith != 0)
-            EndDialog(endOnTimerWith);
+        if (endOnTimerWith != 0) EndDialog(endOnTimerWith);
     }
     BOOL PreTranslateMessage(MSG* msg) override
     {
         if (msg->message == WM_KEYDOWN) {
             preTranslated.push_back(*msg);
-            if (swallowSpace && msg->wParam == VK_SPACE)
-                return TRUE;
+            if (swallowSpace && msg->wParam == VK_SPACE) return TRUE;
         }
         return CDialog::PreTranslateMessage(msg);
     }
@@ -187,4 +185,4 @@ TEST_F(DialogTest, ExceptionInAHandlerDoesNotLeaveTheWindowProcedure)
     wnd.DestroyWindow();
 }
 
-} // namespace
+}  // namespace

@@ -41,11 +41,13 @@ TEST(FileFind, WalksAllMatchesWithDotsAndFolders)
     BOOL more = TRUE;
     while (more) {
         more = finder.FindNextFile();
-        names.push_back(finder.GetFileName() + (finder.IsDots() ? ":dots" : finder.IsDirectory() ? ":dir" : ""));
+        names.push_back(finder.GetFileName() + (finder.IsDots()        ? ":dots"
+                                                : finder.IsDirectory() ? ":dir"
+                                                                       : ""));
     }
     std::sort(names.begin(), names.end());
     std::vector<std::string> expected{"..:dots", ".:dots", "a.txt", "sub:dir"};
     EXPECT_EQ(expected, names);
 }
 
-} // namespace
+}  // namespace

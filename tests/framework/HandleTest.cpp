@@ -30,7 +30,9 @@ TEST(Handle, DestructorClosesTheHandle)
 {
     HANDLE raw = NewEvent();
     ASSERT_TRUE(IsOpen(raw));
-    { CHandle owner(raw); }
+    {
+        CHandle owner(raw);
+    }
     EXPECT_FALSE(IsOpen(raw));
 }
 

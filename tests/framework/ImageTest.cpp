@@ -35,7 +35,8 @@ std::string TinyBmp()
 
 COLORREF BitsPixel(const CImage& image, int x, int y)
 {
-    const BYTE* p = static_cast<const BYTE*>(image.GetBits()) + y * image.GetPitch() + x * (image.GetBPP() / 8);
+    const BYTE* p =
+        static_cast<const BYTE*>(image.GetBits()) + y * image.GetPitch() + x * (image.GetBPP() / 8);
     return RGB(p[2], p[1], p[0]);
 }
 
@@ -79,4 +80,4 @@ TEST(Image, FailedDecodeLeavesTheImageEmpty)
     EXPECT_EQ(E_FAIL, image.Load(dir.File("missing.png").c_str()));
 }
 
-} // namespace
+}  // namespace

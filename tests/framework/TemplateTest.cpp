@@ -46,7 +46,8 @@ protected:
 
 TEST_F(TemplateTest, DialogIsABorderlessPopupOnTheTaskbar)
 {
-    EXPECT_EQ(static_cast<DWORD>(WS_POPUP), m_dlg.GetStyle() & (WS_POPUP | WS_CAPTION | WS_BORDER | WS_THICKFRAME));
+    EXPECT_EQ(static_cast<DWORD>(WS_POPUP),
+              m_dlg.GetStyle() & (WS_POPUP | WS_CAPTION | WS_BORDER | WS_THICKFRAME));
     EXPECT_TRUE(m_dlg.GetExStyle() & WS_EX_APPWINDOW);
     EXPECT_EQ("", m_dlg.GetWindowText());
     RECT units{0, 0, 506, 355};
@@ -68,7 +69,8 @@ TEST_F(TemplateTest, ControlsHaveTheirClassStylePlaceAndTextInTabOrder)
         ::GetClassNameA(child, cls, sizeof(cls));
         EXPECT_STRCASEEQ(row.className, cls);
         DWORD style = static_cast<DWORD>(::GetWindowLongPtrA(child, GWL_STYLE));
-        EXPECT_EQ(row.style | WS_CHILD, style & (row.style | WS_CHILD | WS_TABSTOP | WS_GROUP | 0xFF));
+        EXPECT_EQ(row.style | WS_CHILD,
+                  style & (row.style | WS_CHILD | WS_TABSTOP | WS_GROUP | 0xFF));
         EXPECT_EQ(row.exStyle, ::GetWindowLongPtrA(child, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
         RECT expected = row.units;  // the dialog manager maps place and size separately
         ::MapDialogRect(m_dlg.m_hWnd, &expected);
@@ -130,8 +132,9 @@ TEST(Resources, StringIconBitmapAndPicturesArePresent)
     ASSERT_GT(::LoadStringA(::GetModuleHandleA(nullptr), IDS_ABOUTBOX, text, sizeof(text)), 0);
     EXPECT_STREQ("关于 Varnel(&A)...", text);
     EXPECT_NE(nullptr, ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAINFRAME)));
-    HANDLE pattern = ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PROGRESS_PATTERN),
-                                  IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    HANDLE pattern =
+        ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_PROGRESS_PATTERN),
+                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     ASSERT_NE(nullptr, pattern);
     DIBSECTION section{};
     ASSERT_EQ(static_cast<int>(sizeof(section)), ::GetObjectA(pattern, sizeof(section), &section));
@@ -139,10 +142,10 @@ TEST(Resources, StringIconBitmapAndPicturesArePresent)
     EXPECT_EQ(14, section.dsBm.bmHeight);
     EXPECT_EQ(24, section.dsBmih.biBitCount);
     ::DeleteObject(pattern);
-    for (int id : {IDR_PNG_BACKGROUND, IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER, IDR_PNG_CLOSE_PRESSED,
-                   IDR_PNG_CLOSE_DISABLED, IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER,
-                   IDR_PNG_MINIMIZE_PRESSED})
+    for (int id : {IDR_PNG_BACKGROUND, IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER,
+                   IDR_PNG_CLOSE_PRESSED, IDR_PNG_CLOSE_DISABLED, IDR_PNG_MINIMIZE_NORMAL,
+                   IDR_PNG_MINIMIZE_HOVER, IDR_PNG_MINIMIZE_PRESSED})
         EXPECT_NE(nullptr, ::FindResourceA(nullptr, MAKEINTRESOURCEA(id), RT_PNG_NAME)) << id;
 }
 
-} // namespace
+}  // namespace

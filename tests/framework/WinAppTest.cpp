@@ -47,4 +47,4 @@ TEST(WinApp, AnExceptionFromInitInstanceEndsWithMinusOne)
     EXPECT_EQ(-1, AfxWinMain(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOW));
 }
 
-} // namespace
+}  // namespace

@@ -14,10 +14,7 @@ namespace {
 // Puts the fake drives in place for one test and the real queries back after.
 class FakeDrives : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        UseFakeDrives({});
-    }
+    void SetUp() override { UseFakeDrives({}); }
     void TearDown() override { UseRealDrives(); }
 };
 
@@ -67,7 +64,7 @@ TEST_F(FakeDrives, ListLongerThanTheBufferIsNotWalked)
     std::vector<FakeDrive> drives;
     for (char letter = 'D'; letter <= 'Z'; ++letter)
         drives.push_back({std::string(1, letter) + ":\\very-long-mount-point-name\\", DRIVE_FIXED,
-                            true, 9 * GB});
+                          true, 9 * GB});
     UseFakeDrives(drives);
     MainWindowProbe dlg;
     EXPECT_EQ(dlg.PickInstallDrive(), "C:\\");

@@ -87,13 +87,15 @@ protected:
 // thread has it run at once rather than at the next period.
 TEST_F(InstallRun, AsksTheWindowForATickWhenDone)
 {
-    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     m_dlg.m_hWnd = window;
     RunInstallThread();
     m_dlg.m_hWnd = nullptr;
     MSG msg;
-    bool tickWaiting = PeekMessageA(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE) && msg.wParam == 10001;
+    bool tickWaiting =
+        PeekMessageA(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE) && msg.wParam == 10001;
     DestroyWindow(window);
     EXPECT_TRUE(m_dlg.m_bInstallDone.load());
     EXPECT_TRUE(tickWaiting);
@@ -137,7 +139,8 @@ TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
     EXPECT_EQ(name.type, DWORD(REG_SZ));
     EXPECT_EQ(name.bytes, std::string("Quorrin", 8));
     EXPECT_EQ(command.type, DWORD(REG_SZ));
-    std::string expected = "D:\\CalvornWebGame\\brisk-kesto\\game\\brisk-kestoUninstall.exe uninstall";
+    std::string expected =
+        "D:\\CalvornWebGame\\brisk-kesto\\game\\brisk-kestoUninstall.exe uninstall";
     EXPECT_EQ(command.bytes, std::string(expected.c_str(), expected.size() + 1));
     CRegKey key;
     ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE,
@@ -154,9 +157,9 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
 {
     RunInstallThread();
     std::string game = InstallDir() + "game\\";
-    for (const std::string& file : {game + "brisk-kestoUninstall.exe", game + "卸载Quorrin.lnk",
-                                    m_links.Desktop(), m_links.StartMenuLogin(),
-                                    m_links.StartMenuUninstall(), InstallDir() + "Launcher.exe"})
+    for (const std::string& file :
+         {game + "brisk-kestoUninstall.exe", game + "卸载Quorrin.lnk", m_links.Desktop(),
+          m_links.StartMenuLogin(), m_links.StartMenuUninstall(), InstallDir() + "Launcher.exe"})
         ASSERT_TRUE(WriteWholeFile(file, "stale")) << file;
     WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
     BoxWatcher watcher;

@@ -18,8 +18,7 @@
 
 CapturedLog::CapturedLog(const std::string& file)
     : m_file(file), m_writer(new LogWriter(file, LOG_NORMAL, false, true))
-{
-}
+{}
 
 std::vector<std::string> CapturedLog::Lines() const
 {

@@ -115,13 +115,13 @@ TEST_F(Extraction, TenFolderLevelsAreMadeButElevenFailTheWrite)
 
 TEST_F(Extraction, NamesLeavingTheDestinationEndTheExtraction)
 {
-    for (const char* name : {"../x", "C:/x", "/x", "\\x", "a/../../x", "a\\..\\..\\x", "..",
-                             "a/.../x", "ok:stream"}) {
+    for (const char* name :
+         {"../x", "C:/x", "/x", "\\x", "a/../../x", "a\\..\\..\\x", "..", "a/.../x", "ok:stream"}) {
         ScratchDir scratch("leave");
         std::string dest = scratch.File("dest") + "\\";
         CreateDirectoryA(dest.c_str(), nullptr);
-        WriteWholeFile(scratch.File("p.zip"),
-                       BuildZip({Stored("first.txt", "1"), Stored(name, "evil"), Stored("z", "z")}));
+        WriteWholeFile(scratch.File("p.zip"), BuildZip({Stored("first.txt", "1"),
+                                                        Stored(name, "evil"), Stored("z", "z")}));
         CapturedLog log(scratch.File("log.txt"));
         EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << name;
         EXPECT_EQ(ListTree(scratch.Path()), "dest\\ dest\\first.txt log.txt p.zip") << name;
@@ -237,10 +237,11 @@ TEST_F(Extraction, FreeSpaceOfTheDestinationDriveIsCheckedBeforeAnyWrite)
         UseRealDrives();
         EXPECT_EQ(extracted, c.outcome == UNPACKED) << c.what;
         EXPECT_EQ(ListTree(scratch.File("dest")),
-                  c.outcome == UNPACKED ? "a.txt game\\ game\\b.bin" : "") << c.what;
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.outcome == UNPACKED
-                                                            ? "[NORMAL]:解压文件成功"
-                                                            : "[ERROR]:磁盘空间不足"})
+                  c.outcome == UNPACKED ? "a.txt game\\ game\\b.bin" : "")
+            << c.what;
+        EXPECT_EQ(log.Lines(),
+                  std::vector<std::string>{c.outcome == UNPACKED ? "[NORMAL]:解压文件成功"
+                                                                 : "[ERROR]:磁盘空间不足"})
             << c.what;
     }
 }
@@ -314,7 +315,8 @@ TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFilesAndReportsTheExtraction)
 {
     for (bool packagePresent : {true, false}) {
         ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
-        ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.id"), "pkg,game.zip,100,digest"));
+        ASSERT_TRUE(
+            WriteWholeFile(m_scratch.File("DownloadFileflg.id"), "pkg,game.zip,100,digest"));
         if (packagePresent)
             WriteWholeFile(m_scratch.File("game.zip"), BuildZip({Stored("Launcher.exe", "L")}));
         else

@@ -38,7 +38,8 @@ TEST(CreateShortcut, LinkPathsOfMaxPathOrMoreAreRefused)
     ScratchDir scratch("longlink");
     std::string folder = scratch.Path() + "\\" + std::string(150, 'f');
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    std::string longest = folder + "\\" + std::string(MAX_PATH - 1 - folder.size() - 5, 'a') + ".lnk";
+    std::string longest =
+        folder + "\\" + std::string(MAX_PATH - 1 - folder.size() - 5, 'a') + ".lnk";
     std::string tooLong = folder + "\\" + std::string(MAX_PATH - folder.size() - 5, 'b') + ".lnk";
     ASSERT_EQ(longest.size(), size_t(MAX_PATH - 1));
     ASSERT_EQ(tooLong.size(), size_t(MAX_PATH));
@@ -59,8 +60,10 @@ TEST(CreateShortcut, FailedSaveLeavesNoFile)
 
 TEST(ShortcutPaths, FollowTheShellFolders)
 {
-    EXPECT_EQ(DesktopLoginShortcutPath(), RealShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\登陆Quorrin.lnk");
-    EXPECT_EQ(StartMenuLoginShortcutPath(), RealShellFolder(CSIDL_PROGRAMS) + "\\Quorrin\\登陆Quorrin.lnk");
+    EXPECT_EQ(DesktopLoginShortcutPath(),
+              RealShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\登陆Quorrin.lnk");
+    EXPECT_EQ(StartMenuLoginShortcutPath(),
+              RealShellFolder(CSIDL_PROGRAMS) + "\\Quorrin\\登陆Quorrin.lnk");
     EXPECT_EQ(StartMenuUninstallShortcutPath(),
               RealShellFolder(CSIDL_PROGRAMS) + "\\Quorrin\\卸载Quorrin.lnk");
     EXPECT_FALSE(RealShellFolder(CSIDL_DESKTOPDIRECTORY).empty());

@@ -34,7 +34,7 @@ std::string ChildEnvironment(const std::string& tempFolder)
 }
 
 CHandle StartProgram(const std::string& exe, const std::string& arguments,
-                    const std::string& tempFolder, const char* currentFolder = nullptr)
+                     const std::string& tempFolder, const char* currentFolder = nullptr)
 {
     std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     std::string environment = ChildEnvironment(tempFolder);
@@ -79,7 +79,8 @@ const std::pair<std::string, std::string> kDone{u8"卸载程序", u8"卸载完�
 const std::pair<std::string, std::string> kRetry{u8"卸载程序", u8"卸载失败，请重试？"};
 const std::pair<std::string, std::string> kFilesRemain{
     u8"卸载程序", u8"部分文件无法删除,请退出游戏后重新运行卸载程序"};
-const std::pair<std::string, std::string> kGameRuns{u8"卸载失败", u8"游戏正在运行中，请先退出游戏！"};
+const std::pair<std::string, std::string> kGameRuns{u8"卸载失败",
+                                                    u8"游戏正在运行中，请先退出游戏！"};
 
 class Uninstall : public ::testing::Test {
 protected:
@@ -122,10 +123,11 @@ protected:
     }
     void ExpectNothingRemoved()
     {
-        EXPECT_EQ(ListTree(m_games), "brisk-kesto\\ brisk-kesto\\Launcher.exe brisk-kesto\\data\\ "
-                                     "brisk-kesto\\data\\level.pak brisk-kesto\\game\\ "
-                                     "brisk-kesto\\game\\brisk-kestoUninstall.exe "
-                                     "brisk-kesto\\game\\卸载Quorrin.lnk");
+        EXPECT_EQ(ListTree(m_games),
+                  "brisk-kesto\\ brisk-kesto\\Launcher.exe brisk-kesto\\data\\ "
+                  "brisk-kesto\\data\\level.pak brisk-kesto\\game\\ "
+                  "brisk-kesto\\game\\brisk-kestoUninstall.exe "
+                  "brisk-kesto\\game\\卸载Quorrin.lnk");
         for (const std::string& link :
              {m_links.Desktop(), m_links.StartMenuLogin(), m_links.StartMenuUninstall()})
             EXPECT_TRUE(FileExists(link)) << link;
@@ -161,8 +163,7 @@ TEST_F(Uninstall, OkRemovesTheGameItsShortcutsAndItsEntry)
 {
     BoxWatcher watcher;
     RunBothStages(watcher);
-    EXPECT_EQ(CaptionsAndTexts(watcher),
-              (Boxes{kQuestion, kDone}));
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kDone}));
     EXPECT_FALSE(FolderExists(m_install));
     EXPECT_FALSE(FolderExists(m_games));
     ExpectShortcutsGone();
@@ -178,8 +179,7 @@ TEST_F(Uninstall, KeepsWhatOthersPutBesideTheGame)
     ASSERT_TRUE(WriteWholeFile(m_links.Group() + "\\readme.txt", "not ours"));
     BoxWatcher watcher;
     RunBothStages(watcher);
-    EXPECT_EQ(CaptionsAndTexts(watcher),
-              (Boxes{kQuestion, kDone}));
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kDone}));
     EXPECT_EQ(ListTree(m_games), "OtherGame\\");
     ExpectShortcutsGone();
     EXPECT_EQ(ListTree(m_links.Group()), "readme.txt");
@@ -198,8 +198,9 @@ TEST_F(Uninstall, ReadOnlyFileIsReportedAndTheEntryStaysForAnotherRun)
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kFilesRemain}));
     ASSERT_EQ(watcher.Boxes().size(), 2u);
     EXPECT_EQ(watcher.Boxes()[1].icon, "warning");
-    EXPECT_EQ(ListTree(m_games), "brisk-kesto\\ brisk-kesto\\data\\ brisk-kesto\\data\\locked.pak "
-                                 "brisk-kesto\\game\\ brisk-kesto\\game\\brisk-kestoUninstall.exe");
+    EXPECT_EQ(ListTree(m_games),
+              "brisk-kesto\\ brisk-kesto\\data\\ brisk-kesto\\data\\locked.pak "
+              "brisk-kesto\\game\\ brisk-kesto\\game\\brisk-kestoUninstall.exe");
     EXPECT_TRUE(ReadWholeFile(Uninstaller()) == ReadWholeFile(RealExe()));
     EXPECT_TRUE(UninstallEntryExists());
     ExpectShortcutsGone();
@@ -255,9 +256,7 @@ TEST_F(Uninstall, RunningGameBlocksBothStages)
         running.Close();
         DeleteFileA(HandOver().c_str());
         DeleteFileA(TempCopy().c_str());
-        EXPECT_EQ(CaptionsAndTexts(watcher),
-                  (Boxes{kGameRuns, kGameRuns}))
-            << name;
+        EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kGameRuns, kGameRuns})) << name;
         ExpectNothingRemoved();
     }
 }
@@ -287,9 +286,7 @@ TEST_F(Uninstall, TempCopyThatCannotBeWrittenIsReported)
     RunStageA(Uninstaller(), missing);
     std::string copyError = "CopyFile Error!!! processFilePath=" + Uninstaller() +
                             ", tmpFilePath=" + missing + "brisk-kestoUninstall.exe errorno=3";
-    EXPECT_EQ(CaptionsAndTexts(watcher),
-              (Boxes{
-                  kQuestion, {"ERROR!", copyError}, kRetry}));
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, {"ERROR!", copyError}, kRetry}));
     ASSERT_EQ(watcher.Boxes().size(), 3u);
     EXPECT_EQ(watcher.Boxes()[1].icon, "error");
     ExpectNothingRemoved();

@@ -10,8 +10,8 @@
 struct ZipEntry {
     std::string name;
     std::string data;
-    uint16_t method = 0;     // 0 stored, 8 deflated, anything else raw
-    int64_t statedSize = -1;  // the size the directory claims; -1 = data's
+    uint16_t method = 0;          // 0 stored, 8 deflated, anything else raw
+    int64_t statedSize = -1;      // the size the directory claims; -1 = data's
     bool corruptDeflate = false;  // a deflate stream with an invalid block
 };
 

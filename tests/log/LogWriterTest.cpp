@@ -35,7 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{{0, 0, 5}, LOG_NORMAL, "x", "00:00:05 [NORMAL]:x"},
                       LineCase{{9, 5, 3}, LOG_ERROR, "e", "09:05:03 [ERROR]:e"},
                       LineCase{{23, 59, 59}, LOG_WARNING, "w", "23:59:59 [WARNING]:w"},
-                      LineCase{{14, 3, 9}, LOG_NORMAL, "Download chunk succeed : client.zip 7",
+                      LineCase{{14, 3, 9},
+                               LOG_NORMAL,
+                               "Download chunk succeed : client.zip 7",
                                "14:03:09 [NORMAL]:Download chunk succeed : client.zip 7"},
                       LineCase{{1, 2, 3}, LOG_NORMAL, "", "01:02:03 [NORMAL]:"},
                       LineCase{{1, 2, 3}, -1, "n", "01:02:03 [NORMAL]:n"},
@@ -54,7 +56,10 @@ std::vector<std::string> FileLines(const std::string& path)
 
 TEST(LogWriter, FiltersByMaximumLevelAndWritesCrLfLines)
 {
-    struct Case { int maxLevel; std::vector<std::string> expected; };
+    struct Case {
+        int maxLevel;
+        std::vector<std::string> expected;
+    };
     // clang-format off
     const Case cases[] = {
         {2, {"00:00:05 [NORMAL]:minus", "00:00:05 [ERROR]:zero", "00:00:05 [WARNING]:one",
@@ -153,7 +158,8 @@ TEST(LogWriter, ConcurrentWritersNeverMixLines)
         }
         for (auto& w : workers) w.join();
     }
-    const std::regex shape(R"(\d\d:\d\d:\d\d \[(ERROR|WARNING|NORMAL)\]:thread (\d) line (\d+) ([a-z])+)");
+    const std::regex shape(
+        R"(\d\d:\d\d:\d\d \[(ERROR|WARNING|NORMAL)\]:thread (\d) line (\d+) ([a-z])+)");
     std::vector<int> counts(threads, 0);
     for (const std::string& line : FileLines(path)) {
         std::smatch m;

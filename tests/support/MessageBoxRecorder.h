@@ -12,7 +12,7 @@
 
 struct RecordedBox {
     HWND owner;
-    std::string text;     // narrow, as the program passed it
+    std::string text;  // narrow, as the program passed it
     std::string caption;
     UINT type;
 };

@@ -85,7 +85,8 @@ std::vector<std::pair<std::string, std::string>> Requests()
     if (!Get(Root() + "_control/requests", &body)) return requests;
     for (const std::string& line : Lines(body)) {
         size_t tab = line.find('\t');
-        if (tab != std::string::npos) requests.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        if (tab != std::string::npos)
+            requests.emplace_back(line.substr(0, tab), line.substr(tab + 1));
     }
     return requests;
 }

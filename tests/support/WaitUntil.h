@@ -7,5 +7,4 @@
 
 // Calls `condition` every `pollMs` until it holds (true) or `timeoutMs` has
 // passed (false; the condition is asked once more at the end).
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000,
-               DWORD pollMs = 20);
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000, DWORD pollMs = 20);

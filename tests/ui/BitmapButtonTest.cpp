@@ -21,8 +21,7 @@ const COLORREF kUntouched = RGB(1, 2, 3);
 int g_trackRequests = 0;
 BOOL WINAPI CountTrackRequest(LPTRACKMOUSEEVENT track)
 {
-    if (track->dwFlags == TME_LEAVE && track->cbSize == sizeof(TRACKMOUSEEVENT))
-        ++g_trackRequests;
+    if (track->dwFlags == TME_LEAVE && track->cbSize == sizeof(TRACKMOUSEEVENT)) ++g_trackRequests;
     return TRUE;
 }
 
@@ -48,8 +47,9 @@ protected:
         CTransparentBitmapButton::s_trackMouseEvent = CountTrackRequest;
         ASSERT_TRUE(m_parent.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, nullptr, "host", WS_POPUP,
                                       CRect(100, 100, 300, 200), nullptr, 0));
-        m_buttonWnd = ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE, 50, 60, 80, 30,
-                                        m_parent.m_hWnd, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+        m_buttonWnd =
+            ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE, 50, 60, 80, 30,
+                              m_parent.m_hWnd, reinterpret_cast<HMENU>(7), nullptr, nullptr);
         ASSERT_NE(nullptr, m_buttonWnd);
         m_parent.ShowWindow(SW_SHOWNOACTIVATE);  // WindowFromPoint finds visible windows only
     }
@@ -60,8 +60,9 @@ protected:
     }
     void AttachWithPictures()
     {
-        ASSERT_TRUE(m_button.LoadImages(IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER, IDR_PNG_CLOSE_PRESSED,
-                                        IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME));
+        ASSERT_TRUE(m_button.LoadImages(IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER,
+                                        IDR_PNG_CLOSE_PRESSED, IDR_PNG_CLOSE_DISABLED,
+                                        RT_PNG_NAME));
         ASSERT_TRUE(m_button.SubclassWindow(m_buttonWnd));
     }
     bool HasUpdate() { return ::GetUpdateRect(m_button.m_hWnd, nullptr, FALSE) != FALSE; }
@@ -184,8 +185,7 @@ TEST_F(BitmapButtonTest, CaptionIsDrawnOverThePictureInTheTextColourUnlessSwitch
         DrawInto(target, 0);
         int count = 0;
         for (int y = 0; y < 21; ++y) {
-            for (int x = 0; x < 23; ++x)
-                count += ImagePixel(target, x, y) == yellow ? 1 : 0;
+            for (int x = 0; x < 23; ++x) count += ImagePixel(target, x, y) == yellow ? 1 : 0;
         }
         return count;
     };
@@ -212,8 +212,7 @@ TEST_F(BitmapButtonTest, RepeatedMovesRequestOneRepaintAndOneLeaveNotification)
     EXPECT_TRUE(HasUpdate());
     EXPECT_EQ(1, g_trackRequests);
     ::ValidateRect(m_button.m_hWnd, nullptr);
-    for (int i = 0; i < 5; ++i)
-        m_button.SendMove(6 + i, 5);
+    for (int i = 0; i < 5; ++i) m_button.SendMove(6 + i, 5);
     EXPECT_FALSE(HasUpdate());
     EXPECT_EQ(1, g_trackRequests);
 
@@ -237,4 +236,4 @@ TEST_F(BitmapButtonTest, MoveReportedOverAnotherWindowClearsHover)
     EXPECT_EQ(1, g_trackRequests);
 }
 
-} // namespace
+}  // namespace

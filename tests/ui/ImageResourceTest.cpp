@@ -38,8 +38,7 @@ std::vector<std::string> RegionAsText(HRGN region, int width, int height)
     std::vector<std::string> text;
     for (int y = 0; y < height; ++y) {
         std::string line;
-        for (int x = 0; x < width; ++x)
-            line += ::PtInRegion(region, x, y) ? '#' : '.';
+        for (int x = 0; x < width; ++x) line += ::PtInRegion(region, x, y) ? '#' : '.';
         text.push_back(line);
     }
     return text;
@@ -49,8 +48,7 @@ std::vector<std::string> ExpectedRegion(const std::vector<std::string>& lines)
 {
     std::vector<std::string> text;
     for (std::string line : lines) {
-        for (char& c : line)
-            c = (c == 'k' || c == 'a') ? '.' : '#';
+        for (char& c : line) c = (c == 'k' || c == 'a') ? '.' : '#';
         text.push_back(line);
     }
     return text;
@@ -78,7 +76,8 @@ TEST(BuildRegionFromImage, RegionHoldsExactlyTheNonKeyPixels)
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 char p = c.lines[y][x];
-                SetImagePixel(image, x, y, p == 'k' || p == 'a' ? kKey : kInk, p == 'a' ? 0x40 : 0xFF);
+                SetImagePixel(image, x, y, p == 'k' || p == 'a' ? kKey : kInk,
+                              p == 'a' ? 0x40 : 0xFF);
             }
         }
         CRgn region;
@@ -87,7 +86,8 @@ TEST(BuildRegionFromImage, RegionHoldsExactlyTheNonKeyPixels)
         EXPECT_EQ(ExpectedRegion(c.lines), RegionAsText(region, width, height));
         RECT box{};
         int kind = ::GetRgnBox(region, &box);
-        bool full = ExpectedRegion(c.lines) == std::vector<std::string>(height, std::string(width, '#'));
+        bool full =
+            ExpectedRegion(c.lines) == std::vector<std::string>(height, std::string(width, '#'));
         if (full) {
             EXPECT_EQ(SIMPLEREGION, kind);
         }
@@ -199,17 +199,15 @@ TEST(LoadImages, SecondIdMissingGivesFalseWithOnlyTheFirstLoaded)
     EXPECT_FALSE(button.LoadImages(IDR_PNG_CLOSE_NORMAL, 999, IDR_PNG_CLOSE_PRESSED,
                                    IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME));
     EXPECT_FALSE(button.Image(0).IsNull());
-    for (int i = 1; i < 4; ++i)
-        EXPECT_TRUE(button.Image(i).IsNull()) << i;
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(button.Image(i).IsNull()) << i;
 }
 
 TEST(LoadImages, OneIdMayServeTwoStates)
 {
     ProbeButton button;
-    EXPECT_TRUE(button.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER, IDR_PNG_MINIMIZE_PRESSED,
-                                  IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(23, button.Image(i).GetWidth()) << i;
+    EXPECT_TRUE(button.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER,
+                                  IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(23, button.Image(i).GetWidth()) << i;
 }
 
 TEST(LoadImages, FileFormLoadsEachPictureAndStopsAtAMissingFile)
@@ -260,10 +258,10 @@ TEST_F(ImageDialogTest, BackgroundShapesAndSizesTheWindowAtTheOrigin)
     EXPECT_EQ(CRect(0, 0, 945, 707).right, window.right);
     EXPECT_EQ(0, window.left);
     EXPECT_EQ(707, window.Height());
-    EXPECT_FALSE(WindowRegionContains(0, 0));      // magenta corner
-    EXPECT_TRUE(WindowRegionContains(400, 300));   // the login page's place
-    EXPECT_TRUE(WindowRegionContains(835, 90));    // the minimise button's place
-    EXPECT_TRUE(WindowRegionContains(930, 240));   // the close button's place
+    EXPECT_FALSE(WindowRegionContains(0, 0));     // magenta corner
+    EXPECT_TRUE(WindowRegionContains(400, 300));  // the login page's place
+    EXPECT_TRUE(WindowRegionContains(835, 90));   // the minimise button's place
+    EXPECT_TRUE(WindowRegionContains(930, 240));  // the close button's place
 }
 
 TEST_F(ImageDialogTest, SecondLoadWithAnotherIdKeepsTheFirstPicture)
@@ -284,7 +282,7 @@ TEST_F(ImageDialogTest, MissingPictureFailsAndMissingBitmapFailsAtTheRegion)
     EXPECT_TRUE(m_dlg.Background().IsNull());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -302,7 +300,7 @@ TEST_F(ImageDialogTest, FileFormAlwaysReplacesThePicture)
     EXPECT_FALSE(m_dlg.LoadBackground(dir.File("missing.png").c_str()));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -324,4 +322,4 @@ TEST(RuntimeClass, SkinnedClassesNameThemselvesAndTheirBases)
     EXPECT_STREQ("CProgressCtrl", bar.GetRuntimeClass()->m_lpszClassName);
 }
 
-} // namespace
+}  // namespace

@@ -32,8 +32,9 @@ protected:
         m_host.DestroyWindow();
         ASSERT_TRUE(m_host.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, nullptr, "host", WS_POPUP,
                                     CRect(200, 200, 200 + width + 20, 240), nullptr, 0));
-        HWND bar = ::CreateWindowExA(0, PROGRESS_CLASSA, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, width, 14,
-                                     m_host.m_hWnd, reinterpret_cast<HMENU>(1001), nullptr, nullptr);
+        HWND bar =
+            ::CreateWindowExA(0, PROGRESS_CLASSA, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, width, 14,
+                              m_host.m_hWnd, reinterpret_cast<HMENU>(1001), nullptr, nullptr);
         ASSERT_TRUE(m_bar.SubclassWindow(bar));
         m_bar.ModifyStyleEx(WS_EX_STATICEDGE, 0, SWP_FRAMECHANGED);
         m_bar.ModifyStyle(WS_BORDER, 0, SWP_FRAMECHANGED);
@@ -49,8 +50,7 @@ protected:
         m_bar.DrawFilled(target.GetDC());
         target.ReleaseDC();
         int width = 0;
-        while (width < 600 && ImagePixel(target, width, kRow) != kUntouched)
-            ++width;
+        while (width < 600 && ImagePixel(target, width, kRow) != kUntouched) ++width;
         return width;
     }
 
@@ -139,9 +139,11 @@ TEST_F(ProgressSTTest, PositionGoingDownDoesNotClearTheOldFillOnScreen)
     m_host.ShowWindow(SW_SHOWNOACTIVATE);
     const int between = 200;  // filled at 70 (264 px), not at 40 (151 px)
     ASSERT_TRUE(PumpUntil([&] {
-        return ScreenPixels(200, 200, 400, 14).At(between, kRow) == ImagePixel(s_pattern, between, kRow);
+        return ScreenPixels(200, 200, 400, 14).At(between, kRow) ==
+               ImagePixel(s_pattern, between, kRow);
     }));
-    EXPECT_EQ(kHostColour, ScreenPixels(200, 200, 400, 14).At(300, kRow));  // never erased, host shows
+    EXPECT_EQ(kHostColour,
+              ScreenPixels(200, 200, 400, 14).At(300, kRow));  // never erased, host shows
     m_bar.SetPos(40);
     m_bar.Invalidate(TRUE);
     PumpUntil([&] { return ::GetUpdateRect(m_bar.m_hWnd, nullptr, FALSE) == FALSE; });
@@ -151,4 +153,4 @@ TEST_F(ProgressSTTest, PositionGoingDownDoesNotClearTheOldFillOnScreen)
     EXPECT_EQ(ImagePixel(s_pattern, between, kRow), after.At(between, kRow));
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,8 @@ const COLORREF kMagenta = RGB(255, 0, 255);
 bool NearColour(COLORREF a, COLORREF b)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
-               std::abs(GetBValue(a) - GetBValue(b)) <= 48;
+               std::abs(GetBValue(a) - GetBValue(b)) <=
+           48;
 }
 
 class SkinScreenshotTest : public ::testing::Test {
@@ -33,8 +34,10 @@ protected:
         ::InitCommonControls();
         ::SetCursorPos(1279, 1023);
         s_pattern.LoadFromResource(::GetModuleHandleA(nullptr), IDB_PROGRESS_PATTERN);
-        s_backdrop.CreateEx(WS_EX_TOOLWINDOW, nullptr, "backdrop", WS_POPUP,
-                            CRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)), nullptr, 0);
+        s_backdrop.CreateEx(
+            WS_EX_TOOLWINDOW, nullptr, "backdrop", WS_POPUP,
+            CRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)), nullptr,
+            0);
         s_backdrop.ShowWindow(SW_SHOWNOACTIVATE);
         s_dlg = new CSkinDemoDlg;
         if (s_dlg->Create(IDD_VARNEL_DIALOG)) {
@@ -63,7 +66,10 @@ protected:
         return ScreenPixels(place.left, place.top, place.Width(), place.Height());
     }
     // The last filled column of the upper bar (40 %) shows the pattern.
-    static bool BarPixelShown() { return Shot().At(167 + 150, 557) == ImagePixel(s_pattern, 150, 7); }
+    static bool BarPixelShown()
+    {
+        return Shot().At(167 + 150, 557) == ImagePixel(s_pattern, 150, 7);
+    }
     static std::string ScreenshotPath(const char* name)
     {
         std::string folder = ExeFolder() + "\\screenshots";
@@ -93,8 +99,7 @@ TEST_F(SkinScreenshotTest, WindowIsThePicturesSizeAndItsMagentaPartsShowWhatLies
     int wrong = 0;
     for (int y = 0; y < 707; y += 3) {
         for (int x = 0; x < 945; x += 3) {
-            if (ImagePixel(picture, x, y) != kMagenta)
-                continue;
+            if (ImagePixel(picture, x, y) != kMagenta) continue;
             ++holes;
             wrong += shot.At(x, y) != kDesktop ? 1 : 0;
             ASSERT_NE(kMagenta, shot.At(x, y)) << x << "," << y;
@@ -126,7 +131,8 @@ TEST_F(SkinScreenshotTest, BarsAreFilledToTheirPositions)
 TEST_F(SkinScreenshotTest, LabelsAreDrawnInTheirColour)
 {
     ScreenPixels shot = Shot();
-    const CRect places[] = {CRect(167, 534, 545, 548), CRect(550, 550, 706, 564), CRect(550, 570, 706, 584)};
+    const CRect places[] = {CRect(167, 534, 545, 548), CRect(550, 550, 706, 564),
+                            CRect(550, 570, 706, 584)};
     for (const CRect& place : places) {
         SCOPED_TRACE(place.left + place.top);
         int coloured = 0;
@@ -134,7 +140,8 @@ TEST_F(SkinScreenshotTest, LabelsAreDrawnInTheirColour)
         for (int y = place.top; y < place.bottom; ++y) {
             for (int x = place.left; x < place.right; ++x) {
                 coloured += NearColour(shot.At(x, y), kLabelColour) ? 1 : 0;
-                colouredInPicture += NearColour(ImagePixel(s_dlg->Background(), x, y), kLabelColour) ? 1 : 0;
+                colouredInPicture +=
+                    NearColour(ImagePixel(s_dlg->Background(), x, y), kLabelColour) ? 1 : 0;
             }
         }
         EXPECT_GT(coloured, 10);
@@ -160,4 +167,4 @@ TEST_F(SkinScreenshotTest, HoveredCloseButtonShowsItsHoverPicture)
     ::SetCursorPos(1279, 1023);
 }
 
-} // namespace
+}  // namespace

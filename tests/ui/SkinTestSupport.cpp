@@ -22,14 +22,13 @@ void DispatchQueued()
     }
 }
 
-} // namespace
+}  // namespace
 
 bool PumpUntil(const std::function<bool()>& done)
 {
     for (int round = 0; round < 500 && !done(); ++round) {
         DispatchQueued();
-        if (!done())
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        if (!done()) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     return done();
 }
@@ -51,10 +50,7 @@ ScreenPixels::ScreenPixels(int left, int top, int width, int height)
     ::ReleaseDC(nullptr, screen);
 }
 
-COLORREF ScreenPixels::At(int x, int y) const
-{
-    return ImagePixel(m_image, x, y);
-}
+COLORREF ScreenPixels::At(int x, int y) const { return ImagePixel(m_image, x, y); }
 
 bool ScreenPixels::SaveBmp(const std::string& path) const
 {
@@ -99,16 +95,14 @@ void SetImagePixel(CImage& image, int x, int y, COLORREF colour, BYTE alpha)
     p[0] = GetBValue(colour);
     p[1] = GetGValue(colour);
     p[2] = GetRValue(colour);
-    if (image.GetBPP() == 32)
-        p[3] = alpha;
+    if (image.GetBPP() == 32) p[3] = alpha;
 }
 
 void FillImage(CImage& image, int width, int height, int bpp, COLORREF colour)
 {
     image.Create(width, height, bpp);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            SetImagePixel(image, x, y, colour);
+        for (int x = 0; x < width; ++x) SetImagePixel(image, x, y, colour);
     }
 }
 

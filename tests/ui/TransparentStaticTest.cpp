@@ -46,9 +46,9 @@ protected:
         m_status.SetTextColor(kCyan);
         m_percent.SetTextColor(kCyan);
         // The other controls stay at their template places, over the labels' spots.
-        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (child != m_status.m_hWnd && child != m_percent.m_hWnd)
-                ::ShowWindow(child, SW_HIDE);
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (child != m_status.m_hWnd && child != m_percent.m_hWnd) ::ShowWindow(child, SW_HIDE);
         }
         return TRUE;
     }
@@ -71,7 +71,10 @@ protected:
         s_dlg = new LabelDialog;
         if (s_dlg->Create(IDD_VARNEL_DIALOG)) {
             s_dlg->ShowWindow(SW_SHOWNORMAL);
-            PumpUntil([] { return s_dlg->m_status.HasSavedBackground() && s_dlg->m_percent.HasSavedBackground(); });
+            PumpUntil([] {
+                return s_dlg->m_status.HasSavedBackground() &&
+                       s_dlg->m_percent.HasSavedBackground();
+            });
         }
     }
     static void TearDownTestSuite()
@@ -168,7 +171,8 @@ TEST_F(TransparentStaticTest, EachLabelRestoresOnlyItsOwnBackground)
     Scribble(kPercentPlace);
     m_dlg.m_status.SetWindowText("微端安装中...");
     PumpPending();
-    EXPECT_EQ(kPercentPlace.Width() * kPercentPlace.Height(), CountColour(kPercentPlace, RGB(255, 0, 0)));
+    EXPECT_EQ(kPercentPlace.Width() * kPercentPlace.Height(),
+              CountColour(kPercentPlace, RGB(255, 0, 0)));
     EXPECT_EQ(0, DiffersFromPicture(kStatusPlace, 120));
 }
 
@@ -189,4 +193,4 @@ TEST(TransparentStatic, TextColourBeforeAssignmentIsBlack)
     EXPECT_EQ(RGB(0, 0, 0), label.GetTextColor());
 }
 
-} // namespace
+}  // namespace

@@ -70,8 +70,8 @@ HWND MakeHostWindow(int width, int height)
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "BrowserHostTestWindow";
     RegisterClassA(&windowClass);
-    return CreateWindowA("BrowserHostTestWindow", "host", WS_OVERLAPPEDWINDOW, 10,
-                         10, width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowA("BrowserHostTestWindow", "host", WS_OVERLAPPEDWINDOW, 10, 10, width,
+                         height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 class BrowserHostTest : public ::testing::Test {
@@ -100,8 +100,7 @@ template <class Interface>
 Interface* Query(IUnknown* from, REFIID iid)
 {
     void* object = nullptr;
-    if (from == nullptr || FAILED(from->QueryInterface(iid, &object)))
-        return nullptr;
+    if (from == nullptr || FAILED(from->QueryInterface(iid, &object))) return nullptr;
     return static_cast<Interface*>(object);
 }
 
@@ -139,8 +138,7 @@ TEST_F(BrowserHostTest, BrowserFillsTheWindowAndSeesOurSite)
     EXPECT_EQ(showUI, &site->m_xDocHostShowUI);
     EXPECT_EQ(site->m_handler, &m_handlers);
     for (IUnknown* held : std::vector<IUnknown*>{uiHandler, showUI, clientSite, object})
-        if (held != nullptr)
-            held->Release();
+        if (held != nullptr) held->Release();
 
     m_host.Destroy();
     EXPECT_FALSE(IsWindow(browser));
@@ -183,7 +181,8 @@ TEST_F(BrowserHostTest, WithoutItsOwnSourceTheModuleManagerMakesTheSite)
     CDocHostOccManager moduleManager;
     moduleManager.m_handler = &m_handlers;
     AfxEnableControlContainer(&moduleManager);
-    struct PlainSource : CControlSiteSource {} plain;
+    struct PlainSource : CControlSiteSource {
+    } plain;
     ASSERT_TRUE(m_host.Create(m_window, nullptr, &plain, &m_events));
     auto* site = dynamic_cast<CDocHostSite*>(m_host.GetSite());
     ASSERT_NE(site, nullptr);
@@ -244,7 +243,8 @@ TEST_F(BrowserHostTest, EventsRaisedAsTheBrowserRaisesThemArriveNarrow)
 
     EXPECT_EQ(Raise(sink, DISPID_DOCUMENTCOMPLETE, {browserValue, ByRef(&urlValue)}), S_OK);
     EXPECT_EQ(Raise(sink, DISPID_NAVIGATECOMPLETE2, {browserValue, ByRef(&frameValue)}), S_OK);
-    EXPECT_EQ(m_events.completed, (std::vector<std::string>{"http://127.0.0.1/\xB5\xC7\xC2\xBC.html"}));
+    EXPECT_EQ(m_events.completed,
+              (std::vector<std::string>{"http://127.0.0.1/\xB5\xC7\xC2\xBC.html"}));
 
     SafeArrayDestroy(postValue.parray);
     SysFreeString(url);

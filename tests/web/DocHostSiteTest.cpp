@@ -91,16 +91,14 @@ protected:
     }
     void TearDown() override
     {
-        if (m_site != nullptr)
-            m_site->ExternalRelease();  // the container's reference
+        if (m_site != nullptr) m_site->ExternalRelease();  // the container's reference
     }
 
     template <class Interface>
     Interface* Query(IUnknown* from)
     {
         void* object = nullptr;
-        if (FAILED(from->QueryInterface(__uuidof(Interface), &object)))
-            return nullptr;
+        if (FAILED(from->QueryInterface(__uuidof(Interface), &object))) return nullptr;
         return static_cast<Interface*>(object);
     }
     // The site's reference count, read by a balanced AddRef/Release pair.

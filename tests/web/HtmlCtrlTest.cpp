@@ -42,8 +42,7 @@ public:
     bool* deleted = nullptr;
     ~TestHtmlCtrl() override
     {
-        if (deleted != nullptr)
-            *deleted = true;
+        if (deleted != nullptr) *deleted = true;
     }
 
     BOOL BeforeNavigate2(const wchar_t* url)
@@ -310,8 +309,7 @@ TEST_F(HtmlCtrlTest, AsAChildControlAClickDoesNotTakeTheFocus)
     HWND label = GetDlgItem(m_dialog.m_hWnd, IDC_TEST_LABEL);
     SetFocus(label);
     HWND focusBefore = GetFocus();
-    LRESULT answer = m_page.SendMessage(WM_MOUSEACTIVATE,
-                                        reinterpret_cast<WPARAM>(m_dialog.m_hWnd),
+    LRESULT answer = m_page.SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(m_dialog.m_hWnd),
                                         MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
     EXPECT_EQ(answer, MA_ACTIVATE);
     EXPECT_EQ(GetFocus(), focusBefore);
@@ -344,7 +342,8 @@ TEST_F(HtmlCtrlTest, WithoutAPlaceholderItIsAViewThatDeletesItselfWithItsWindow)
 
 TEST_F(HtmlCtrlTest, APageMessageShowsTheOwnerlessCaptionBox)
 {
-    struct Defaults : CHtml_Host_Handlers {} defaults;  // what the main window keeps
+    struct Defaults : CHtml_Host_Handlers {
+    } defaults;  // what the main window keeps
     ASSERT_TRUE(m_page.CreateOverPlaceholder(IDC_TEST_PLACEHOLDER, &m_dialog, &defaults));
     BoxWatcher watcher;
     ASSERT_TRUE(watcher.Started());

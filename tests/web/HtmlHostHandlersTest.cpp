@@ -108,8 +108,8 @@ TEST(HtmlHostHandlers, ShowMessageShowsAnOwnerlessBoxTitledCaptionAndStoresItsAn
     LRESULT answer = 0;
     wchar_t text[] = L"Alert \x4F60\x597D";
     wchar_t caption[] = L"Page caption";
-    EXPECT_EQ(handlers.ShowMessage(someWindow, text, caption, MB_YESNO | MB_ICONQUESTION,
-                                   nullptr, 0, &answer),
+    EXPECT_EQ(handlers.ShowMessage(someWindow, text, caption, MB_YESNO | MB_ICONQUESTION, nullptr,
+                                   0, &answer),
               S_OK);
     EXPECT_EQ(answer, IDNO);
     ASSERT_TRUE(watcher.WaitForBoxes(1));
@@ -132,22 +132,20 @@ TEST(HtmlHostHandlers, TheRemainingDefaultsAnswerAsTheBrowserExpects)
     } cases[] = {
         {"OnDocWindowActivate", [&] { return handlers.OnDocWindowActivate(TRUE); }, E_NOTIMPL},
         {"EnableModeless", [&] { return handlers.EnableModeless(TRUE); }, E_NOTIMPL},
-        {"OnFrameWindowActivate", [&] { return handlers.OnFrameWindowActivate(TRUE); },
-         E_NOTIMPL},
+        {"OnFrameWindowActivate", [&] { return handlers.OnFrameWindowActivate(TRUE); }, E_NOTIMPL},
         {"HideUI", [&] { return handlers.HideUI(); }, S_OK},
         {"UpdateUI", [&] { return handlers.UpdateUI(); }, S_OK},
         {"ResizeBorder", [&] { return handlers.ResizeBorder(nullptr, nullptr, TRUE); }, E_NOTIMPL},
-        {"ShowContextMenu",
-         [&] { return handlers.ShowContextMenu(0, &point, nullptr, nullptr); }, E_NOTIMPL},
+        {"ShowContextMenu", [&] { return handlers.ShowContextMenu(0, &point, nullptr, nullptr); },
+         E_NOTIMPL},
         {"ShowUI", [&] { return handlers.ShowUI(0, nullptr, nullptr, nullptr, nullptr); },
          E_NOTIMPL},
-        {"TranslateAccelerator", [&] { return handlers.TranslateAccelerator(&message, nullptr, 0); },
-         S_FALSE},
+        {"TranslateAccelerator",
+         [&] { return handlers.TranslateAccelerator(&message, nullptr, 0); }, S_FALSE},
         {"ShowHelp", [&] { return handlers.ShowHelp(nullptr, nullptr, 0, 0, point, nullptr); },
          E_NOTIMPL},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.call(), c.expected) << c.operation;
+    for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.operation;
 }
 
 TEST(HtmlHostHandlers, OutParametersOfTheDefaults)

@@ -16,8 +16,7 @@ namespace {
 std::string Narrow(BSTR text)
 {
     std::string out;
-    for (const wchar_t* c = text; c != nullptr && *c != 0; ++c)
-        out += static_cast<char>(*c);
+    for (const wchar_t* c = text; c != nullptr && *c != 0; ++c) out += static_cast<char>(*c);
     return out;
 }
 
@@ -65,21 +64,19 @@ public:
         ids[0] = 42;
         return namesResult;
     }
-    STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                      EXCEPINFO*, UINT*) override
+    STDMETHOD(Invoke)
+    (DISPID, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+     UINT*) override
     {
         invokeFlags = flags;
         argumentCount = params->cArgs;
         for (UINT i = 0; i < params->cArgs; ++i) {
             const VARIANT& argument = params->rgvarg[i];
             argumentTypes.push_back(argument.vt);
-            if (argument.vt == VT_BSTR)
-                argumentTexts.push_back(Narrow(argument.bstrVal));
-            if (argument.vt == (VT_ARRAY | VT_VARIANT))
-                ReadArray(argument.parray);
+            if (argument.vt == VT_BSTR) argumentTexts.push_back(Narrow(argument.bstrVal));
+            if (argument.vt == (VT_ARRAY | VT_VARIANT)) ReadArray(argument.parray);
         }
-        if (FAILED(invokeResult))
-            return invokeResult;
+        if (FAILED(invokeResult)) return invokeResult;
         return VariantCopy(result, &returned);
     }
 
@@ -245,8 +242,8 @@ TEST(HtmlScript, SplitOffTokenCutsAtTheFirstDelimiterAndRemovesOneCharacterOfIt)
     };
     // clang-format on
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "source \"" << row.source << "\", delimiters \""
-                                        << row.delimiters << "\"");
+        SCOPED_TRACE(testing::Message()
+                     << "source \"" << row.source << "\", delimiters \"" << row.delimiters << "\"");
         std::string source = row.source;
         EXPECT_EQ(CHtmlScript::SplitOffToken(source, row.delimiters, row.trim == TRIM,
                                              row.match == ONE_OF),

@@ -34,8 +34,8 @@ void WriteRecord()
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     FILE* record = _wfopen(RecordPath().c_str(), L"ab");
     if (!record) return;
-    std::fprintf(record, "commandline=%s\ndirectory=%s\nmodule=%s\n", Utf8(GetCommandLineW()).c_str(),
-                 Utf8(folder).c_str(), Utf8(self).c_str());
+    std::fprintf(record, "commandline=%s\ndirectory=%s\nmodule=%s\n",
+                 Utf8(GetCommandLineW()).c_str(), Utf8(folder).c_str(), Utf8(self).c_str());
     std::fclose(record);
 }
 
@@ -60,10 +60,12 @@ void ShowStartedWindow(HINSTANCE instance, UINT seconds)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = L"VarnelDemoGame";
     RegisterClassW(&windowClass);
-    HWND window = CreateWindowW(L"VarnelDemoGame", L"Quorrin", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 360, 140, nullptr, nullptr, instance, nullptr);
+    HWND window =
+        CreateWindowW(L"VarnelDemoGame", L"Quorrin", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                      CW_USEDEFAULT, CW_USEDEFAULT, 360, 140, nullptr, nullptr, instance, nullptr);
     CreateWindowW(L"STATIC", L"\x6e38\x620f\x5df2\x542f\x52a8 (the game has started)",
-                  WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 35, 330, 24, window, nullptr, instance, nullptr);
+                  WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 35, 330, 24, window, nullptr, instance,
+                  nullptr);
     ShowWindow(window, SW_SHOW);
     SetTimer(window, 1, seconds * 1000, nullptr);
     MSG message;

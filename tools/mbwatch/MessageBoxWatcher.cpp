@@ -162,9 +162,13 @@ const char* IconName(HWND iconControl)
         BitBlt(dc, 0, 0, size, size, screen, where.left, where.top, SRCCOPY);
     });
     ReleaseDC(nullptr, screen);
-    struct { LPCSTR id; const char* name; } known[] = {
-        {IDI_EXCLAMATION, "warning"}, {IDI_HAND, "error"},
-        {IDI_ASTERISK, "information"}, {IDI_QUESTION, "question"}};
+    struct {
+        LPCSTR id;
+        const char* name;
+    } known[] = {{IDI_EXCLAMATION, "warning"},
+                 {IDI_HAND, "error"},
+                 {IDI_ASTERISK, "information"},
+                 {IDI_QUESTION, "question"}};
     const char* best = "unknown";
     double bestScore = 0.9;
     for (const auto& k : known) {
@@ -293,8 +297,9 @@ int wmain(int argc, wchar_t** argv)
 {
     Watcher watcher;
     if (!ParseOptions(argc, argv, watcher.options)) {
-        std::fprintf(stderr, "usage: mbwatch --log FILE [--answer BUTTON] [--rule CAPTION=BUTTON] "
-                             "[--count N] [--timeout SECONDS] [--delay MS]\n");
+        std::fprintf(stderr,
+                     "usage: mbwatch --log FILE [--answer BUTTON] [--rule CAPTION=BUTTON] "
+                     "[--count N] [--timeout SECONDS] [--delay MS]\n");
         return 2;
     }
     watcher.log = _wfopen(watcher.options.logFile.c_str(), L"ab");

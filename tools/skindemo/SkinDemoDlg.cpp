@@ -13,19 +13,20 @@ std::string PercentText(int percent)
     return text;
 }
 
-} // namespace
+}  // namespace
 
-CSkinDemoDlg::CSkinDemoDlg(const SkinDemoState& state) : CImageDialog(IDD_VARNEL_DIALOG), m_state(state) {}
+CSkinDemoDlg::CSkinDemoDlg(const SkinDemoState& state)
+    : CImageDialog(IDD_VARNEL_DIALOG), m_state(state)
+{}
 
 int CSkinDemoDlg::OnCreate(LPCREATESTRUCTA cs)
 {
-    if (CImageDialog::OnCreate(cs) == -1)
-        return -1;
+    if (CImageDialog::OnCreate(cs) == -1) return -1;
     LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME);
     m_btnClose.LoadImages(IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER, IDR_PNG_CLOSE_PRESSED,
                           IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME);
-    m_btnMinimize.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER, IDR_PNG_MINIMIZE_PRESSED,
-                             IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME);
+    m_btnMinimize.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER,
+                             IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME);
     SetWindowText("Quorrin登录器");
     return 0;
 }
@@ -64,8 +65,7 @@ void CSkinDemoDlg::LayoutLabels()
     m_lblActivityPercent.MoveWindow(550, 550, 156, 14, TRUE);
     m_lblDownloadPercent.MoveWindow(550, 570, 156, 14, TRUE);
     CTransparentStatic* labels[] = {&m_lblStatus, &m_lblActivityPercent, &m_lblDownloadPercent};
-    for (CTransparentStatic* label : labels)
-        label->SetTextColor(kLabelColour);
+    for (CTransparentStatic* label : labels) label->SetTextColor(kLabelColour);
     m_lblStatus.SetWindowText(m_state.status.c_str());
     m_lblActivityPercent.SetWindowText(PercentText(m_state.activityPercent).c_str());
     m_lblDownloadPercent.SetWindowText(PercentText(m_state.downloadPercent).c_str());

@@ -76,10 +76,14 @@ int wmain(int argc, wchar_t** argv)
     int waitSeconds = 10, command = -1, key = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring arg = argv[i];
-        if (arg == L"--title") found.title = argv[i + 1];
-        else if (arg == L"--wait") waitSeconds = _wtoi(argv[i + 1]);
-        else if (arg == L"--command") command = _wtoi(argv[i + 1]);
-        else if (arg == L"--key") key = _wtoi(argv[i + 1]);
+        if (arg == L"--title")
+            found.title = argv[i + 1];
+        else if (arg == L"--wait")
+            waitSeconds = _wtoi(argv[i + 1]);
+        else if (arg == L"--command")
+            command = _wtoi(argv[i + 1]);
+        else if (arg == L"--key")
+            key = _wtoi(argv[i + 1]);
     }
     DWORD start = GetTickCount();
     while (!found.window) {
