@@ -16,24 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "ProbeTiming.h"
+
 namespace {
 
 constexpr DWORD CHUNK = 2u << 20;
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-void Report(const char* what, std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-40s median %7.3f ms  p95 %7.3f ms  (%zu)\n", what, ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100], ms.size());
-}
 
 HANDLE PresizedFile(const std::string& path, DWORD size)
 {
@@ -59,11 +46,11 @@ DWORD WINAPI CopyEveryOtherChunk(LPVOID argument)
 {
     ViewCopier& copier = *static_cast<ViewCopier*>(argument);
     for (DWORD i = copier.first; i < copier.chunks; i += 2) {
-        double t0 = Now();
+        double t0 = ProbeNow();
         void* view = MapViewOfFile(copier.mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK);
         std::memcpy(view, copier.buffer->data(), CHUNK);
         UnmapViewOfFile(view);
-        copier.ms.push_back(Now() - t0);
+        copier.ms.push_back(ProbeNow() - t0);
     }
     return 0;
 }
@@ -100,13 +87,13 @@ int main(int argc, char** argv)
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * CHUNK, nullptr);
     CloseHandle(file);
     for (DWORD i = 0; i < chunks; ++i) {
-        double t0 = Now();
+        double t0 = ProbeNow();
         void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK);
-        double t1 = Now();
+        double t1 = ProbeNow();
         std::memcpy(view, buffer.data(), CHUNK);
-        double t2 = Now();
+        double t2 = ProbeNow();
         UnmapViewOfFile(view);
-        double t3 = Now();
+        double t3 = ProbeNow();
         map.push_back(t1 - t0);
         copy.push_back(t2 - t1);
         unmap.push_back(t3 - t2);
@@ -120,28 +107,28 @@ int main(int argc, char** argv)
         OVERLAPPED at = {};
         at.Offset = i * CHUNK;
         DWORD written = 0;
-        double t0 = Now();
+        double t0 = ProbeNow();
         WriteFile(file, buffer.data(), CHUNK, &written, &at);
-        write.push_back(Now() - t0);
+        write.push_back(ProbeNow() - t0);
     }
     CloseHandle(file);
     DeleteFileA("probe-write.tmp");
 
     for (int i = 0; i < 100; ++i) {
-        double t0 = Now();
+        double t0 = ProbeNow();
         std::ofstream resume_file("probe-resume.cfg", std::ios::binary | std::ios::trunc);
         resume_file.write(buffer.data(), 1024);
         resume_file.close();
-        resume.push_back(Now() - t0);
+        resume.push_back(ProbeNow() - t0);
     }
     DeleteFileA("probe-resume.cfg");
 
-    Report("view: MapViewOfFile", map);
-    Report("view: copy 2 MiB", copy);
-    Report("view: UnmapViewOfFile", unmap);
-    Report("view: map + copy + unmap", whole);
-    Report("view: the same on two threads at once", CopyOnTwoThreads(buffer, chunks));
-    Report("positioned WriteFile 2 MiB", write);
-    Report("resume file rewrite 1024 bytes", resume);
+    ReportTimes("view: MapViewOfFile", map, 40);
+    ReportTimes("view: copy 2 MiB", copy, 40);
+    ReportTimes("view: UnmapViewOfFile", unmap, 40);
+    ReportTimes("view: map + copy + unmap", whole, 40);
+    ReportTimes("view: the same on two threads at once", CopyOnTwoThreads(buffer, chunks), 40);
+    ReportTimes("positioned WriteFile 2 MiB", write, 40);
+    ReportTimes("resume file rewrite 1024 bytes", resume, 40);
     return 0;
 }

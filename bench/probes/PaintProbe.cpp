@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ProbeTiming.h"
+
 namespace {
 
 constexpr int kWidth = 945;
@@ -25,21 +27,6 @@ constexpr RECT kLabelSpot = {163, 278, 163 + 115, 278 + 13};
 
 HDC g_picture = nullptr;  // the memory picture WM_PAINT copies from
 bool g_drawNothing = false;
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-void Report(const char* what, std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-46s median %7.3f ms  p95 %7.3f ms  (%zu)\n", what, ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100], ms.size());
-}
 
 LRESULT CALLBACK ProbeWindowProc(HWND window, UINT message, WPARAM wp, LPARAM lp)
 {
@@ -81,10 +68,10 @@ std::vector<double> TimeRepaints(HWND window, const RECT* spot, int repeats)
 {
     std::vector<double> ms;
     for (int i = 0; i < repeats; ++i) {
-        double start = Now();
+        double start = ProbeNow();
         InvalidateRect(window, spot, FALSE);
         UpdateWindow(window);
-        ms.push_back(Now() - start);
+        ms.push_back(ProbeNow() - start);
         Pump();
     }
     return ms;
@@ -118,12 +105,13 @@ void MeasureWindow(const char* kind, bool shaped, bool children, int repeats)
     UpdateWindow(window);
     Pump();
     std::printf("%s:\n", kind);
-    Report("  label spot (115x13) copied from the picture",
-           TimeRepaints(window, &kLabelSpot, repeats));
+    ReportTimes("  label spot (115x13) copied from the picture",
+                TimeRepaints(window, &kLabelSpot, repeats), 46);
     g_drawNothing = true;
-    Report("  label spot, paint that draws nothing", TimeRepaints(window, &kLabelSpot, repeats));
+    ReportTimes("  label spot, paint that draws nothing",
+                TimeRepaints(window, &kLabelSpot, repeats), 46);
     g_drawNothing = false;
-    Report("  whole window (945x707) copied", TimeRepaints(window, nullptr, repeats));
+    ReportTimes("  whole window (945x707) copied", TimeRepaints(window, nullptr, repeats), 46);
     DestroyWindow(window);
     Pump();
 }

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ProbeTiming.h"
+
 namespace {
 
 constexpr size_t kChunk = 2u << 20;
@@ -33,14 +35,6 @@ size_t Gather(char* data, size_t size, size_t count, void* target)
     std::memcpy(buffer.bytes.data() + buffer.used, data, offered);
     buffer.used += offered;
     return offered;
-}
-
-double Now()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
 }  // namespace
@@ -62,18 +56,15 @@ int main(int argc, char** argv)
         std::snprintf(range, sizeof range, "%zu-%zu", i * kChunk, (i + 1) * kChunk - 1);
         curl_easy_setopt(curl, CURLOPT_RANGE, range);
         buffer.used = 0;
-        double start = Now();
+        double start = ProbeNow();
         CURLcode result = curl_easy_perform(curl);
-        ms.push_back(Now() - start);
+        ms.push_back(ProbeNow() - start);
         if (result != CURLE_OK || buffer.used != kChunk) {
             std::printf("transfer %d failed\n", i);
             return 2;
         }
     }
     curl_easy_cleanup(curl);
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-38s median %7.3f ms  p95 %7.3f ms  (%zu)\n",
-                "2 MiB range, libcurl in this process", ms[ms.size() / 2], ms[ms.size() * 95 / 100],
-                ms.size());
+    ReportTimes("2 MiB range, libcurl in this process", ms, 38);
     return 0;
 }
