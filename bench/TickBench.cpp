@@ -2,9 +2,9 @@
 // times every tick of its 200 ms timer. Prints the tick count and the median,
 // 95th percentile and largest tick in milliseconds, leaving out the tick that
 // finalised the package (its MD5 pass is measured by md5_bench). After each
-// downloading tick it also times, once more and apart, two parts of a tick
-// (the resume file rewrite and one label's repaint) and a repaint of the
-// whole window, and prints theirs; and
+// downloading tick it also times, once more and apart, three parts of a tick
+// (the resume file rewrite, one label's repaint and one bar's move) and a
+// repaint of the whole window, and prints theirs; and
 // where the start-up goes: process creation to the window's initialisation,
 // the initialisation itself, and on to the first tick.
 #include <windows.h>
@@ -79,12 +79,14 @@ public:
         resumeRewrites.push_back(TimeOf([&] { SaveResumeFile(); }));
         std::string text = m_lblActivityPercent.GetWindowText();
         labelRepaints.push_back(TimeOf([&] { m_lblActivityPercent.SetWindowText(text.c_str()); }));
+        int position = m_activityBar.GetPos();
+        barMoves.push_back(TimeOf([&] { m_activityBar.SetPos(position == 0 ? 1 : position - 1); }));
         windowRepaints.push_back(TimeOf([&] {
             InvalidateRect(nullptr, FALSE);
             UpdateWindow();
         }));
     }
-    std::vector<double> ticks, resumeRewrites, labelRepaints, windowRepaints;
+    std::vector<double> ticks, resumeRewrites, labelRepaints, barMoves, windowRepaints;
     double initStart = 0, initEnd = 0, firstTick = 0;
 };
 
@@ -102,6 +104,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     }
     Report("  part: resume file rewrite", dlg.resumeRewrites);
     Report("  part: one label repainted", dlg.labelRepaints);
+    Report("  part: one bar moved", dlg.barMoves);
     Report("  apart: whole window repainted", dlg.windowRepaints);
     std::printf(
         "  start: process created -> window initialisation %.0f ms, initialisation %.0f ms, "

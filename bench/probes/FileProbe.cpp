@@ -3,12 +3,15 @@
 // (map, copy, unmap, as the units do), the same chunk written with a
 // positioned WriteFile instead, and the 1024-byte resume file rewrite of
 // every timer tick; and the view copies on two threads at once, as the two
-// units may do them. file_probe.c does the same with Linux calls, so the two
-// side by side show what the Windows layer adds.
+// units may do them; and views placed by us on a 2 MiB boundary or 64 KiB
+// past one, which shows where the copy's cost comes from. file_probe.c does
+// the same with Linux calls, so the two side by side show what the Windows
+// layer adds.
 // Usage: file_probe <folder> [chunks]. Prints one line per operation.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +77,40 @@ std::vector<double> CopyOnTwoThreads(const std::vector<char>& buffer, DWORD chun
     return copiers[0].ms;
 }
 
+// A free address `past` bytes beyond a 2 MiB boundary: reserved to find it,
+// released to map there.
+void* PlaceNearBoundary(DWORD past)
+{
+    char* reserved =
+        static_cast<char*>(VirtualAlloc(nullptr, 2 * CHUNK, MEM_RESERVE, PAGE_NOACCESS));
+    if (!reserved) std::exit(3);
+    VirtualFree(reserved, 0, MEM_RELEASE);
+    uintptr_t boundary =
+        (reinterpret_cast<uintptr_t>(reserved) + CHUNK - 1) & ~uintptr_t(CHUNK - 1);
+    return reinterpret_cast<void*>(boundary + past);
+}
+
+// Map, copy and unmap every chunk with the view at a place of our choosing.
+std::vector<double> CopyIntoPlacedViews(const std::vector<char>& buffer, DWORD chunks, DWORD past)
+{
+    HANDLE file = PresizedFile("probe-placed.tmp", chunks * CHUNK);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * CHUNK, nullptr);
+    CloseHandle(file);
+    std::vector<double> ms;
+    for (DWORD i = 0; i < chunks; ++i) {
+        void* place = PlaceNearBoundary(past);
+        double t0 = ProbeNow();
+        void* view = MapViewOfFileEx(mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK, place);
+        if (!view) continue;  // the place was taken meanwhile: no figure
+        std::memcpy(view, buffer.data(), CHUNK);
+        UnmapViewOfFile(view);
+        ms.push_back(ProbeNow() - t0);
+    }
+    CloseHandle(mapping);
+    DeleteFileA("probe-placed.tmp");
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,7 +118,7 @@ int main(int argc, char** argv)
     if (argc < 2 || !SetCurrentDirectoryA(argv[1])) return 1;
     DWORD chunks = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 64;
     std::vector<char> buffer(CHUNK, 'x');
-    std::vector<double> map, copy, unmap, whole, write, resume;
+    std::vector<double> map, copy, unmap, whole, write, resume, pastBoundary;
 
     HANDLE file = PresizedFile("probe-view.tmp", chunks * CHUNK);
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * CHUNK, nullptr);
@@ -90,6 +127,7 @@ int main(int argc, char** argv)
         double t0 = ProbeNow();
         void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK);
         double t1 = ProbeNow();
+        pastBoundary.push_back(double(reinterpret_cast<uintptr_t>(view) % CHUNK) / 1024);
         std::memcpy(view, buffer.data(), CHUNK);
         double t2 = ProbeNow();
         UnmapViewOfFile(view);
@@ -123,12 +161,18 @@ int main(int argc, char** argv)
     }
     DeleteFileA("probe-resume.cfg");
 
-    ReportTimes("view: MapViewOfFile", map, 40);
-    ReportTimes("view: copy 2 MiB", copy, 40);
-    ReportTimes("view: UnmapViewOfFile", unmap, 40);
-    ReportTimes("view: map + copy + unmap", whole, 40);
-    ReportTimes("view: the same on two threads at once", CopyOnTwoThreads(buffer, chunks), 40);
-    ReportTimes("positioned WriteFile 2 MiB", write, 40);
-    ReportTimes("resume file rewrite 1024 bytes", resume, 40);
+    ReportTimes("view: MapViewOfFile", map, 42);
+    ReportTimes("view: copy 2 MiB", copy, 42);
+    ReportTimes("view: UnmapViewOfFile", unmap, 42);
+    ReportTimes("view: map + copy + unmap", whole, 42);
+    ReportTimes("view: the same on two threads at once", CopyOnTwoThreads(buffer, chunks), 42);
+    std::sort(pastBoundary.begin(), pastBoundary.end());
+    std::printf("  (the system placed those views %.0f KiB past a 2 MiB boundary, median)\n",
+                pastBoundary[pastBoundary.size() / 2]);
+    ReportTimes("view placed on a 2 MiB boundary", CopyIntoPlacedViews(buffer, chunks, 0), 42);
+    ReportTimes("view placed 64 KiB past a 2 MiB boundary",
+                CopyIntoPlacedViews(buffer, chunks, 64 << 10), 42);
+    ReportTimes("positioned WriteFile 2 MiB", write, 42);
+    ReportTimes("resume file rewrite 1024 bytes", resume, 42);
     return 0;
 }

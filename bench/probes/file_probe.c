@@ -1,6 +1,6 @@
 /* Probe: FileProbe.cpp's operations with Linux calls (mmap, memcpy, munmap,
- * also on two threads at once; pwrite; open, write, close), for side-by-side
- * reading with the Wine run.
+ * also on two threads at once and at a chosen place; pwrite; open, write,
+ * close), for side-by-side reading with the Wine run.
  * Usage: file_probe <folder> [chunks]. Build: cc -O2 -pthread -o file_probe file_probe.c */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -30,7 +30,7 @@ static int cmp(const void* a, const void* b)
 static void report(const char* what, double* ms, int n)
 {
     qsort(ms, n, sizeof *ms, cmp);
-    printf("%-40s median %7.3f ms  p95 %7.3f ms  (%d)\n", what, ms[n / 2], ms[n * 95 / 100], n);
+    printf("%-42s median %7.3f ms  p95 %7.3f ms  (%d)\n", what, ms[n / 2], ms[n * 95 / 100], n);
 }
 
 static int presized(const char* path, size_t size)
@@ -73,6 +73,29 @@ static void copy_on_two_threads(const char* buffer, int chunks, double* ms)
     for (int i = 0; i < 2; ++i) pthread_join(threads[i], NULL);
     close(fd);
     unlink("probe-two.tmp");
+}
+
+/* Map, copy and unmap every chunk with the view `past` bytes beyond a 2 MiB
+ * boundary inside a reserved region, as Wine maps views (MAP_FIXED over its
+ * reservation); fills `ms` (chunks entries). */
+static void copy_into_placed_views(const char* buffer, int chunks, size_t past, double* ms)
+{
+    int fd = presized("probe-placed.tmp", (size_t)chunks * CHUNK);
+    char* reserved = mmap(NULL, 3 * CHUNK, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED) exit(3);
+    char* place = (char*)(((size_t)reserved + CHUNK - 1) & ~(size_t)(CHUNK - 1)) + past;
+    for (int i = 0; i < chunks; ++i) {
+        double t0 = now();
+        void* view = mmap(place, CHUNK, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd,
+                          (off_t)i * CHUNK);
+        memcpy(view, buffer, CHUNK);
+        mmap(place, CHUNK, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1,
+             0);
+        ms[i] = now() - t0;
+    }
+    munmap(reserved, 3 * CHUNK);
+    close(fd);
+    unlink("probe-placed.tmp");
 }
 
 int main(int argc, char** argv)
@@ -124,6 +147,10 @@ int main(int argc, char** argv)
     double* two = calloc(chunks, sizeof(double));
     copy_on_two_threads(buffer, chunks, two);
     report("view: the same on two threads at once", two, chunks);
+    copy_into_placed_views(buffer, chunks, 0, two);
+    report("view placed on a 2 MiB boundary", two, chunks);
+    copy_into_placed_views(buffer, chunks, 64 << 10, two);
+    report("view placed 64 KiB past a 2 MiB boundary", two, chunks);
     report("positioned pwrite 2 MiB", write_ms, chunks);
     report("resume file rewrite 1024 bytes", resume, 100);
     return 0;

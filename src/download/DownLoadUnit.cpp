@@ -43,7 +43,10 @@ std::string ChunkLabel(const ChunkJob& chunk)
 
 }  // namespace
 
-DownLoadUnit::DownLoadUnit(DownloadManager* manager) : m_curl(curl_easy_init()), m_manager(manager)
+DownLoadUnit::DownLoadUnit(DownloadManager* manager)
+    : m_stopSignal(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      m_curl(curl_easy_init()),
+      m_manager(manager)
 {}
 
 DownLoadUnit::~DownLoadUnit() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
@@ -51,12 +54,17 @@ DownLoadUnit::~DownLoadUnit() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
 void DownLoadUnit::Start()
 {
     m_running = true;
+    if (m_stopSignal) ResetEvent(m_stopSignal);
     m_buffer.reset(new char[kBufferSize]());
     m_thread = std::make_unique<WorkerThread>(this);
     m_thread->Start();
 }
 
-void DownLoadUnit::RequestStop() { m_running = false; }
+void DownLoadUnit::RequestStop()
+{
+    m_running = false;
+    if (m_stopSignal) SetEvent(m_stopSignal);
+}
 
 void DownLoadUnit::Stop()
 {
@@ -91,10 +99,17 @@ uint32_t DownLoadUnit::NextPause(uint32_t pause, Turn turn)
 bool DownLoadUnit::PauseWhileServerStays(uint32_t pause, uint32_t server)
 {
     for (uint32_t slept = 0; slept < pause && m_running; slept += kTurnPauseMs) {
-        WorkerThread::Sleep(kTurnPauseMs);
+        PauseOneTurn();
         if (m_manager->Servers().Switches() != server) return false;
     }
     return true;
+}
+
+void DownLoadUnit::PauseOneTurn()
+{
+    // Without the event (it could not be made) the pause is a plain sleep.
+    if (!m_stopSignal || WaitForSingleObject(m_stopSignal, kTurnPauseMs) == WAIT_FAILED)
+        WorkerThread::Sleep(kTurnPauseMs);
 }
 
 DownLoadUnit::Turn DownLoadUnit::DownloadNextChunk()

@@ -15,6 +15,7 @@
 
 #include "download/ChunkFlagTable.h"
 #include "download/Runnable.h"
+#include "framework/Handle.h"
 
 class DownloadManager;
 class WorkerThread;
@@ -85,11 +86,16 @@ private:
     // Sleeps `pause` in steps of the turn pause while running; false when
     // the manager switched servers meanwhile.
     bool PauseWhileServerStays(uint32_t pause, uint32_t server);
+    // One turn pause; a stop ends it at once.
+    void PauseOneTurn();
     uint32_t& ReceivedCount();
 
     // Written by Start and by the thread that stops the unit; read by the unit's
     // thread at every turn.
     std::atomic<bool> m_running{false};
+    // Set by RequestStop, so a stop (a close, the end of the download) does
+    // not wait out the pause. Manual reset: it stays set until the next Start.
+    CHandle m_stopSignal;
     void* m_curl = nullptr;  // CURL*: used only by this unit's thread
     std::unique_ptr<WorkerThread> m_thread;
     DownloadManager* m_manager;
