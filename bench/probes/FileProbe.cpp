@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr DWORD CHUNK = 2u << 20;
+constexpr DWORD kChunk = 2u << 20;
 
 HANDLE PresizedFile(const std::string& path, DWORD size)
 {
@@ -50,8 +50,8 @@ DWORD WINAPI CopyEveryOtherChunk(LPVOID argument)
     ViewCopier& copier = *static_cast<ViewCopier*>(argument);
     for (DWORD i = copier.first; i < copier.chunks; i += 2) {
         double t0 = ProbeNow();
-        void* view = MapViewOfFile(copier.mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK);
-        std::memcpy(view, copier.buffer->data(), CHUNK);
+        void* view = MapViewOfFile(copier.mapping, FILE_MAP_WRITE, 0, i * kChunk, kChunk);
+        std::memcpy(view, copier.buffer->data(), kChunk);
         UnmapViewOfFile(view);
         copier.ms.push_back(ProbeNow() - t0);
     }
@@ -62,8 +62,8 @@ DWORD WINAPI CopyEveryOtherChunk(LPVOID argument)
 // two units may.
 std::vector<double> CopyOnTwoThreads(const std::vector<char>& buffer, DWORD chunks)
 {
-    HANDLE file = PresizedFile("probe-two.tmp", chunks * CHUNK);
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * CHUNK, nullptr);
+    HANDLE file = PresizedFile("probe-two.tmp", chunks * kChunk);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * kChunk, nullptr);
     CloseHandle(file);
     ViewCopier copiers[2] = {{mapping, &buffer, 0, chunks, {}}, {mapping, &buffer, 1, chunks, {}}};
     HANDLE threads[2];
@@ -82,27 +82,27 @@ std::vector<double> CopyOnTwoThreads(const std::vector<char>& buffer, DWORD chun
 void* PlaceNearBoundary(DWORD past)
 {
     char* reserved =
-        static_cast<char*>(VirtualAlloc(nullptr, 2 * CHUNK, MEM_RESERVE, PAGE_NOACCESS));
+        static_cast<char*>(VirtualAlloc(nullptr, 2 * kChunk, MEM_RESERVE, PAGE_NOACCESS));
     if (!reserved) std::exit(3);
     VirtualFree(reserved, 0, MEM_RELEASE);
     uintptr_t boundary =
-        (reinterpret_cast<uintptr_t>(reserved) + CHUNK - 1) & ~uintptr_t(CHUNK - 1);
+        (reinterpret_cast<uintptr_t>(reserved) + kChunk - 1) & ~uintptr_t(kChunk - 1);
     return reinterpret_cast<void*>(boundary + past);
 }
 
 // Map, copy and unmap every chunk with the view at a place of our choosing.
 std::vector<double> CopyIntoPlacedViews(const std::vector<char>& buffer, DWORD chunks, DWORD past)
 {
-    HANDLE file = PresizedFile("probe-placed.tmp", chunks * CHUNK);
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * CHUNK, nullptr);
+    HANDLE file = PresizedFile("probe-placed.tmp", chunks * kChunk);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * kChunk, nullptr);
     CloseHandle(file);
     std::vector<double> ms;
     for (DWORD i = 0; i < chunks; ++i) {
         void* place = PlaceNearBoundary(past);
         double t0 = ProbeNow();
-        void* view = MapViewOfFileEx(mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK, place);
+        void* view = MapViewOfFileEx(mapping, FILE_MAP_WRITE, 0, i * kChunk, kChunk, place);
         if (!view) continue;  // the place was taken meanwhile: no figure
-        std::memcpy(view, buffer.data(), CHUNK);
+        std::memcpy(view, buffer.data(), kChunk);
         UnmapViewOfFile(view);
         ms.push_back(ProbeNow() - t0);
     }
@@ -117,18 +117,18 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || !SetCurrentDirectoryA(argv[1])) return 1;
     DWORD chunks = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 64;
-    std::vector<char> buffer(CHUNK, 'x');
+    std::vector<char> buffer(kChunk, 'x');
     std::vector<double> map, copy, unmap, whole, write, resume, pastBoundary;
 
-    HANDLE file = PresizedFile("probe-view.tmp", chunks * CHUNK);
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * CHUNK, nullptr);
+    HANDLE file = PresizedFile("probe-view.tmp", chunks * kChunk);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * kChunk, nullptr);
     CloseHandle(file);
     for (DWORD i = 0; i < chunks; ++i) {
         double t0 = ProbeNow();
-        void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, i * CHUNK, CHUNK);
+        void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, i * kChunk, kChunk);
         double t1 = ProbeNow();
-        pastBoundary.push_back(double(reinterpret_cast<uintptr_t>(view) % CHUNK) / 1024);
-        std::memcpy(view, buffer.data(), CHUNK);
+        pastBoundary.push_back(double(reinterpret_cast<uintptr_t>(view) % kChunk) / 1024);
+        std::memcpy(view, buffer.data(), kChunk);
         double t2 = ProbeNow();
         UnmapViewOfFile(view);
         double t3 = ProbeNow();
@@ -140,13 +140,13 @@ int main(int argc, char** argv)
     CloseHandle(mapping);
     DeleteFileA("probe-view.tmp");
 
-    file = PresizedFile("probe-write.tmp", chunks * CHUNK);
+    file = PresizedFile("probe-write.tmp", chunks * kChunk);
     for (DWORD i = 0; i < chunks; ++i) {
         OVERLAPPED at = {};
-        at.Offset = i * CHUNK;
+        at.Offset = i * kChunk;
         DWORD written = 0;
         double t0 = ProbeNow();
-        WriteFile(file, buffer.data(), CHUNK, &written, &at);
+        WriteFile(file, buffer.data(), kChunk, &written, &at);
         write.push_back(ProbeNow() - t0);
     }
     CloseHandle(file);

@@ -14,5 +14,5 @@ std::string FallbackServerRoot();
 std::string LoginPageAddress();
 
 // Manifest paths under each server's root; each is used exactly as written.
-constexpr const char* PRIMARY_MANIFEST_PATH = "resource/kestoPLOV/DownLoad_Mini/Download.cfg";
-constexpr const char* FALLBACK_MANIFEST_PATH = "resource/plov_kesto/DownLoad_Mini/Download.cfg";
+constexpr const char* kPrimaryManifestPath = "resource/kestoPLOV/DownLoad_Mini/Download.cfg";
+constexpr const char* kFallbackManifestPath = "resource/plov_kesto/DownLoad_Mini/Download.cfg";

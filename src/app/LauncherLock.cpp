@@ -28,7 +28,7 @@ LauncherLock::LauncherLock()
 bool BringRunningLauncherToFront(DWORD waitMs)
 {
     for (DWORD waited = 0;; waited += kWindowPollMs) {
-        HWND window = FindWindowA(CVarnelDlg::WINDOW_CLASS, CVarnelDlg::WINDOW_TITLE);
+        HWND window = FindWindowA(CVarnelDlg::kWindowClass, CVarnelDlg::kWindowTitle);
         if (window) {
             if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
             SetForegroundWindow(window);

@@ -17,8 +17,8 @@ std::string EncodeUrlForCommandLine(const std::string& url)
 
 std::string BuildLauncherParameters(const std::string& startFolder, const std::string& completedUrl)
 {
-    std::string text = "-del=" + startFolder + "\\" + SELF_FILE_NAME;
-    if (completedUrl.find(LOGGED_IN_MARKER) != std::string::npos)
+    std::string text = "-del=" + startFolder + "\\" + kSelfFileName;
+    if (completedUrl.find(kLoggedInMarker) != std::string::npos)
         text += "-DownLoadEnter-url=" + EncodeUrlForCommandLine(completedUrl);
     return text;
 }

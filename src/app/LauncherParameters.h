@@ -4,10 +4,10 @@
 #include <string>
 
 // The program's own file, as the launcher is told to delete it.
-constexpr const char* SELF_FILE_NAME = "plov_kesto_Varnel.exe";
+constexpr const char* kSelfFileName = "plov_kesto_Varnel.exe";
 // A completed page address containing this (case-sensitive) means the player
 // reached the logged-in page.
-constexpr const char* LOGGED_IN_MARKER = "DeDerar.azav";
+constexpr const char* kLoggedInMarker = "DeDerar.azav";
 
 // "-del=" + start folder + "\plov_kesto_Varnel.exe", followed by
 // "-DownLoadEnter" + "-url=" + the address when it holds the marker. Blanks,

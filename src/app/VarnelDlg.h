@@ -33,8 +33,8 @@ class CVarnelDlg : public CImageDialog, public CHtml_Host_Handlers {
 public:
     // The main window's class (a dialog's) and title: how a second start of
     // the launcher finds the running one.
-    static constexpr const char* WINDOW_CLASS = "#32770";
-    static constexpr const char* WINDOW_TITLE = "Quorrin登录器";
+    static constexpr const char* kWindowClass = "#32770";
+    static constexpr const char* kWindowTitle = "Quorrin登录器";
 
     // Template 102; loads the icon. The window is created only by DoModal.
     explicit CVarnelDlg(CWnd* parent = nullptr);

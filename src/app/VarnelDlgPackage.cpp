@@ -28,8 +28,8 @@ int CVarnelDlg::FetchManifest()
 {
     m_runPool.Reserve(20);
     ManifestFields fields;
-    if (!FetchValidManifest(PrimaryServerRoot() + PRIMARY_MANIFEST_PATH, fields)) {
-        if (!FetchValidManifest(FallbackServerRoot() + FALLBACK_MANIFEST_PATH, fields)) {
+    if (!FetchValidManifest(PrimaryServerRoot() + kPrimaryManifestPath, fields)) {
+        if (!FetchValidManifest(FallbackServerRoot() + kFallbackManifestPath, fields)) {
             // After a close nobody is there to read it.
             if (!g_manifestAbandoned)
                 ShowTaskModalBox(kManifestFailed, kCaptionWarning, MB_ICONWARNING);

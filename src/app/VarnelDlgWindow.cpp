@@ -73,7 +73,7 @@ int CVarnelDlg::OnCreate(LPCREATESTRUCTA cs)
                           IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME);
     m_btnMinimize.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER,
                              IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME);
-    SetWindowText(WINDOW_TITLE);
+    SetWindowText(kWindowTitle);
     return 0;
 }
 

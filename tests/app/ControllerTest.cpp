@@ -65,25 +65,25 @@ protected:
     std::string m_primary, m_fallback;
 };
 
-const char DIGEST[] = "0123456789abcdef0123456789abcdef";
+const char kDigest[] = "0123456789abcdef0123456789abcdef";
 
 TEST_F(ControllerTest, PrimaryManifestBuildsTheTaskAndKeepsThePrimaryRoot)
 {
-    ServeManifest("primary", std::string("res/mini,client.zip,1048576,") + DIGEST);
+    ServeManifest("primary", std::string("res/mini,client.zip,1048576,") + kDigest);
     MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     ASSERT_EQ(dlg.FetchManifest(), 1);
     EXPECT_EQ(dlg.m_pTask->remoteFolder, "res/mini");
     EXPECT_EQ(dlg.m_pTask->fileName, "client.zip");
     EXPECT_EQ(dlg.m_pTask->size, 1048576u);
-    EXPECT_EQ(dlg.m_expectedMd5, DIGEST);
+    EXPECT_EQ(dlg.m_expectedMd5, kDigest);
     EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_primary);
 }
 
 TEST_F(ControllerTest, APrimaryManifestOfThreeFieldsFallsBackAndSwitchesTheRoot)
 {
     ServeManifest("primary", "res/mini,client.zip,5");
-    ServeManifest("fallback", std::string("other,client.zip,7,") + DIGEST);
+    ServeManifest("fallback", std::string("other,client.zip,7,") + kDigest);
     MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     ASSERT_EQ(dlg.FetchManifest(), 1);
@@ -122,20 +122,20 @@ TEST_F(ControllerTest, ADownloadStartWithoutAManifestWarnsAndStartsNothing)
 
 TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFallbackIsAsked)
 {
-    const std::string good = std::string("res/mini,client.zip,5,") + DIGEST;
+    const std::string good = std::string("res/mini,client.zip,5,") + kDigest;
     // clang-format off
     struct { const char* row; std::string body; const char* fault; } cases[] = {
         {"error page 500",  good,                                            "status:500"},
         {"error page 404",  good,                                            "status:404"},
         {"three fields",    "res/mini,client.zip,5",                         ""},
-        {"path outside",    std::string("res,..\\..\\evil.exe,5,") + DIGEST, ""},
-        {"device name",     std::string("res,CON,5,") + DIGEST,              ""},
-        {"size zero",       std::string("res,client.zip,0,") + DIGEST,       ""},
-        {"size over 32 bits", std::string("res,client.zip,4294967296,") + DIGEST, ""},
+        {"path outside",    std::string("res,..\\..\\evil.exe,5,") + kDigest, ""},
+        {"device name",     std::string("res,CON,5,") + kDigest,             ""},
+        {"size zero",       std::string("res,client.zip,0,") + kDigest,      ""},
+        {"size over 32 bits", std::string("res,client.zip,4294967296,") + kDigest, ""},
         {"digest too short", "res,client.zip,5,0123456789abcdef",            ""},
     };
     // clang-format on
-    ServeManifest("fallback", std::string("other,client.zip,7,") + DIGEST);
+    ServeManifest("fallback", std::string("other,client.zip,7,") + kDigest);
     const std::string primaryManifest = "/primary/resource/kestoPLOV/DownLoad_Mini/Download.cfg";
     for (const auto& c : cases) {
         ServeManifest("primary", c.body);
@@ -152,7 +152,7 @@ TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFal
 
 TEST_F(ControllerTest, ManifestsThatFailTheirChecksOnBothServersShowTheWarningAndBuildNoTask)
 {
-    ServeManifest("primary", std::string("res,client.zip,5,") + DIGEST);
+    ServeManifest("primary", std::string("res,client.zip,5,") + kDigest);
     ServeManifest("fallback", "res,client.zip,5,not-a-digest");
     ASSERT_TRUE(test_server::SetFault("/primary/resource/kestoPLOV/DownLoad_Mini/Download.cfg",
                                       "status:500"));
@@ -180,7 +180,7 @@ TEST_F(ControllerTest, AManifestWithWindowsLineEndsAndAnUpperCaseDigestVerifiesI
 
 TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
 {
-    const std::string identity = std::string("res,client.zip,5,") + DIGEST;
+    const std::string identity = std::string("res,client.zip,5,") + kDigest;
     enum Outcome { RESUMED, DISCARDED };
     // clang-format off
     struct { const char* row; bool partial; const char* storedIdentity; Outcome outcome; } cases[] = {
@@ -204,7 +204,7 @@ TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
         ASSERT_TRUE(WriteWholeFile(kResumeTableFile, std::string(1024, '\1')));
         MainWindowProbe dlg(Downloader::CREATED);
         dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 5});
-        dlg.m_expectedMd5 = DIGEST;
+        dlg.m_expectedMd5 = kDigest;
         dlg.m_bResumeFound = TRUE;
         dlg.m_chunkFlags.flags[0] = 1;
         dlg.CheckPartialFile();

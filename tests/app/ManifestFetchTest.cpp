@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string GOOD = "res/mini,client.zip,1048576,0123456789abcdef0123456789abcdef";
+const std::string kGood = "res/mini,client.zip,1048576,0123456789abcdef0123456789abcdef";
 
 // Feeds `body` to the callback in calls of `piece` bytes, as libcurl would.
 size_t Feed(ManifestBuffer& buffer, const std::string& body, size_t piece)
@@ -32,9 +32,9 @@ TEST(ManifestWriteCallback, GathersTheBodyAcrossCallsUpToTheBufferSize)
 {
     // clang-format off
     struct { const char* row; std::string body; size_t piece; bool whole; } cases[] = {
-        {"one call",          GOOD,                                 GOOD.size(),       true},
-        {"two calls",         GOOD,                                 GOOD.size() / 2 + 1, true},
-        {"byte by byte",      GOOD,                                 1,                 true},
+        {"one call",          kGood,                                kGood.size(),      true},
+        {"two calls",         kGood,                                kGood.size() / 2 + 1, true},
+        {"byte by byte",      kGood,                                1,                 true},
         {"exactly full",      std::string(kManifestCapacity, 'k'),  100,               true},
         {"one byte too long", std::string(kManifestCapacity + 1, 'k'), 100,            false},
         {"long in one call",  std::string(kManifestCapacity + 1, 'k'), kManifestCapacity + 1, false},
@@ -79,15 +79,15 @@ TEST_F(FetchSmallTextTest, OnlyAWholeBodyWithStatus200IsDelivered)
 {
     // clang-format off
     struct { const char* name; std::string body; const char* fault; bool delivered; } cases[] = {
-        {"good.cfg",      GOOD,                            "",           true},
+        {"good.cfg",      kGood,                           "",           true},
         {"three.cfg",     "a,b,c",                         "",           true},   // ParseManifest's question
         {"empty.cfg",     "",                              "",           true},
-        {"trickled.cfg",  GOOD,                            "rate:400",   true},   // many write calls
-        {"huge.cfg",      GOOD + std::string(600, ' '),    "",           false},
-        {"error500.cfg",  GOOD,                            "status:500", false},
-        {"error404.cfg",  GOOD,                            "status:404", false},
-        {"moved.cfg",     GOOD,                            "status:302", false},
-        {"partial.cfg",   GOOD,                            "status:206", false},
+        {"trickled.cfg",  kGood,                           "rate:400",   true},   // many write calls
+        {"huge.cfg",      kGood + std::string(600, ' '),   "",           false},
+        {"error500.cfg",  kGood,                           "status:500", false},
+        {"error404.cfg",  kGood,                           "status:404", false},
+        {"moved.cfg",     kGood,                           "status:302", false},
+        {"partial.cfg",   kGood,                           "status:206", false},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -102,29 +102,29 @@ TEST_F(FetchSmallTextTest, OnlyAWholeBodyWithStatus200IsDelivered)
     }
 }
 
-TEST_F(FetchSmallTextTest, AStalledServerFailsAfterTheTimeOutInsteadOfHanging)
+TEST_F(FetchSmallTextTest, AStalledOrTricklingServerFailsAtItsLimitInsteadOfHanging)
 {
-    std::string url = Serve("stalled.cfg", GOOD);
-    ASSERT_TRUE(test_server::SetFault("/stalled.cfg", "stall:60"));
-    ScopedOverride<long> shortStall(g_manifestStallSeconds, 2);
-    ManifestBuffer buffer;
-    EXPECT_FALSE(FetchSmallText(buffer, url));
-    test_server::SetFault("/stalled.cfg", "");
-}
-
-TEST_F(FetchSmallTextTest, ATricklingServerFailsAfterTheOverallLimit)
-{
-    std::string url = Serve("trickle.cfg", GOOD);  // 60 bytes at 4 a second: 15 s
-    ASSERT_TRUE(test_server::SetFault("/trickle.cfg", "rate:4"));
-    ScopedOverride<long> shortLimit(g_manifestTotalSeconds, 3);
-    ManifestBuffer buffer;
-    EXPECT_FALSE(FetchSmallText(buffer, url));
-    test_server::SetFault("/trickle.cfg", "");
+    // clang-format off
+    struct Case { const char* name; const char* fault; long* limit; long seconds; };
+    const Case cases[] = {
+        {"stalled.cfg", "stall:60", &g_manifestStallSeconds, 2},  // no byte for 2 s
+        {"trickle.cfg", "rate:4",   &g_manifestTotalSeconds, 3},  // 60 bytes at 4 a second: 15 s
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string url = Serve(c.name, kGood);
+        ASSERT_TRUE(test_server::SetFault(std::string("/") + c.name, c.fault));
+        ScopedOverride<long> shortLimit(*c.limit, c.seconds);
+        ManifestBuffer buffer;
+        EXPECT_FALSE(FetchSmallText(buffer, url));
+        test_server::SetFault(std::string("/") + c.name, "");
+    }
 }
 
 TEST_F(FetchSmallTextTest, AnAbandonedTransferEndsAtOnceAndNoneStartsAfterIt)
 {
-    std::string url = Serve("abandoned.cfg", GOOD);
+    std::string url = Serve("abandoned.cfg", kGood);
     ASSERT_TRUE(test_server::SetFault("/abandoned.cfg", "stall:60"));
     std::thread closer([] {
         Sleep(1500);
@@ -135,7 +135,7 @@ TEST_F(FetchSmallTextTest, AnAbandonedTransferEndsAtOnceAndNoneStartsAfterIt)
     EXPECT_FALSE(FetchSmallText(buffer, url));  // the stall limit is 30 s
     EXPECT_LT(GetTickCount() - start, 10000u);
     closer.join();
-    EXPECT_FALSE(FetchSmallText(buffer, Serve("after-close.cfg", GOOD)));
+    EXPECT_FALSE(FetchSmallText(buffer, Serve("after-close.cfg", kGood)));
     EXPECT_EQ(test_server::Counts()["/after-close.cfg"], 0);
     g_manifestAbandoned = false;
     test_server::SetFault("/abandoned.cfg", "");

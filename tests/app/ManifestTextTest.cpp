@@ -4,8 +4,8 @@
 
 namespace {
 
-const std::string DIGEST = "0123456789abcdef0123456789abcdef";
-const std::string UPPER_DIGEST = "0123456789ABCDEF0123456789ABCDEF";
+const std::string kDigest = "0123456789abcdef0123456789abcdef";
+const std::string kUpperDigest = "0123456789ABCDEF0123456789ABCDEF";
 
 enum Verdict { ACCEPTED, REFUSED };
 
@@ -19,42 +19,42 @@ struct ManifestCase {
 // Narrow literals are code page 936 in the binary: "乗" is 0x81 0x5C, its
 // trail byte the same as "\".
 // clang-format off
-const ManifestCase MANIFESTS[] = {
-    {"plain",             "res/mini,client.zip,1048576," + DIGEST,            ACCEPTED, {"res/mini", "client.zip", 1048576, DIGEST}},
-    {"doubled commas",    ",,res/mini,,client.zip,,,1048576," + DIGEST + ",", ACCEPTED, {"res/mini", "client.zip", 1048576, DIGEST}},
-    {"extra fields",      "a,b.zip,5," + DIGEST + ",extra,fields",            ACCEPTED, {"a", "b.zip", 5, DIGEST}},
-    {"CR LF after md5",   "a,b.zip,5," + DIGEST + "\r\n",                     ACCEPTED, {"a", "b.zip", 5, DIGEST}},
-    {"blanks, tab, LF",   "a,b.zip,5," + DIGEST + " \t \n\n",                 ACCEPTED, {"a", "b.zip", 5, DIGEST}},
-    {"upper-case md5",    "a,b.zip,5," + UPPER_DIGEST,                        ACCEPTED, {"a", "b.zip", 5, DIGEST}},
-    {"largest size",      "a,b.zip,4294967295," + DIGEST,                     ACCEPTED, {"a", "b.zip", 4294967295u, DIGEST}},
-    {"trail byte 0x5C",   "资源/乗车,乗车 包.zip,5," + DIGEST,                ACCEPTED, {"资源/乗车", "乗车 包.zip", 5, DIGEST}},
-    {"root folder",       "/,b.zip,5," + DIGEST,                              ACCEPTED, {"/", "b.zip", 5, DIGEST}},
-    {"three fields",      "a,b.zip,5",                                        REFUSED,  {}},
-    {"empty",             "",                                                 REFUSED,  {}},
-    {"commas only",       ",,,",                                              REFUSED,  {}},
-    {"error page",        "<html>500, internal, server, error</html>",        REFUSED,  {}},
-    {"md5 31 digits",     "a,b.zip,5," + DIGEST.substr(1),                    REFUSED,  {}},
-    {"md5 33 digits",     "a,b.zip,5," + DIGEST + "0",                        REFUSED,  {}},
-    {"md5 not hex",       "a,b.zip,5," + DIGEST.substr(1) + "g",              REFUSED,  {}},
-    {"md5 leading blank", "a,b.zip,5, " + DIGEST,                             REFUSED,  {}},
-    {"size zero",         "a,b.zip,0," + DIGEST,                              REFUSED,  {}},
-    {"size 2^32",         "a,b.zip,4294967296," + DIGEST,                     REFUSED,  {}},
-    {"size negative",     "a,b.zip,-1," + DIGEST,                             REFUSED,  {}},
-    {"size with unit",    "a,b.zip,12abc," + DIGEST,                          REFUSED,  {}},
-    {"size blank first",  "a,b.zip, 42," + DIGEST,                            REFUSED,  {}},
-    {"name with folder",  "a,..\\..\\evil.exe,5," + DIGEST,                   REFUSED,  {}},
-    {"name a device",     "a,NUL.zip,5," + DIGEST,                            REFUSED,  {}},
-    {"name dot at end",   "a,b.zip.,5," + DIGEST,                             REFUSED,  {}},
-    {"folder goes up",    "a/../..,b.zip,5," + DIGEST,                        REFUSED,  {}},
-    {"folder with colon", "C:/a,b.zip,5," + DIGEST,                           REFUSED,  {}},
-    {"folder control",    "a/b\tc,b.zip,5," + DIGEST,                         REFUSED,  {}},
-    {"cut double byte",   "a,b\x81,5," + DIGEST,                              REFUSED,  {}},
+const ManifestCase kManifests[] = {
+    {"plain",             "res/mini,client.zip,1048576," + kDigest,            ACCEPTED, {"res/mini", "client.zip", 1048576, kDigest}},
+    {"doubled commas",    ",,res/mini,,client.zip,,,1048576," + kDigest + ",", ACCEPTED, {"res/mini", "client.zip", 1048576, kDigest}},
+    {"extra fields",      "a,b.zip,5," + kDigest + ",extra,fields",            ACCEPTED, {"a", "b.zip", 5, kDigest}},
+    {"CR LF after md5",   "a,b.zip,5," + kDigest + "\r\n",                     ACCEPTED, {"a", "b.zip", 5, kDigest}},
+    {"blanks, tab, LF",   "a,b.zip,5," + kDigest + " \t \n\n",                 ACCEPTED, {"a", "b.zip", 5, kDigest}},
+    {"upper-case md5",    "a,b.zip,5," + kUpperDigest,                         ACCEPTED, {"a", "b.zip", 5, kDigest}},
+    {"largest size",      "a,b.zip,4294967295," + kDigest,                     ACCEPTED, {"a", "b.zip", 4294967295u, kDigest}},
+    {"trail byte 0x5C",   "资源/乗车,乗车 包.zip,5," + kDigest,                       ACCEPTED, {"资源/乗车", "乗车 包.zip", 5, kDigest}},
+    {"root folder",       "/,b.zip,5," + kDigest,                              ACCEPTED, {"/", "b.zip", 5, kDigest}},
+    {"three fields",      "a,b.zip,5",                                         REFUSED,  {}},
+    {"empty",             "",                                                  REFUSED,  {}},
+    {"commas only",       ",,,",                                               REFUSED,  {}},
+    {"error page",        "<html>500, internal, server, error</html>",         REFUSED,  {}},
+    {"md5 31 digits",     "a,b.zip,5," + kDigest.substr(1),                    REFUSED,  {}},
+    {"md5 33 digits",     "a,b.zip,5," + kDigest + "0",                        REFUSED,  {}},
+    {"md5 not hex",       "a,b.zip,5," + kDigest.substr(1) + "g",              REFUSED,  {}},
+    {"md5 leading blank", "a,b.zip,5, " + kDigest,                             REFUSED,  {}},
+    {"size zero",         "a,b.zip,0," + kDigest,                              REFUSED,  {}},
+    {"size 2^32",         "a,b.zip,4294967296," + kDigest,                     REFUSED,  {}},
+    {"size negative",     "a,b.zip,-1," + kDigest,                             REFUSED,  {}},
+    {"size with unit",    "a,b.zip,12abc," + kDigest,                          REFUSED,  {}},
+    {"size blank first",  "a,b.zip, 42," + kDigest,                            REFUSED,  {}},
+    {"name with folder",  "a,..\\..\\evil.exe,5," + kDigest,                   REFUSED,  {}},
+    {"name a device",     "a,NUL.zip,5," + kDigest,                            REFUSED,  {}},
+    {"name dot at end",   "a,b.zip.,5," + kDigest,                             REFUSED,  {}},
+    {"folder goes up",    "a/../..,b.zip,5," + kDigest,                        REFUSED,  {}},
+    {"folder with colon", "C:/a,b.zip,5," + kDigest,                           REFUSED,  {}},
+    {"folder control",    "a/b\tc,b.zip,5," + kDigest,                         REFUSED,  {}},
+    {"cut double byte",   "a,b\x81,5," + kDigest,                              REFUSED,  {}},
 };
 // clang-format on
 
 TEST(ManifestParsing, FourPlainFieldsWithASizeAndA32DigitDigestAreAcceptedAndNothingElse)
 {
-    for (const ManifestCase& c : MANIFESTS) {
+    for (const ManifestCase& c : kManifests) {
         ManifestFields fields;
         bool accepted = ParseManifest(c.text, fields);
         ASSERT_EQ(accepted, c.verdict == ACCEPTED) << "row \"" << c.row << "\": " << c.text;
@@ -70,20 +70,20 @@ TEST(PackageSize, OnlyDecimalNumbersFromOneTo2Pow32Minus1)
 {
     // clang-format off
     struct { const char* text; Verdict verdict; uint32_t size; } cases[] = {
-        {"1",           ACCEPTED, 1u},
-        {"1048576",     ACCEPTED, 1048576u},
-        {"0004",        ACCEPTED, 4u},
-        {"4294967295",  ACCEPTED, 4294967295u},
-        {"0",           REFUSED,  0u},
-        {"",            REFUSED,  0u},
-        {"4294967296",  REFUSED,  0u},
-        {"99999999999999999999999", REFUSED, 0u},
-        {"+7",          REFUSED,  0u},
-        {"-1",          REFUSED,  0u},
-        {"  42",        REFUSED,  0u},
-        {"42 ",         REFUSED,  0u},
-        {"12abc",       REFUSED,  0u},
-        {"0x10",        REFUSED,  0u},
+        {"1",                                                                  ACCEPTED, 1u},
+        {"1048576",                                                            ACCEPTED, 1048576u},
+        {"0004",                                                               ACCEPTED, 4u},
+        {"4294967295",                                                         ACCEPTED, 4294967295u},
+        {"0",                                                                  REFUSED,  0u},
+        {"",                                                                   REFUSED,  0u},
+        {"4294967296",                                                         REFUSED,  0u},
+        {"99999999999999999999999",                                            REFUSED, 0u},
+        {"+7",                                                                 REFUSED,  0u},
+        {"-1",                                                                 REFUSED,  0u},
+        {"  42",                                                               REFUSED,  0u},
+        {"42 ",                                                                REFUSED,  0u},
+        {"12abc",                                                              REFUSED,  0u},
+        {"0x10",                                                               REFUSED,  0u},
     };
     // clang-format on
     for (const auto& c : cases) {

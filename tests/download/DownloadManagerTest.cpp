@@ -158,10 +158,10 @@ TEST_F(Manager, StopUnitsWithNoUnitsOrTwiceDoesNothing)
 // or deleted twice, and none may be left running.
 TEST_F(Manager, UnitsPreparedAndStoppedFromTwoThreadsAtOnce)
 {
-    constexpr int ROUNDS = 150;
+    constexpr int kRounds = 150;
     int mismatches[2] = {0, 0};
     auto churn = [this](int& mismatch) {
-        for (int round = 0; round < ROUNDS; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             if (m_manager.PrepareUnits() != DownloadManager::kUnitCount) ++mismatch;
             m_manager.StopUnits();
         }

@@ -15,16 +15,16 @@
 
 namespace {
 
-const char RESUME_FILE[] = "DownloadFileflg.cfg";
-constexpr int MAX_TICKS = 5 * 120;
+const char kResumeFile[] = "DownloadFileflg.cfg";
+constexpr int kMaxTicks = 5 * 120;
 
 int Download(DownloadManager& manager, DownloadJob& job, ChunkFlagTable& flags)
 {
     if (!manager.Start(&job, flags)) return 2;
-    for (int tick = 0; tick < MAX_TICKS; ++tick) {
+    for (int tick = 0; tick < kMaxTicks; ++tick) {
         Sleep(200);
         DownloadJob* done = manager.CollectFinished(flags);
-        SaveChunkFlags(RESUME_FILE, flags);
+        SaveChunkFlags(kResumeFile, flags);
         if (done) return 0;
     }
     return 3;
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     LogWriter log("child.log", LOG_NORMAL, false, true);
     DownloadTask task{argv[4], argv[3], static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))};
     ChunkFlagTable flags;
-    LoadChunkFlags(RESUME_FILE, flags);
+    LoadChunkFlags(kResumeFile, flags);
     if (GetFileAttributesA((task.fileName + ".tmp").c_str()) == INVALID_FILE_ATTRIBUTES)
         flags = ChunkFlagTable();  // a table is trusted only with its partial file
     DownloadManager manager;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t CHUNKS = 12;
 constexpr uint32_t SIZE = CHUNKS * CHUNK_SIZE - 1000;
-const char PATH[] = "/pkg/resume.bin";
+const char kPath[] = "/pkg/resume.bin";
 
 CHandle StartChild(const std::string& folder)
 {
@@ -50,7 +50,7 @@ TEST(KillAndResume, TheSecondRunFetchesOnlyTheMissingChunks)
     ScratchDir dir("resume");
     std::string source = ServePackage("pkg/resume.bin", PatternBytes(SIZE, 21));
     std::string resumeFile = dir.File("DownloadFileflg.cfg");
-    test_server::SetFault(PATH, "rate:2097152");  // about a second per chunk and unit
+    test_server::SetFault(kPath, "rate:2097152");  // about a second per chunk and unit
 
     CHandle first = StartChild(dir.Path());
     ASSERT_TRUE(first.IsValid());
@@ -81,7 +81,7 @@ TEST(KillAndResume, TheSecondRunFetchesOnlyTheMissingChunks)
     for (uint32_t i = 0; i < CHUNKS; ++i)
         if (!flagged.count(i)) missing.insert(RangeOf(i));
     EXPECT_EQ(requested, missing);
-    EXPECT_EQ(test_server::Counts()[PATH], static_cast<int>(CHUNKS - flagged.size()));
+    EXPECT_EQ(test_server::Counts()[kPath], static_cast<int>(CHUNKS - flagged.size()));
     EXPECT_TRUE(ReadWholeFile(dir.File("resume.bin.tmp")) == source);
     EXPECT_EQ(FlaggedChunks(resumeFile).size(), CHUNKS);
 }

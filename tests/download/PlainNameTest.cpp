@@ -13,7 +13,7 @@ struct NameCase {
 };
 
 // clang-format off
-const NameCase WIDE_NAMES[] = {
+const NameCase kWideNames[] = {
     {L"client.zip",       PLAIN},
     {L"客户端 v1.zip",    PLAIN},
     {L"\u4e57\u8f66.zip", PLAIN},   // its code page 936 form ends a character in 0x5C
@@ -57,7 +57,7 @@ const NameCase WIDE_NAMES[] = {
 
 TEST(PlainName, ANameWithoutReservedCharactersDevicesOrATrailingDotOrBlankIsPlain)
 {
-    for (const NameCase& c : WIDE_NAMES)
+    for (const NameCase& c : kWideNames)
         EXPECT_EQ(IsPlainName(c.name), c.verdict == PLAIN)
             << "name \"" << c.name << "\" should be " << (c.verdict == PLAIN ? "PLAIN" : "REFUSED");
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string DIGEST = "0123456789abcdef0123456789abcdef";
+const std::string kDigest = "0123456789abcdef0123456789abcdef";
 
 // The names and the format are what files left by one build mean to the
 // next: changing them orphans or, worse, misreads every partial download.
@@ -17,15 +17,15 @@ TEST(ResumeIdentity, NamesAndTextStayAsChosen)
     EXPECT_STREQ(kResumeTableFile, "DownloadFileflg.cfg");
     EXPECT_STREQ(kResumeIdentityFile, "DownloadFileflg.id");
     DownloadTask task{"乗车 包.zip", "resource/client files", 4294967295u};
-    EXPECT_EQ(ResumeIdentityText(task, DIGEST),
-              "resource/client files,乗车 包.zip,4294967295," + DIGEST);
+    EXPECT_EQ(ResumeIdentityText(task, kDigest),
+              "resource/client files,乗车 包.zip,4294967295," + kDigest);
 }
 
 TEST(ResumeIdentity, MatchesOnlyTheExactTextItWasSavedWith)
 {
     DownloadScene scene;
     std::string path = scene.Dir().File(kResumeIdentityFile);
-    const std::string identity = "res,client.zip,5," + DIGEST;
+    const std::string identity = "res,client.zip,5," + kDigest;
     enum Verdict { MATCH, NOMATCH };
     // clang-format off
     struct { const char* row; const char* stored; Verdict verdict; } cases[] = {
@@ -52,7 +52,7 @@ TEST(ResumeIdentity, DeletingTheResumeFilesTakesTableAndIdentityAndNothingElse)
 {
     DownloadScene scene;  // the current directory
     ASSERT_TRUE(WriteWholeFile(scene.Dir().File(kResumeTableFile), std::string(1024, '\1')));
-    ASSERT_TRUE(SaveResumeIdentity(kResumeIdentityFile, "res,client.zip,5," + DIGEST));
+    ASSERT_TRUE(SaveResumeIdentity(kResumeIdentityFile, "res,client.zip,5," + kDigest));
     ASSERT_TRUE(WriteWholeFile(scene.Dir().File("client.zip.tmp"), "partial"));
     DeleteResumeFiles();
     EXPECT_FALSE(FileExists(scene.Dir().File(kResumeTableFile)));

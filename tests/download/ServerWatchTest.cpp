@@ -11,9 +11,9 @@ namespace {
 DWORD s_now = 0;
 DWORD WINAPI TestClock() { return s_now; }
 
-const char PRIMARY[] = "http://primary/";
-const char FALLBACK[] = "http://fallback/";
-const char NONE[] = "";
+const char kPrimary[] = "http://primary/";
+const char kFallback[] = "http://fallback/";
+const char kNone[] = "";
 
 // One step of a scenario: the clock moves on, something happens, and the
 // server in use and the verdict are checked afterwards.
@@ -45,44 +45,44 @@ TEST_F(ServerWatchTest, LeavesAFailingServerAndGivesUpWhenNeitherServes)
 {
     // clang-format off
     const Scenario scenarios[] = {
-        {"deliveries keep the server", FALLBACK,
-         {{19999, DELIVERY, PRIMARY, SERVING}, {19999, DELIVERY, PRIMARY, SERVING},
-          {19999, QUIET, PRIMARY, SERVING}}},
-        {"20 s quiet switches", FALLBACK,
-         {{19999, QUIET, PRIMARY, SERVING}, {1, QUIET, FALLBACK, SERVING}}},
-        {"switches back after 20 s more", FALLBACK,
-         {{20000, QUIET, FALLBACK, SERVING}, {19999, QUIET, FALLBACK, SERVING},
-          {1, QUIET, PRIMARY, SERVING}}},
-        {"60 s quiet gives up", FALLBACK,
-         {{20000, QUIET, FALLBACK, SERVING}, {20000, QUIET, PRIMARY, SERVING},
-          {19999, QUIET, PRIMARY, SERVING}, {1, QUIET, PRIMARY, GIVEN_UP}}},
-        {"a delivery restarts both times", FALLBACK,
-         {{20000, QUIET, FALLBACK, SERVING}, {10000, DELIVERY, FALLBACK, SERVING},
-          {19999, QUIET, FALLBACK, SERVING}, {1, QUIET, PRIMARY, SERVING}}},
-        {"no other server: stays, gives up", NONE,
-         {{20000, QUIET, PRIMARY, SERVING}, {39999, QUIET, PRIMARY, SERVING},
-          {1, QUIET, PRIMARY, GIVEN_UP}}},
-        {"whole file switches at once", FALLBACK,
-         {{0, PRIMARY_WHOLE_FILE, FALLBACK, SERVING}, {20000, QUIET, FALLBACK, SERVING},
-          {39999, QUIET, FALLBACK, SERVING}, {1, QUIET, FALLBACK, GIVEN_UP}}},
-        {"both whole file give up", FALLBACK,
-         {{0, PRIMARY_WHOLE_FILE, FALLBACK, SERVING}, {0, FALLBACK_WHOLE_FILE, FALLBACK, GIVEN_UP}}},
-        {"whole file, no other server", NONE, {{0, PRIMARY_WHOLE_FILE, PRIMARY, GIVEN_UP}}},
-        {"whole file from the other server", FALLBACK,
-         {{0, FALLBACK_WHOLE_FILE, PRIMARY, SERVING}, {20000, QUIET, PRIMARY, SERVING}}},
+        {"deliveries keep the server", kFallback,
+         {{19999, DELIVERY, kPrimary, SERVING}, {19999, DELIVERY, kPrimary, SERVING},
+          {19999, QUIET, kPrimary, SERVING}}},
+        {"20 s quiet switches", kFallback,
+         {{19999, QUIET, kPrimary, SERVING}, {1, QUIET, kFallback, SERVING}}},
+        {"switches back after 20 s more", kFallback,
+         {{20000, QUIET, kFallback, SERVING}, {19999, QUIET, kFallback, SERVING},
+          {1, QUIET, kPrimary, SERVING}}},
+        {"60 s quiet gives up", kFallback,
+         {{20000, QUIET, kFallback, SERVING}, {20000, QUIET, kPrimary, SERVING},
+          {19999, QUIET, kPrimary, SERVING}, {1, QUIET, kPrimary, GIVEN_UP}}},
+        {"a delivery restarts both times", kFallback,
+         {{20000, QUIET, kFallback, SERVING}, {10000, DELIVERY, kFallback, SERVING},
+          {19999, QUIET, kFallback, SERVING}, {1, QUIET, kPrimary, SERVING}}},
+        {"no other server: stays, gives up", kNone,
+         {{20000, QUIET, kPrimary, SERVING}, {39999, QUIET, kPrimary, SERVING},
+          {1, QUIET, kPrimary, GIVEN_UP}}},
+        {"whole file switches at once", kFallback,
+         {{0, PRIMARY_WHOLE_FILE, kFallback, SERVING}, {20000, QUIET, kFallback, SERVING},
+          {39999, QUIET, kFallback, SERVING}, {1, QUIET, kFallback, GIVEN_UP}}},
+        {"both whole file give up", kFallback,
+         {{0, PRIMARY_WHOLE_FILE, kFallback, SERVING}, {0, FALLBACK_WHOLE_FILE, kFallback, GIVEN_UP}}},
+        {"whole file, no other server", kNone, {{0, PRIMARY_WHOLE_FILE, kPrimary, GIVEN_UP}}},
+        {"whole file from the other server", kFallback,
+         {{0, FALLBACK_WHOLE_FILE, kPrimary, SERVING}, {20000, QUIET, kPrimary, SERVING}}},
     };
     // clang-format on
     for (const Scenario& scenario : scenarios) {
         ServerWatch watch;
-        watch.SetCurrent(PRIMARY);
+        watch.SetCurrent(kPrimary);
         watch.SetOther(scenario.other);
         watch.Begin();
         int index = 0;
         for (const Step& step : scenario.steps) {
             s_now += step.afterMs;
             if (step.event == DELIVERY) watch.NoteDelivery();
-            if (step.event == PRIMARY_WHOLE_FILE) watch.NoteRangeIgnored(PRIMARY);
-            if (step.event == FALLBACK_WHOLE_FILE) watch.NoteRangeIgnored(FALLBACK);
+            if (step.event == PRIMARY_WHOLE_FILE) watch.NoteRangeIgnored(kPrimary);
+            if (step.event == FALLBACK_WHOLE_FILE) watch.NoteRangeIgnored(kFallback);
             bool gaveUp = watch.Check();
             std::string root;
             watch.Current(root);
@@ -97,8 +97,8 @@ TEST_F(ServerWatchTest, LeavesAFailingServerAndGivesUpWhenNeitherServes)
 TEST_F(ServerWatchTest, OnlyAnOutstandingDownloadIsWatched)
 {
     ServerWatch watch;
-    watch.SetCurrent(PRIMARY);
-    watch.SetOther(FALLBACK);
+    watch.SetCurrent(kPrimary);
+    watch.SetOther(kFallback);
     s_now += 100000;
     EXPECT_FALSE(watch.Check());  // before Begin
     watch.Begin();
@@ -111,16 +111,16 @@ TEST_F(ServerWatchTest, OnlyAnOutstandingDownloadIsWatched)
 TEST_F(ServerWatchTest, EachSwitchChangesTheNumberReturnedWithTheRoot)
 {
     ServerWatch watch;
-    watch.SetCurrent(PRIMARY);
-    watch.SetOther(FALLBACK);
+    watch.SetCurrent(kPrimary);
+    watch.SetOther(kFallback);
     watch.Begin();
     std::string root;
     EXPECT_EQ(watch.Current(root), 0u);
     watch.NoteRangeIgnored("http://unknown/");  // a server not in use changes nothing
-    watch.NoteRangeIgnored(PRIMARY);
-    watch.NoteRangeIgnored(PRIMARY);  // noted once
+    watch.NoteRangeIgnored(kPrimary);
+    watch.NoteRangeIgnored(kPrimary);  // noted once
     EXPECT_EQ(watch.Current(root), 1u);
-    EXPECT_EQ(root, FALLBACK);
+    EXPECT_EQ(root, kFallback);
 }
 
 }  // namespace
