@@ -159,9 +159,11 @@ class LaunchTest(unittest.TestCase):
         self.h.wait_for(lambda: os.path.exists(resume), what="the resume file")
         self.window(key=0x1B)  # VK_ESCAPE
         self.assertEqual(process.wait(timeout=60), 0)
+        # First: a launch that ran on to the hand-off means the key never
+        # closed the window, which would also explain missing partial files.
+        self.assertIsNone(self.h.launcher_record())
         self.assertTrue(os.path.exists(resume))
         self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
-        self.assertIsNone(self.h.launcher_record())
 
     def test_main_window_mid_download_shows_its_shape_bars_and_labels(self):
         self.h.make_package(size_mib=12)
