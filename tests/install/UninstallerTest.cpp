@@ -243,9 +243,10 @@ TEST_F(Uninstall, RunningGameBlocksBothStages)
 {
     for (const char* name : {"Launcher.exe", "DUNMERE.EXE"}) {
         std::string game = m_scratch.File(name);
-        ASSERT_TRUE(CopyFileA((ExeFolder() + "\\idle_game.exe").c_str(), game.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((ExeFolder() + "\\idle_game.exe").c_str(), game.c_str(), FALSE))
+            << name << ": copy error " << GetLastError();
         CHandle running = StartProgram(game, "", m_temp + "\\");
-        ASSERT_TRUE(running.IsValid());
+        ASSERT_TRUE(running.IsValid()) << name << ": CreateProcess error " << GetLastError();
         BoxWatcher watcher;
         RunStageA(Uninstaller(), m_temp + "\\");  // stage A
         ASSERT_TRUE(WriteWholeFile(HandOver(), m_install + "\r\n"));
