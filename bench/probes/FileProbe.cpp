@@ -37,6 +37,15 @@ HANDLE PresizedFile(const std::string& path, DWORD size)
     return file;
 }
 
+// A mapping over a new pre-sized file; the mapping keeps the file open.
+HANDLE PresizedMapping(const std::string& path, DWORD size)
+{
+    HANDLE file = PresizedFile(path, size);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
+    CloseHandle(file);
+    return mapping;
+}
+
 // Every other chunk, as one of the two units copies them: map, copy, unmap.
 struct ViewCopier {
     HANDLE mapping;
@@ -62,9 +71,7 @@ DWORD WINAPI CopyEveryOtherChunk(LPVOID argument)
 // two units may.
 std::vector<double> CopyOnTwoThreads(const std::vector<char>& buffer, DWORD chunks)
 {
-    HANDLE file = PresizedFile("probe-two.tmp", chunks * kChunk);
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * kChunk, nullptr);
-    CloseHandle(file);
+    HANDLE mapping = PresizedMapping("probe-two.tmp", chunks * kChunk);
     ViewCopier copiers[2] = {{mapping, &buffer, 0, chunks, {}}, {mapping, &buffer, 1, chunks, {}}};
     HANDLE threads[2];
     for (int i = 0; i < 2; ++i)
@@ -93,9 +100,7 @@ void* PlaceNearBoundary(DWORD past)
 // Map, copy and unmap every chunk with the view at a place of our choosing.
 std::vector<double> CopyIntoPlacedViews(const std::vector<char>& buffer, DWORD chunks, DWORD past)
 {
-    HANDLE file = PresizedFile("probe-placed.tmp", chunks * kChunk);
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * kChunk, nullptr);
-    CloseHandle(file);
+    HANDLE mapping = PresizedMapping("probe-placed.tmp", chunks * kChunk);
     std::vector<double> ms;
     for (DWORD i = 0; i < chunks; ++i) {
         void* place = PlaceNearBoundary(past);
@@ -120,9 +125,7 @@ int main(int argc, char** argv)
     std::vector<char> buffer(kChunk, 'x');
     std::vector<double> map, copy, unmap, whole, write, resume, pastBoundary;
 
-    HANDLE file = PresizedFile("probe-view.tmp", chunks * kChunk);
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, chunks * kChunk, nullptr);
-    CloseHandle(file);
+    HANDLE mapping = PresizedMapping("probe-view.tmp", chunks * kChunk);
     for (DWORD i = 0; i < chunks; ++i) {
         double t0 = ProbeNow();
         void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, i * kChunk, kChunk);
@@ -140,7 +143,7 @@ int main(int argc, char** argv)
     CloseHandle(mapping);
     DeleteFileA("probe-view.tmp");
 
-    file = PresizedFile("probe-write.tmp", chunks * kChunk);
+    HANDLE file = PresizedFile("probe-write.tmp", chunks * kChunk);
     for (DWORD i = 0; i < chunks; ++i) {
         OVERLAPPED at = {};
         at.Offset = i * kChunk;
