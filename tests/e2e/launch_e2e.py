@@ -153,11 +153,13 @@ class LaunchTest(unittest.TestCase):
 
     def test_escape_during_download_stops_and_keeps_the_partial_files(self):
         self.h.make_package(size_mib=16)
-        self.h.primary.state.set_fault("/resource/client files/" + self.h.package_name, "rate:1000000")
+        # 16 MiB at 250 kB/s per connection: half a minute, so the key comes
+        # well before the download could end, however slowly wintext starts.
+        self.h.primary.state.set_fault("/resource/client files/" + self.h.package_name, "rate:250000")
         process = self.h.start()
         resume = os.path.join(self.h.start_dir, "DownloadFileflg.cfg")
         self.h.wait_for(lambda: os.path.exists(resume), what="the resume file")
-        self.window(key=0x1B)  # VK_ESCAPE
+        self.assertIsNotNone(self.window(key=0x1B), "no window took the key")  # VK_ESCAPE
         self.assertEqual(process.wait(timeout=60), 0)
         # First: a launch that ran on to the hand-off means the key never
         # closed the window, which would also explain missing partial files.
