@@ -14,25 +14,15 @@
 #include "log/LogWriter.h"
 #include "resource.h"
 #include "texts/UserTexts.h"
+#include "ui/MainWindowLayout.h"
 
 namespace {
 
+using namespace main_window_layout;
+
 const UINT_PTR kLaunchTimer = 10001;
 const UINT kLaunchTickMs = 200;
-const COLORREF kLabelColor = RGB(0, 219, 248);
 const char kZeroLabel[] = "0.0.0.0";
-
-struct Place {
-    int x, y, width, height;
-};
-const Place kActivityBar = {167, 550, 378, 14};
-const Place kDownloadBar = {167, 570, 378, 14};
-const Place kWebPage = {142, 152, 668, 358};
-const Place kActivityLabel = {550, 550, 156, 14};
-const Place kDownloadLabel = {550, 570, 156, 14};
-const Place kStatusLabel = {167, 534, 378, 14};
-const POINT kCloseButton = {927, 234};
-const POINT kMinimizeButton = {829, 86};
 
 // Where a control lies, in its parent's client coordinates.
 RECT PlaceOf(CWnd& control)
@@ -45,7 +35,7 @@ RECT PlaceOf(CWnd& control)
 
 // Moving a control to where it already lies would only repaint it and, for
 // the labels, the parent again: every paint asks for these places.
-void MoveTo(CWnd& control, const Place& place)
+void MoveTo(CWnd& control, const ControlPlace& place)
 {
     if (!control.GetSafeHwnd()) return;
     RECT r = PlaceOf(control);
@@ -136,7 +126,7 @@ void CVarnelDlg::LayoutControls()
     m_webPage.CreateOverPlaceholder(IDC_WEB_PAGE, this, static_cast<CHtml_Host_Handlers*>(this));
     m_webPage.Navigate(LoginPageAddress().c_str());
     for (CTransparentStatic* label : {&m_lblDownloadPercent, &m_lblActivityPercent, &m_lblStatus})
-        label->SetTextColor(kLabelColor);
+        label->SetTextColor(kLabelColour);
     m_lblDownloadPercent.SetWindowText(kZeroLabel);
     m_lblActivityPercent.SetWindowText(kZeroLabel);
     m_lblStatus.SetWindowText(kStatusIdle);

@@ -14,6 +14,7 @@
 #include "TestFiles.h"
 #include "framework/DC.h"
 #include "resource.h"
+#include "ui/MainWindowLayout.h"
 
 namespace {
 
@@ -139,9 +140,11 @@ TEST_F(SkinScreenshotTest, LabelsAreDrawnInTheirColour)
         int colouredInPicture = 0;
         for (int y = place.top; y < place.bottom; ++y) {
             for (int x = place.left; x < place.right; ++x) {
-                coloured += NearColour(shot.At(x, y), kLabelColour) ? 1 : 0;
-                colouredInPicture +=
-                    NearColour(ImagePixel(s_dlg->Background(), x, y), kLabelColour) ? 1 : 0;
+                coloured += NearColour(shot.At(x, y), main_window_layout::kLabelColour) ? 1 : 0;
+                colouredInPicture += NearColour(ImagePixel(s_dlg->Background(), x, y),
+                                                main_window_layout::kLabelColour)
+                                         ? 1
+                                         : 0;
             }
         }
         EXPECT_GT(coloured, 10);

@@ -3,8 +3,16 @@
 #include <cstdio>
 
 #include "resource.h"
+#include "ui/MainWindowLayout.h"
 
 namespace {
+
+using namespace main_window_layout;
+
+void MoveTo(CWnd& control, const ControlPlace& place)
+{
+    control.MoveWindow(place.x, place.y, place.width, place.height, TRUE);
+}
 
 std::string PercentText(int percent)
 {
@@ -48,11 +56,11 @@ void CSkinDemoDlg::DoDataExchange(CDataExchange* dx)
 void CSkinDemoDlg::LayoutBars()
 {
     CProgressST* bars[] = {&m_activityBar, &m_downloadBar};
-    const int tops[] = {550, 570};
+    const ControlPlace places[] = {kActivityBar, kDownloadBar};
     const int percents[] = {m_state.activityPercent, m_state.downloadPercent};
     for (int i = 0; i < 2; ++i) {
         bars[i]->SetPatternBitmap(IDB_PROGRESS_PATTERN, TRUE);
-        bars[i]->MoveWindow(167, tops[i], 378, 14, TRUE);
+        MoveTo(*bars[i], places[i]);
         bars[i]->SendMessage(PBM_SETRANGE32, 0, 100);
         bars[i]->ModifyStyleEx(WS_EX_STATICEDGE, 0, SWP_FRAMECHANGED);
         bars[i]->SetPos(percents[i]);
@@ -61,9 +69,9 @@ void CSkinDemoDlg::LayoutBars()
 
 void CSkinDemoDlg::LayoutLabels()
 {
-    m_lblStatus.MoveWindow(167, 534, 378, 14, TRUE);
-    m_lblActivityPercent.MoveWindow(550, 550, 156, 14, TRUE);
-    m_lblDownloadPercent.MoveWindow(550, 570, 156, 14, TRUE);
+    MoveTo(m_lblStatus, kStatusLabel);
+    MoveTo(m_lblActivityPercent, kActivityLabel);
+    MoveTo(m_lblDownloadPercent, kDownloadLabel);
     CTransparentStatic* labels[] = {&m_lblStatus, &m_lblActivityPercent, &m_lblDownloadPercent};
     for (CTransparentStatic* label : labels) label->SetTextColor(kLabelColour);
     m_lblStatus.SetWindowText(m_state.status.c_str());
@@ -77,9 +85,12 @@ BOOL CSkinDemoDlg::OnInitDialog()
     LayoutBars();
     LayoutLabels();
     // The login page's place: the placeholder draws nothing, the picture shows.
-    ::MoveWindow(GetDlgItem(IDC_WEB_PAGE), 142, 152, 668, 358, TRUE);
-    m_btnClose.SetWindowPos(HWND_TOP, 927, 234, 0, 0, SWP_NOSIZE | SWP_NOREDRAW);
-    m_btnMinimize.SetWindowPos(HWND_TOP, 829, 86, 0, 0, SWP_NOSIZE | SWP_NOREDRAW);
+    ::MoveWindow(GetDlgItem(IDC_WEB_PAGE), kWebPage.x, kWebPage.y, kWebPage.width, kWebPage.height,
+                 TRUE);
+    m_btnClose.SetWindowPos(HWND_TOP, kCloseButton.x, kCloseButton.y, 0, 0,
+                            SWP_NOSIZE | SWP_NOREDRAW);
+    m_btnMinimize.SetWindowPos(HWND_TOP, kMinimizeButton.x, kMinimizeButton.y, 0, 0,
+                               SWP_NOSIZE | SWP_NOREDRAW);
     m_btn1034.EnableWindow(FALSE);
     CenterWindow();
     return TRUE;

@@ -10,9 +10,6 @@
 #include "ui/TransparentBitmapButton.h"
 #include "ui/TransparentStatic.h"
 
-// The labels' text colour.
-const COLORREF kLabelColour = RGB(0, 219, 248);
-
 struct SkinDemoState {
     int activityPercent = 40;
     int downloadPercent = 70;
