@@ -102,8 +102,8 @@ void CreateShortcut(const std::string& linkPath, const std::string& workingFolde
 
 void MakeShortcutGroup(const std::string& shortcutPath)
 {
-    std::string group = shortcutPath.substr(0, shortcutPath.rfind('\\'));
-    if (CreateDirectoryA(group.c_str(), nullptr))
+    std::string group = shortcutPath;
+    if (CutAtLastBackslash(group) && CreateDirectoryA(group.c_str(), nullptr))
         SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, group.c_str(), nullptr);
 }
 
