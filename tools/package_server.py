@@ -15,11 +15,18 @@ time through the control paths below, make it misbehave on purpose:
   stall:S       send half the body, wait S seconds, then the rest
   rate:B        at most B bytes per second per connection, at every moment
   down          close the connection without any answer
+  stale:N       serve a stale copy: the file's first N bytes only, as a
+                server holding that shorter file would (ranges past it cut
+                short or answered 416, Content-Range ".../N")
+  416           answer every range with 416 (Content-Range "bytes */size")
+  crange:D      the asked bytes, under a Content-Range D bytes off the range
 A fault may end with "*N": it applies to the next N requests of the path only.
 
 Control (GET, answered with text/plain):
   /_control/fault?path=P&mode=M   set a fault ("mode=" clears it)
   /_control/clear                 clear all faults, counts and the request log
+  /_control/mend                  clear all faults (the server is mended),
+                                  keep the counts and the request log
   /_control/counts                "count<TAB>path" per line
   /_control/requests              "path<TAB>range" per request, in order;
                                   path as sent (still percent-encoded)
@@ -85,6 +92,10 @@ class State:
             self.counts.clear()
             self.requests.clear()
 
+    def mend(self):
+        with self.lock:
+            self.faults.clear()
+
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -114,9 +125,11 @@ class Handler(BaseHTTPRequestHandler):
             with open(file, "rb") as f:
                 return self.reply(int(arg), f.read())
         size = os.path.getsize(file)
+        if mode == "stale":
+            size = min(size, int(arg))
         status, first, last = self.span(size, rng if mode != "norange" else None)
-        if status == 416:
-            return self.reply(416, b"bad range")
+        if status == 416 or (mode == "416" and rng):
+            return self.reply(416, b"bad range", {"Content-Range": f"bytes */{size}"})
         with open(file, "rb") as f:  # only the asked bytes: packages can be large
             f.seek(first)
             body = f.read(last + 1 - first)
@@ -124,7 +137,13 @@ class Handler(BaseHTTPRequestHandler):
             body = body[: max(0, len(body) - int(arg or 1))]
         elif mode == "long":
             body = body + b"\x5a" * int(arg or 1)
-        self.send_body(status, body, mode, arg, size)
+        headers = {}
+        if mode == "stale" and status == 206:
+            headers["Content-Range"] = f"bytes {first}-{last}/{size}"
+        elif mode == "crange" and status == 206:
+            off = int(arg)
+            headers["Content-Range"] = f"bytes {first + off}-{last + off}/{size}"
+        self.send_body(status, body, mode, arg, headers)
 
     def local_file(self, path):
         root = os.path.realpath(self.server.root)
@@ -147,10 +166,12 @@ class Handler(BaseHTTPRequestHandler):
             return 416, 0, -1
         return 206, first, min(last, size - 1)
 
-    def send_body(self, status, body, mode, arg, total):
+    def send_body(self, status, body, mode, arg, headers):
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
+        for name, value in headers.items():
+            self.send_header(name, value)
         self.end_headers()
         try:
             if mode in ("drop", "stall"):
@@ -195,6 +216,9 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/_control/clear":
             state.clear()
             return self.reply(200, b"ok")
+        if path == "/_control/mend":
+            state.mend()
+            return self.reply(200, b"ok")
         with state.lock:
             if path == "/_control/counts":
                 text = "".join(f"{n}\t{p}\n" for p, n in sorted(state.counts.items()))
@@ -204,10 +228,12 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(404, b"unknown control")
         return self.reply(200, text.encode("utf-8"))
 
-    def reply(self, status, body):
+    def reply(self, status, body, headers=None):
         self.send_response(status)
         self.send_header("Content-Type", "text/plain; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
         self.end_headers()
         self.wfile.write(body)
 
