@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "download/DownloadManager.h"
+#include "download/RangeReply.h"
 #include "download/SplitString.h"
 #include "download/WorkerThread.h"
 #include "log/LogWriter.h"
@@ -121,7 +122,6 @@ DownLoadUnit::Turn DownLoadUnit::DownloadNextChunk()
         m_manager->PushPending(chunk);
         return m_running ? Turn::Failed : Turn::Idle;  // a stop is no failure of the chunk
     }
-    m_manager->Servers().NoteDelivery();
     m_manager->PushFinished(chunk);
     return Turn::Delivered;
 }
@@ -144,18 +144,27 @@ bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
     ReceivedCount() = 0;
     std::string root, url;
     m_attemptServer = m_manager->Servers().Current(root);
-    m_needsRange = ChunkCount(chunk.job->task->size) > 1;
+    uint64_t first = static_cast<uint64_t>(chunk.index) * CHUNK_SIZE;
+    m_attemptAsked = RangeAsked{first, first + chunk.length - 1, chunk.job->task->size};
     m_attemptReceived = 0;
     if (!BuildChunkUrl(chunk, root, url)) return false;
     SetTransferOptions(url, chunk);
-    if (curl_easy_perform(static_cast<CURL*>(m_curl)) != CURLE_OK && m_running)
-        WriteLog(LOG_ERROR, "curl_easy_perform");
-    if (IsWholeFileReply(ReplyStatus())) {
+    CURLcode result = curl_easy_perform(static_cast<CURL*>(m_curl));
+    if (result != CURLE_OK && m_running) WriteLog(LOG_ERROR, "curl_easy_perform");
+    switch (JudgeReply(m_attemptAsked, ReplySoFar(), ReceivedCount(), result == CURLE_OK)) {
+    case ReplyVerdict::Right: m_manager->Servers().NoteChunkArrived(root); return true;
+    case ReplyVerdict::WholeFile:
         // Never written: the server ignores ranges and is left for the other.
         m_manager->Servers().NoteRangeIgnored(root);
         return false;
+    case ReplyVerdict::Wrong:
+        // Never written either, and counted against the server like silence.
+        WriteLog(LOG_WARNING, "Wrong reply to range : " + ChunkLabel(chunk) + " status " +
+                                  std::to_string(ReplyStatus()));
+        m_manager->Servers().NoteWrongReply(root);
+        return false;
+    default: return false;  // no reply, or cut off: the quiet time judges the server
     }
-    return ReceivedCount() == chunk.length;
 }
 
 void DownLoadUnit::SetTransferOptions(const std::string& url, const ChunkJob& chunk)
@@ -200,9 +209,11 @@ bool DownLoadUnit::KeepTransferring(int64_t received)
     if (!m_running) return false;  // a stop does not wait for the transfer
     // The manager left this server: the other one serves the chunk now.
     if (m_manager->Servers().Switches() != m_attemptServer) return false;
-    long status = ReplyStatus();
-    if (IsWholeFileReply(status)) return false;  // no use reading on
-    if (received > m_attemptReceived && (status == 206 || status == 200)) {
+    ReplyVerdict verdict = JudgeReplyHeaders(m_attemptAsked, ReplySoFar());
+    // No use reading on a reply that will not be written.
+    if (verdict == ReplyVerdict::WholeFile || verdict == ReplyVerdict::Wrong) return false;
+    // Body bytes come after every header: the verdict is final once they do.
+    if (received > m_attemptReceived && verdict == ReplyVerdict::Right) {
         m_attemptReceived = received;
         m_manager->Servers().NoteDelivery();  // the server is alive, however slow
     }
@@ -216,7 +227,21 @@ long DownLoadUnit::ReplyStatus() const
     return status;
 }
 
-bool DownLoadUnit::IsWholeFileReply(long status) const { return status == 200 && m_needsRange; }
+ReplySeen DownLoadUnit::ReplySoFar() const
+{
+    CURL* curl = static_cast<CURL*>(m_curl);
+    ReplySeen seen;
+    seen.status = ReplyStatus();
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        seen.contentLength = length;
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, "Content-Range", 0, CURLH_HEADER, -1, &header) == CURLHE_OK) {
+        seen.hasContentRange = true;
+        seen.contentRange = header->value;
+    }
+    return seen;
+}
 
 bool DownLoadUnit::CopyToFile(ChunkJob& chunk)
 {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "download/ChunkFlagTable.h"
+#include "download/RangeReply.h"
 #include "download/Runnable.h"
 #include "framework/Handle.h"
 
@@ -82,7 +83,8 @@ private:
     bool CopyToFile(ChunkJob& chunk);
     bool KeepTransferring(int64_t received);
     long ReplyStatus() const;
-    bool IsWholeFileReply(long status) const;
+    // The status and the headers of the current attempt's reply so far.
+    ReplySeen ReplySoFar() const;
     // Sleeps `pause` in steps of the turn pause while running; false when
     // the manager switched servers meanwhile.
     bool PauseWhileServerStays(uint32_t pause, uint32_t server);
@@ -102,9 +104,9 @@ private:
     std::unique_ptr<char[]>
         m_buffer;  // kBufferSize bytes from Start to Stop; the unit's thread only
     // The current attempt, for the transfer-info callback (unit's thread):
-    // the server switch it was made under, whether the package has more than
-    // one chunk (a whole-file reply is then useless), bytes seen so far.
+    // the server switch it was made under, the range asked for, body bytes
+    // of a right reply seen so far.
     uint32_t m_attemptServer = 0;
-    bool m_needsRange = false;
+    RangeAsked m_attemptAsked = {};
     int64_t m_attemptReceived = 0;
 };

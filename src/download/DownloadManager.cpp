@@ -99,6 +99,7 @@ uint32_t DownloadManager::QueueChunks(DownloadJob* job, const ChunkFlagTable& fl
         queued.push_back(chunk);
     }
     job->outstanding += static_cast<int32_t>(queued.size());
+    m_activeJob = job;
     m_totalSize = size;
     m_bytesDone = bytesDone;
     if (queued.empty())
@@ -112,23 +113,45 @@ uint32_t DownloadManager::QueueChunks(DownloadJob* job, const ChunkFlagTable& fl
 DownloadJob* DownloadManager::CollectFinished(ChunkFlagTable& flags)
 {
     if (DownloadJob* complete = m_jobWithoutChunks.exchange(nullptr)) {
+        m_activeJob = nullptr;
         CloseMapping(complete);
         return complete;
     }
     while (ChunkJob* chunk = PopFinished()) {
-        if (chunk->done) {
-            m_bytesDone += chunk->length;
-            if (chunk->index < static_cast<int32_t>(MAX_CHUNKS)) flags.flags[chunk->index] = 1;
-        }
         DownloadJob* job = chunk->job;
-        m_chunkPool.Release(chunk);
-        if (--job->outstanding == 0) {
+        if (AccountChunk(chunk, flags)) {
             m_servers.End();
+            m_activeJob = nullptr;
             CloseMapping(job);
             return job;
         }
     }
     return nullptr;
+}
+
+bool DownloadManager::AccountChunk(ChunkJob* chunk, ChunkFlagTable& flags)
+{
+    if (chunk->done) {
+        m_bytesDone += chunk->length;
+        if (chunk->index < static_cast<int32_t>(MAX_CHUNKS)) flags.flags[chunk->index] = 1;
+    }
+    DownloadJob* job = chunk->job;
+    m_chunkPool.Release(chunk);
+    return --job->outstanding == 0;
+}
+
+DownloadJob* DownloadManager::EndRound(ChunkFlagTable& flags)
+{
+    // What the units finished is in the file and counts for the next round.
+    while (ChunkJob* chunk = PopFinished()) AccountChunk(chunk, flags);
+    while (ChunkJob* chunk = PopPending()) AccountChunk(chunk, flags);
+    m_jobWithoutChunks = nullptr;
+    m_servers.End();
+    m_totalSize = 0;
+    m_bytesDone = 0;
+    DownloadJob* job = m_activeJob.exchange(nullptr);
+    if (job) CloseMapping(job);
+    return job;
 }
 
 void DownloadManager::GetProgress(uint32_t& total, uint32_t& done) const

@@ -60,6 +60,12 @@ public:
     // returns the job whose last chunk it accounted, with its mapping closed,
     // or null. Returns each job exactly once. Window thread, every tick.
     DownloadJob* CollectFinished(ChunkFlagTable& flags);
+    // Ends a round that will not complete (the download was given up), once
+    // the units are stopped: accounts the chunks they finished, drops those
+    // still pending, closes the job's mapping and reports no download (total
+    // 0), so that a new round can Start afresh. Returns the job, or null when
+    // none was under way. Window thread.
+    DownloadJob* EndRound(ChunkFlagTable& flags);
     // Package size (0 until Start succeeds) and bytes of chunks accounted done.
     void GetProgress(uint32_t& total, uint32_t& done) const;
     // Stops the units (transfers under way are ended; their chunks go back
@@ -83,6 +89,8 @@ public:
 
 private:
     uint32_t QueueChunks(DownloadJob* job, const ChunkFlagTable& flags);
+    // Accounts one chunk taken from a queue; true when it was its job's last.
+    bool AccountChunk(ChunkJob* chunk, ChunkFlagTable& flags);
 
     ObjectPool<ChunkJob> m_chunkPool;
     // Fetch thread (PrepareUnits), window thread (close) and install thread
@@ -97,4 +105,7 @@ private:
     std::atomic<uint32_t> m_bytesDone{0};
     // A job that Start found complete: handed back by the next CollectFinished.
     std::atomic<DownloadJob*> m_jobWithoutChunks{nullptr};
+    // The job under way: set by Start (fetch thread) before its chunks are
+    // queued, cleared when it is handed back or its round ended.
+    std::atomic<DownloadJob*> m_activeJob{nullptr};
 };

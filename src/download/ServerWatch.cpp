@@ -16,6 +16,20 @@ void ServerWatch::SetOther(const std::string& root)
     m_roots[OtherIndex()] = root;
 }
 
+void ServerWatch::NewRound(const std::string& current, const std::string& other)
+{
+    ScopedLock held(m_lock);
+    m_current = 0;
+    m_roots[0] = current;
+    m_roots[1] = other;
+    for (int server = 0; server < 2; ++server) {
+        m_refused[server] = false;
+        m_wrongReplies[server] = 0;
+    }
+    m_watching = false;
+    m_gaveUp = false;
+}
+
 uint32_t ServerWatch::Current(std::string& root) const
 {
     ScopedLock held(m_lock);
@@ -38,20 +52,46 @@ void ServerWatch::End()
 
 void ServerWatch::NoteDelivery() { m_lastDelivery = s_tickCount(); }
 
+void ServerWatch::NoteChunkArrived(const std::string& root)
+{
+    NoteDelivery();
+    ScopedLock held(m_lock);
+    int server = IndexOf(root);
+    if (server >= 0) m_wrongReplies[server] = 0;
+}
+
+void ServerWatch::NoteWrongReply(const std::string& root)
+{
+    ScopedLock held(m_lock);
+    int server = IndexOf(root);
+    if (server < 0 || m_refused[server]) return;
+    if (++m_wrongReplies[server] >= kWrongRepliesToLeave)
+        Refuse(server, "Server answers ranges wrongly : " + root);
+}
+
 void ServerWatch::NoteRangeIgnored(const std::string& root)
 {
     ScopedLock held(m_lock);
-    int server = root == m_roots[m_current]      ? m_current
-                 : root == m_roots[OtherIndex()] ? OtherIndex()
-                                                 : -1;
-    if (server < 0 || m_ignoresRanges[server]) return;
-    m_ignoresRanges[server] = true;
-    WriteLog(LOG_ERROR, "Server ignores byte ranges : " + root);
+    int server = IndexOf(root);
+    if (server >= 0 && !m_refused[server]) Refuse(server, "Server ignores byte ranges : " + root);
+}
+
+int ServerWatch::IndexOf(const std::string& root) const
+{
+    return root == m_roots[m_current]      ? m_current
+           : root == m_roots[OtherIndex()] ? OtherIndex()
+                                           : -1;
+}
+
+void ServerWatch::Refuse(int server, const std::string& line)
+{
+    m_refused[server] = true;
+    WriteLog(LOG_ERROR, line);
     if (server != m_current) return;
     if (CanSwitch())
         Switch(s_tickCount());
     else
-        GiveUp("no server answers byte ranges");
+        GiveUp("no server answers byte ranges rightly");
 }
 
 bool ServerWatch::Check()
@@ -71,7 +111,7 @@ bool ServerWatch::Check()
 
 bool ServerWatch::CanSwitch() const
 {
-    return !m_roots[OtherIndex()].empty() && !m_ignoresRanges[OtherIndex()];
+    return !m_roots[OtherIndex()].empty() && !m_refused[OtherIndex()];
 }
 
 void ServerWatch::Switch(DWORD now)

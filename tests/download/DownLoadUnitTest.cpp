@@ -280,6 +280,91 @@ TEST_F(Transfer, NamesAreRequestedAsPercentEncodedUtf8)
               "%E5%AE%A2%E6%88%B7%20%E7%AB%AF.zip");
 }
 
+// The two servers' roots in the served folder, set on the manager.
+struct TwoRoots {
+    std::string first = test_server::Root() + "first/";
+    std::string other = test_server::Root() + "other/";
+};
+
+// A reply other than the one asked for, on every request: a stale shorter
+// copy of the package, 416, a Content-Range off the range, a consistent
+// Content-Length one short.
+const char* const kWrongReplyFaults[] = {"stale:2097252", "416", "crange:7", "short"};
+
+TEST_F(Transfer, AServerAnsweringWithWrongRangesIsLeftForTheOtherAndNothingWrongIsWritten)
+{
+    const uint32_t bound = ServerWatch::kWrongRepliesToLeave;
+    for (const char* fault : kWrongReplyFaults) {
+        SCOPED_TRACE(fault);
+        test_server::Clear();
+        m_flags = ChunkFlagTable();
+        DownloadManager manager;  // a fresh watch per fault
+        TwoRoots roots;
+        manager.SetBaseUrl(roots.first);
+        manager.SetOtherBaseUrl(roots.other);
+        std::string name = std::string("wrong-") + fault[0] + fault[1] + ".zip";
+        const std::string refused = "[ERROR]:Server answers ranges wrongly : " + roots.first + "\n";
+        const std::string switched = "[WARNING]:Download server switched to : " + roots.other;
+        int refusedBefore = m_scene.LogCount(refused), switchedBefore = m_scene.LogCount(switched);
+        std::string source = ServeOnBoth(name, PatternBytes(3 * CHUNK_SIZE + 7, 31));
+        test_server::SetFault("/first/pkg/" + name, fault);
+        m_task = DownloadTask{name, "pkg", static_cast<uint32_t>(source.size())};
+        m_job = DownloadJob{&m_task, nullptr, 0};
+        ASSERT_TRUE(manager.Start(&m_job, m_flags));
+        manager.PrepareUnits();
+        EXPECT_EQ(CollectUntilDone(manager, m_flags), &m_job);
+        manager.StopUnits();
+        EXPECT_TRUE(ReadWholeFile(name + ".tmp") == source);
+        EXPECT_EQ(manager.BaseUrl(), roots.other);
+        EXPECT_EQ(m_scene.LogCount(refused) - refusedBefore, 1);
+        EXPECT_EQ(m_scene.LogCount(switched) - switchedBefore, 1);
+        // The bound, and at most the other unit's request under way.
+        EXPECT_LE(test_server::Counts()["/first/pkg/" + name], static_cast<int>(bound) + 1);
+    }
+}
+
+TEST_F(Transfer, TwoServersAnsweringWrongRangesAreGivenUpAndANewRoundCompletesFromAMendedOne)
+{
+    for (const char* fault : kWrongReplyFaults) {
+        SCOPED_TRACE(fault);
+        test_server::Clear();
+        m_flags = ChunkFlagTable();
+        DownloadManager manager;
+        TwoRoots roots;
+        manager.SetBaseUrl(roots.first);
+        manager.SetOtherBaseUrl(roots.other);
+        std::string name = std::string("both-") + fault[0] + fault[1] + ".zip";
+        std::string source = ServeOnBoth(name, PatternBytes(2 * CHUNK_SIZE + 3, 32));
+        test_server::SetFault("/first/pkg/" + name, fault);
+        test_server::SetFault("/other/pkg/" + name, fault);
+        m_task = DownloadTask{name, "pkg", static_cast<uint32_t>(source.size())};
+        m_job = DownloadJob{&m_task, nullptr, 0};
+        ASSERT_TRUE(manager.Start(&m_job, m_flags));
+        manager.PrepareUnits();
+        ASSERT_TRUE(WaitUntil([&] { return manager.Servers().Check(); }));
+        manager.StopUnits();
+        EXPECT_EQ(m_scene.LogCount("Download chunk succeed : " + name), 0);
+        EXPECT_EQ(ReadWholeFile(name + ".tmp"), std::string(source.size(), '\0'));
+        // The round ends: nothing pending, no download reported, the file let go.
+        EXPECT_EQ(manager.EndRound(m_flags), &m_job);
+        EXPECT_EQ(m_job.mapping, nullptr);
+        EXPECT_EQ(m_job.outstanding, 0);
+        EXPECT_EQ(manager.PopPending(), nullptr);
+        uint32_t total = 1, done = 1;
+        manager.GetProgress(total, done);
+        EXPECT_EQ(total, 0u);
+        EXPECT_EQ(manager.EndRound(m_flags), nullptr);  // a second time: nothing under way
+        // The first server is mended; the next round starts at it again.
+        test_server::SetFault("/first/pkg/" + name, "");
+        manager.Servers().NewRound(roots.first, roots.other);
+        ASSERT_TRUE(manager.Start(&m_job, m_flags));
+        manager.PrepareUnits();
+        EXPECT_EQ(CollectUntilDone(manager, m_flags), &m_job);
+        manager.StopUnits();
+        EXPECT_TRUE(ReadWholeFile(name + ".tmp") == source);
+    }
+}
+
 TEST_F(Transfer, AStalledTransferTimesOutAndTheChunkCompletes)
 {
     DownLoadUnit::s_stallSeconds = 2;

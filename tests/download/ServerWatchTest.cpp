@@ -17,7 +17,19 @@ const char kNone[] = "";
 
 // One step of a scenario: the clock moves on, something happens, and the
 // server in use and the verdict are checked afterwards.
-enum Event { QUIET, DELIVERY, PRIMARY_WHOLE_FILE, FALLBACK_WHOLE_FILE };
+// Wrong replies come one at a time, kWrongRepliesToLeave - 1 at once
+// ("_BUT_ONE") or kWrongRepliesToLeave at once ("_ALL").
+enum Event {
+    QUIET,
+    DELIVERY,
+    PRIMARY_WHOLE_FILE,
+    FALLBACK_WHOLE_FILE,
+    PRIMARY_WRONG,
+    PRIMARY_WRONG_BUT_ONE,
+    PRIMARY_WRONG_ALL,
+    FALLBACK_WRONG_ALL,
+    PRIMARY_CHUNK,
+};
 enum Verdict { SERVING, GIVEN_UP };
 struct Step {
     DWORD afterMs;
@@ -30,6 +42,27 @@ struct Scenario {
     const char* other;
     std::vector<Step> steps;
 };
+
+void NoteWrongReplies(ServerWatch& watch, const char* root, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) watch.NoteWrongReply(root);
+}
+
+void Play(ServerWatch& watch, Event event)
+{
+    const uint32_t bound = ServerWatch::kWrongRepliesToLeave;
+    switch (event) {
+    case DELIVERY: watch.NoteDelivery(); break;
+    case PRIMARY_WHOLE_FILE: watch.NoteRangeIgnored(kPrimary); break;
+    case FALLBACK_WHOLE_FILE: watch.NoteRangeIgnored(kFallback); break;
+    case PRIMARY_WRONG: watch.NoteWrongReply(kPrimary); break;
+    case PRIMARY_WRONG_BUT_ONE: NoteWrongReplies(watch, kPrimary, bound - 1); break;
+    case PRIMARY_WRONG_ALL: NoteWrongReplies(watch, kPrimary, bound); break;
+    case FALLBACK_WRONG_ALL: NoteWrongReplies(watch, kFallback, bound); break;
+    case PRIMARY_CHUNK: watch.NoteChunkArrived(kPrimary); break;
+    default: break;
+    }
+}
 
 class ServerWatchTest : public ::testing::Test {
 protected:
@@ -70,6 +103,19 @@ TEST_F(ServerWatchTest, LeavesAFailingServerAndGivesUpWhenNeitherServes)
         {"whole file, no other server", kNone, {{0, PRIMARY_WHOLE_FILE, kPrimary, GIVEN_UP}}},
         {"whole file from the other server", kFallback,
          {{0, FALLBACK_WHOLE_FILE, kPrimary, SERVING}, {20000, QUIET, kPrimary, SERVING}}},
+        {"wrong replies short of the bound keep the server", kFallback,
+         {{0, PRIMARY_WRONG_BUT_ONE, kPrimary, SERVING}, {0, PRIMARY_WRONG, kFallback, SERVING}}},
+        {"a right chunk forgives wrong replies", kFallback,
+         {{0, PRIMARY_WRONG_BUT_ONE, kPrimary, SERVING}, {0, PRIMARY_CHUNK, kPrimary, SERVING},
+          {0, PRIMARY_WRONG_BUT_ONE, kPrimary, SERVING}, {0, PRIMARY_WRONG, kFallback, SERVING}}},
+        {"wrong replies are no sign of life", kFallback,
+         {{19999, PRIMARY_WRONG, kPrimary, SERVING}, {1, PRIMARY_WRONG, kFallback, SERVING}}},
+        {"both answering wrongly give up", kFallback,
+         {{0, PRIMARY_WRONG_ALL, kFallback, SERVING}, {0, FALLBACK_WRONG_ALL, kFallback, GIVEN_UP}}},
+        {"wrong replies, no other server", kNone, {{0, PRIMARY_WRONG_ALL, kPrimary, GIVEN_UP}}},
+        {"wrong, then the other one quiet", kFallback,
+         {{0, PRIMARY_WRONG_ALL, kFallback, SERVING}, {20000, QUIET, kFallback, SERVING},
+          {39999, QUIET, kFallback, SERVING}, {1, QUIET, kFallback, GIVEN_UP}}},
     };
     // clang-format on
     for (const Scenario& scenario : scenarios) {
@@ -80,9 +126,7 @@ TEST_F(ServerWatchTest, LeavesAFailingServerAndGivesUpWhenNeitherServes)
         int index = 0;
         for (const Step& step : scenario.steps) {
             s_now += step.afterMs;
-            if (step.event == DELIVERY) watch.NoteDelivery();
-            if (step.event == PRIMARY_WHOLE_FILE) watch.NoteRangeIgnored(kPrimary);
-            if (step.event == FALLBACK_WHOLE_FILE) watch.NoteRangeIgnored(kFallback);
+            Play(watch, step.event);
             bool gaveUp = watch.Check();
             std::string root;
             watch.Current(root);
@@ -121,6 +165,32 @@ TEST_F(ServerWatchTest, EachSwitchChangesTheNumberReturnedWithTheRoot)
     watch.NoteRangeIgnored(kPrimary);  // noted once
     EXPECT_EQ(watch.Current(root), 1u);
     EXPECT_EQ(root, kFallback);
+}
+
+TEST_F(ServerWatchTest, ANewRoundTrustsBothServersAgain)
+{
+    ServerWatch watch;
+    watch.NewRound(kPrimary, kFallback);
+    watch.Begin();
+    watch.NoteRangeIgnored(kPrimary);
+    NoteWrongReplies(watch, kFallback, ServerWatch::kWrongRepliesToLeave);
+    ASSERT_TRUE(watch.Check());
+    uint32_t switches = watch.Switches();
+    // The manifest of the new round came from the fallback.
+    watch.NewRound(kFallback, kPrimary);
+    EXPECT_FALSE(watch.HasGivenUp());
+    EXPECT_FALSE(watch.Check());
+    std::string root;
+    EXPECT_EQ(watch.Current(root), switches);  // units never see an old number again
+    EXPECT_EQ(root, kFallback);
+    watch.Begin();
+    s_now += ServerWatch::kSwitchAfterMs;
+    EXPECT_FALSE(watch.Check());
+    watch.Current(root);
+    EXPECT_EQ(root, kPrimary);  // no longer refused
+    NoteWrongReplies(watch, kPrimary, ServerWatch::kWrongRepliesToLeave - 1);
+    watch.Current(root);
+    EXPECT_EQ(root, kPrimary);  // its count began anew
 }
 
 }  // namespace
