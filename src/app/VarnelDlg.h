@@ -62,10 +62,13 @@ public:
     // worker may touch the controller after its destruction.
     void WaitForWorkerThreads();
     static DWORD WINAPI FetchThreadProc(LPVOID param);
-    void StartOrSkipDownload();  // fetch thread
+    // Fetch thread: true when the package is ready or its download started.
+    bool StartOrSkipDownload();
     BOOL PackageFileExists() const;
     void CheckPartialFile();  // fetch thread
-    void StartDownload();     // fetch thread
+    // Fetch thread: true when the manager started the download; else the
+    // round's units are stopped (the cause was shown in a box).
+    bool StartDownload();
     void LoadResumeFile();
     void SaveResumeFile();
     void UpdateActivityBar();
@@ -137,9 +140,12 @@ protected:
     // Lower bar and its label; false when no size is known yet, or the
     // download was given up (the tick ends).
     bool UpdateDownloadBar();
-    // No server delivers the package: stops the units, tells the user and
-    // returns to the idle status.
+    // No server delivers the package: stops the units, ends the round, tells
+    // the user and returns to the idle status with Start enabled.
     void GiveUpDownload();
+    // Fetch thread, when a round could not start: the idle status and Start
+    // enabled, so the player can start a new round.
+    void ReturnToIdle();
     void SetPercentLabel(CTransparentStatic& label, int percent);
     void SetLabelText(CTransparentStatic& label, const char* text);
     void InvalidateUnder(CWnd& control);

@@ -36,7 +36,10 @@ int DrawRandom() { return std::rand(); }
 
 void CVarnelDlg::StartWorker(LPTHREAD_START_ROUTINE body, CHandle& handle, DWORD& id)
 {
-    // An earlier thread's handle is no longer needed: Attach closes it.
+    // An earlier thread of the kind has ended, or is ending: a fetch thread
+    // enables Start as its last act, after its last message to this window.
+    // Waiting for it keeps two from ever overlapping.
+    if (handle.IsValid()) WaitForSingleObject(handle, INFINITE);
     handle.Attach(CreateThread(nullptr, 0, body, this, CREATE_SUSPENDED, &id));
     if (handle.IsValid())
         ResumeThread(handle);
@@ -66,14 +69,22 @@ void CVarnelDlg::WaitForWorkerThreads()
 DWORD WINAPI CVarnelDlg::FetchThreadProc(LPVOID param)
 {
     auto* self = static_cast<CVarnelDlg*>(param);
+    bool started = false;
     if (self->FetchManifest()) {
         Sleep(100);
-        if (!g_manifestAbandoned) self->StartOrSkipDownload();  // not after a close
-    } else if (!g_manifestAbandoned) {
-        self->m_btnStart.EnableWindow(TRUE);
-        self->m_lblStatus.SetWindowText(kStatusIdle);
+        if (g_manifestAbandoned) return 1;  // not after a close
+        started = self->StartOrSkipDownload();
     }
+    if (!started && !g_manifestAbandoned) self->ReturnToIdle();
     return 1;
+}
+
+void CVarnelDlg::ReturnToIdle()
+{
+    // Start last: a click may come at once, and this thread sends nothing
+    // to the window after it.
+    m_lblStatus.SetWindowText(kStatusIdle);
+    m_btnStart.EnableWindow(TRUE);
 }
 
 // ---- download start (fetch thread) -----------------------------------------
@@ -85,7 +96,7 @@ std::string CVarnelDlg::PackagePath() const
 
 BOOL CVarnelDlg::PackageFileExists() const { return m_pTask && PathExists(m_pTask->fileName); }
 
-void CVarnelDlg::StartOrSkipDownload()
+bool CVarnelDlg::StartOrSkipDownload()
 {
     if (PackageFileExists()) {
         // A package left in the folder may be stale or damaged: it is accepted
@@ -93,14 +104,14 @@ void CVarnelDlg::StartOrSkipDownload()
         if (CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5) ==
             PackageCheck::Accepted) {
             m_bPackageReady = TRUE;
-            return;
+            return true;
         }
         WriteLog(LOG_WARNING,
                  "Package does not match the manifest, downloading again : " + m_pTask->fileName);
         DeleteFileA(PackagePath().c_str());
     }
     CheckPartialFile();
-    StartDownload();
+    return StartDownload();
 }
 
 void CVarnelDlg::CheckPartialFile()
@@ -122,16 +133,21 @@ void CVarnelDlg::CheckPartialFile()
         WriteLog(LOG_WARNING, std::string("Cannot write ") + kResumeIdentityFile);
 }
 
-void CVarnelDlg::StartDownload()
+bool CVarnelDlg::StartDownload()
 {
     if (!m_pTask) {
         ShowTaskModalBox(kManifestFailed, kCaptionWarning, MB_ICONWARNING);
-        return;
+        return false;
     }
     DownloadJob* job = m_runPool.Acquire();
     job->task = m_pTask.get();
     job->outstanding = 0;
-    m_pDownloadManager->Start(job, m_chunkFlags);
+    if (m_pDownloadManager->Start(job, m_chunkFlags)) return true;
+    // The manager has shown why; the round ends here, and a new one starts
+    // with the next click on Start.
+    m_pDownloadManager->StopUnits();
+    m_runPool.Release(job);
+    return false;
 }
 
 // ---- resume file (window thread) ---------------------------------------------
@@ -225,9 +241,12 @@ bool CVarnelDlg::UpdateDownloadBar()
 
 void CVarnelDlg::GiveUpDownload()
 {
-    // The partial file and the resume table just saved stay for the next start.
+    // The partial file and the resume table stay for the next round, which
+    // the player starts with Start, or for the next start of the program.
     s_bDownloadGivenUp = true;
     m_pDownloadManager->StopUnits();
+    if (DownloadJob* job = m_pDownloadManager->EndRound(m_chunkFlags)) m_runPool.Release(job);
+    SaveResumeFile();
     SetLabelText(m_lblStatus, kStatusIdle);
     m_btnStart.EnableWindow(TRUE);
     ShowTaskModalBox(kDownloadFailed, kCaptionWarning, MB_ICONWARNING);
@@ -276,6 +295,10 @@ void CVarnelDlg::ReportFailedInstall()
 
 void CVarnelDlg::OnStartClicked()
 {
+    // Only an enabled Start starts a round: a command posted by another
+    // program while one runs is ignored.
+    if (!m_btnStart.IsWindowEnabled()) return;
+    s_bDownloadGivenUp = false;
     m_lblStatus.SetWindowText(kStatusDownloading);
     m_btnStart.EnableWindow(FALSE);
     StartFetchThread();

@@ -1,5 +1,8 @@
 // The manifest fetch (fetch thread) and the final checks of the downloaded
 // package (window thread).
+#include <string>
+#include <utility>
+
 #include "app/BuiltInAddresses.h"
 #include "app/ManifestFetch.h"
 #include "app/PackageCheck.h"
@@ -28,16 +31,19 @@ int CVarnelDlg::FetchManifest()
 {
     m_runPool.Reserve(20);
     ManifestFields fields;
-    if (!FetchValidManifest(PrimaryServerRoot() + kPrimaryManifestPath, fields)) {
-        if (!FetchValidManifest(FallbackServerRoot() + kFallbackManifestPath, fields)) {
+    // Each round begins with both servers trusted, the one that delivered
+    // the manifest in use and the other behind it.
+    std::string current = PrimaryServerRoot(), other = FallbackServerRoot();
+    if (!FetchValidManifest(current + kPrimaryManifestPath, fields)) {
+        std::swap(current, other);
+        if (!FetchValidManifest(current + kFallbackManifestPath, fields)) {
             // After a close nobody is there to read it.
             if (!g_manifestAbandoned)
                 ShowTaskModalBox(kManifestFailed, kCaptionWarning, MB_ICONWARNING);
             return 0;
         }
-        m_pDownloadManager->SetBaseUrl(FallbackServerRoot());
-        m_pDownloadManager->SetOtherBaseUrl(PrimaryServerRoot());
     }
+    m_pDownloadManager->Servers().NewRound(current, other);
     m_pTask.reset(new DownloadTask{fields.fileName, fields.remoteFolder, fields.size});
     m_expectedMd5 = fields.expectedMd5;
     m_pDownloadManager->PrepareUnits();

@@ -10,6 +10,7 @@
 #include "CurrentFolder.h"
 #include "MainWindowProbe.h"
 #include "MessageBoxRecorder.h"
+#include "ScopedOverride.h"
 #include "TestDigest.h"
 #include "TestFiles.h"
 #include "TestServer.h"
@@ -118,6 +119,48 @@ TEST_F(ControllerTest, ADownloadStartWithoutAManifestWarnsAndStartsNothing)
     EXPECT_EQ(recorder.Boxes()[0].caption, kCaptionWarning);
     EXPECT_EQ(recorder.Boxes()[0].type, static_cast<UINT>(MB_OK | MB_TASKMODAL | MB_ICONWARNING));
     EXPECT_FALSE(FileExists("client.zip.tmp"));
+}
+
+BOOL WINAPI NoFreeSpace(LPCSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PULARGE_INTEGER)
+{
+    available->QuadPart = 0;
+    return TRUE;
+}
+
+TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
+{
+    // clang-format off
+    struct { const char* row; bool diskFull; const char* blocker; const char* box; } cases[] = {
+        {"disk full",               true,  nullptr,          kDiskFull},
+        {"output file not made",    false, "client.zip.tmp", kFileNotOpened},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        MessageBoxRecorder recorder;
+        ScopedOverride<DownloadManager::FreeSpaceFn> freeSpace(
+            DownloadManager::s_getDiskFreeSpace,
+            c.diskFull ? NoFreeSpace : DownloadManager::s_getDiskFreeSpace);
+        // A folder where the partial file belongs: it cannot be opened as one.
+        if (c.blocker) {
+            ASSERT_TRUE(CreateDirectoryA(c.blocker, nullptr));
+        }
+        MainWindowProbe dlg(Downloader::CREATED);
+        dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 3000});
+        ASSERT_EQ(dlg.m_pDownloadManager->PrepareUnits(), 2);
+        EXPECT_FALSE(dlg.StartDownload()) << "row " << c.row;
+        EXPECT_EQ(dlg.m_pDownloadManager->UnitCount(), 0) << "row " << c.row;
+        ASSERT_EQ(recorder.Boxes().size(), 1u) << "row " << c.row;
+        EXPECT_EQ(recorder.Boxes()[0].text, c.box) << "row " << c.row;
+        if (c.blocker) RemoveDirectoryA(c.blocker);
+        // The cause gone, the next round starts.
+        ScopedOverride<DownloadManager::FreeSpaceFn> room(DownloadManager::s_getDiskFreeSpace,
+                                                          ::GetDiskFreeSpaceExA);
+        ASSERT_EQ(dlg.m_pDownloadManager->PrepareUnits(), 2);
+        EXPECT_TRUE(dlg.StartDownload()) << "row " << c.row;
+        dlg.m_pDownloadManager->StopUnits();
+        dlg.m_pDownloadManager->EndRound(dlg.m_chunkFlags);
+        DeleteFileA("client.zip.tmp");
+    }
 }
 
 TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFallbackIsAsked)
