@@ -31,8 +31,15 @@ WRONG_REPLIES_TO_LEAVE = 8
 class DownloadRoundsTest(unittest.TestCase):
     def setUp(self):
         self.harnesses = []
+        self.processes = []
 
     def tearDown(self):
+        # A program left running by a failure would hold the one-launcher
+        # lock, and every later start would only bring its window forward.
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
         for harness in self.harnesses:
             harness.cleanup()
 
@@ -56,6 +63,11 @@ class DownloadRoundsTest(unittest.TestCase):
     @staticmethod
     def package_path(h):
         return "/" + FOLDER + "/" + h.package_name
+
+    def start(self, h):
+        process = h.start()
+        self.processes.append(process)
+        return process
 
     def requests(self, h, server):
         return server.state.counts.get(self.package_path(h), 0)
@@ -85,7 +97,7 @@ class DownloadRoundsTest(unittest.TestCase):
                 package = self.package_on_both(h, size_mib=7)
                 h.primary.state.set_fault(self.package_path(h),
                                           fault.format(half=os.path.getsize(package) // 2))
-                process = h.start()
+                process = self.start(h)
                 self.assert_installed(h, process, [])
                 self.assertLessEqual(self.requests(h, h.primary), WRONG_REPLIES_TO_LEAVE + 1)
                 chunks = (os.path.getsize(package) + CHUNK - 1) // CHUNK
@@ -99,7 +111,7 @@ class DownloadRoundsTest(unittest.TestCase):
         package = self.package_on_both(h, size_mib=9)
         # A first chunk arrives from the primary; then both servers go wrong.
         h.primary.state.set_fault(self.package_path(h), "rate:1500000")
-        process = h.start()
+        process = self.start(h)
         resume = os.path.join(h.start_dir, "DownloadFileflg.cfg")
         h.wait_for(lambda: os.path.exists(resume) and open(resume, "rb").read(1) == b"\1",
                    timeout=90, what="the first chunk")
@@ -128,7 +140,7 @@ class DownloadRoundsTest(unittest.TestCase):
         # A folder where the partial file belongs: the output file cannot be opened.
         blocker = os.path.join(h.start_dir, h.package_name + ".tmp")
         os.makedirs(blocker)
-        process = h.start()
+        process = self.start(h)
         h.wait_for(h.boxes, timeout=90, what="the output file's box")
         self.assertEqual(h.box_texts(), [("ERROR!", "打开文件失败")])
         h.wait_for(lambda: (h.window(TITLE) or {}).get(STATUS, (0, 0, 0, ""))[3] == IDLE,
