@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Local package server for tests, the demo and benchmarks.
 
-Serves a folder on 127.0.0.1 over HTTP/1.1: a GET with "Range: bytes=a-b"
-answers 206 with exactly those bytes, a plain GET answers 200. Every request
-is counted per path. Fault switches per path, set at start (--fault) or at run
+Serves a folder on 127.0.0.1 over HTTP/1.1 as nginx does: a GET with
+"Range: bytes=a-b" answers 206 with exactly those bytes and "Content-Range:
+bytes a-b/size", a plain GET answers 200, both with "Accept-Ranges: bytes";
+a range starting past the end answers 416 with "Content-Range: bytes */size";
+HEAD answers the GET's headers without a body. Every request is counted per
+path. Fault switches per path, set at start (--fault) or at run
 time through the control paths below, make it misbehave on purpose:
 
   404           answer 404
   status:N      answer status N with the file's bytes as the body (an error page)
   short[:N]     body N bytes (default 1) shorter than asked, consistent headers
   long[:N]      body N bytes (default 1) longer than asked, consistent headers
-  norange       ignore Range: 200 with the whole file
+  norange       ignore Range: 200 with the whole file, no Accept-Ranges
   drop          send half the body, then close the connection
   stall:S       send half the body, wait S seconds, then the rest
   rate:B        at most B bytes per second per connection, at every moment
@@ -104,6 +107,9 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
+    def do_HEAD(self):
+        self.do_GET()
+
     def do_GET(self):
         raw = self.path.split("?", 1)[0]
         path = urllib.parse.unquote(raw, encoding="utf-8", errors="replace")
@@ -137,12 +143,10 @@ class Handler(BaseHTTPRequestHandler):
             body = body[: max(0, len(body) - int(arg or 1))]
         elif mode == "long":
             body = body + b"\x5a" * int(arg or 1)
-        headers = {}
-        if mode == "stale" and status == 206:
-            headers["Content-Range"] = f"bytes {first}-{last}/{size}"
-        elif mode == "crange" and status == 206:
-            off = int(arg)
-            headers["Content-Range"] = f"bytes {first + off}-{last + off}/{size}"
+        headers = {} if mode == "norange" else {"Accept-Ranges": "bytes"}
+        if status == 206:  # of the bytes sent, so short and long stay consistent
+            shift = int(arg) if mode == "crange" else 0
+            headers["Content-Range"] = f"bytes {first + shift}-{first + len(body) - 1 + shift}/{size}"
         self.send_body(status, body, mode, arg, headers)
 
     def local_file(self, path):
@@ -173,6 +177,8 @@ class Handler(BaseHTTPRequestHandler):
         for name, value in headers.items():
             self.send_header(name, value)
         self.end_headers()
+        if self.command == "HEAD":
+            return
         try:
             if mode in ("drop", "stall"):
                 half = len(body) // 2
@@ -235,7 +241,8 @@ class Handler(BaseHTTPRequestHandler):
         for name, value in (headers or {}).items():
             self.send_header(name, value)
         self.end_headers()
-        self.wfile.write(body)
+        if self.command != "HEAD":
+            self.wfile.write(body)
 
 
 def start_server(root, faults=(), port=0):
