@@ -35,11 +35,16 @@ def file_format(objdump_output):
     return match.group(1) if match else "unknown"
 
 
-def library_names_in(data):
-    """Library DLL names written anywhere in the bytes, ASCII or UTF-16LE."""
+def names_in(data, pattern):
+    """Matches of `pattern` written anywhere in the bytes, ASCII or UTF-16LE."""
     texts = (data.decode("latin-1"), data.decode("utf-16-le", "replace"),
              data[1:].decode("utf-16-le", "replace"))
-    return sorted({m.group(0) for text in texts for m in LIBRARY_DLL.finditer(text)})
+    return sorted({m.group(0) for text in texts for m in pattern.finditer(text)})
+
+
+def library_names_in(data):
+    """Library DLL names written anywhere in the bytes."""
+    return names_in(data, LIBRARY_DLL)
 
 
 def findings(objdump, exe, expected_format):

@@ -7,8 +7,8 @@ notices of the libraries linked into it.
                    --zziplib-source DIR --zlib-header zlib.h --out dist/Varnel-1.0.0-win32.zip
 
 The licence texts are read from the libraries' sources as built. The exe is
-checked first (a PE32 i686 file importing only system DLLs): a bundle is
-never made around any other.
+checked first (a PE32 i686 file importing only system DLLs, naming no
+environment variable of ours): a bundle is never made around any other.
 """
 import argparse
 import os
@@ -21,6 +21,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_imports  # noqa: E402
 
 EXE_NAME = "plov_kesto_Varnel.exe"
+# Every environment seam of the program is named VARNEL_...: the address
+# overrides and any other test seam compiled into the test and demo build. The
+# shipping exe takes nothing from the environment, so it names none of them.
+ENVIRONMENT_SEAM = re.compile(r"VARNEL_[A-Z0-9_]+")
 NOTICES_NAME = "THIRD-PARTY-NOTICES.txt"
 
 
@@ -81,8 +85,18 @@ def notices(pins, curl_source, zziplib_source, zlib_header):
     ])
 
 
+def exe_findings(objdump, exe):
+    """Why `exe` is not the shipping exe (nothing when it is)."""
+    problems = check_imports.findings(objdump, exe, "pei-i386")
+    if os.path.isfile(exe):
+        with open(exe, "rb") as f:
+            seams = check_imports.names_in(f.read(), ENVIRONMENT_SEAM)
+        problems += [f"reads the environment variable {name}" for name in seams]
+    return problems
+
+
 def make_bundle(args):
-    problems = check_imports.findings(args.objdump, args.exe, "pei-i386")
+    problems = exe_findings(args.objdump, args.exe)
     if problems:
         raise ValueError(f"{args.exe}: " + "; ".join(problems))
     text = notices(read_pins(args.pins), args.curl_source, args.zziplib_source, args.zlib_header)

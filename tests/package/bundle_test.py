@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The release bundle: the shipping 32-bit exe and the notices, and no bundle
-around any other exe.
+around any other exe: not another architecture's, not one that reads an
+environment variable of ours (the test and demo build's seams).
 
 Usage: bundle_test.py --work DIR --i686-exe EXE --other-exe EXE --objdump OBJDUMP
                       [make_bundle source arguments] [-- unittest arguments]"""
 import argparse
+import contextlib
+import io
 import os
 import shutil
 import subprocess
@@ -17,6 +20,8 @@ import make_bundle  # noqa: E402
 
 ARGS = None
 SOURCES = []
+# The seams of the test and demo build that read the environment.
+SEAMS = ("VARNEL_PRIMARY_ROOT", "VARNEL_FALLBACK_ROOT", "VARNEL_LOGIN_URL", "VARNEL_RELEASE_KEYS")
 
 
 class BundleTest(unittest.TestCase):
@@ -29,6 +34,14 @@ class BundleTest(unittest.TestCase):
     def make(self, exe):
         return make_bundle.main(["--exe", exe, "--objdump", ARGS.objdump, "--out", self.out,
                                  *SOURCES])
+
+    def refusal(self, exe):
+        """make_bundle's message for an exe it must refuse; no file is left."""
+        message = io.StringIO()
+        with contextlib.redirect_stderr(message):
+            self.assertEqual(self.make(exe), 1)
+        self.assertEqual(os.listdir(self.work), [])
+        return message.getvalue()
 
     def test_holds_the_shipping_exe_and_the_library_notices(self):
         self.assertEqual(self.make(ARGS.i686_exe), 0)
@@ -54,6 +67,24 @@ class BundleTest(unittest.TestCase):
     def test_no_bundle_around_an_exe_that_is_not_the_32_bit_build(self):
         self.assertEqual(self.make(ARGS.other_exe), 1)
         self.assertEqual(os.listdir(self.work), [])  # neither the zip nor a partial one
+
+    def test_no_bundle_around_the_test_build_with_its_address_overrides(self):
+        message = self.refusal(ARGS.other_exe)
+        for name in SEAMS[:3]:
+            self.assertIn(f"reads the environment variable {name}", message)
+
+    def test_no_bundle_around_a_32_bit_exe_naming_any_seam(self):
+        with open(ARGS.i686_exe, "rb") as f:
+            shipping = f.read()
+        for name in SEAMS:
+            for encoding in ("ascii", "utf-16-le"):
+                with self.subTest(name=name, encoding=encoding):
+                    crafted = os.path.join(ARGS.work, f"crafted-{name}-{encoding}.exe")
+                    with open(crafted, "wb") as f:  # the name in the data after the image
+                        f.write(shipping + b"\0" + name.encode(encoding) + b"\0")
+                    message = self.refusal(crafted)
+                    self.assertIn(f"reads the environment variable {name}", message)
+                    self.assertNotIn("file format", message)  # refused for the name alone
 
 
 def main():
