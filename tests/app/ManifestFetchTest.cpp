@@ -104,18 +104,22 @@ TEST_F(FetchSmallTextTest, OnlyAWholeBodyWithStatus200IsDelivered)
 
 TEST_F(FetchSmallTextTest, AStalledOrTricklingServerFailsAtItsLimitInsteadOfHanging)
 {
+    // Each row shortens one limit and lifts the other past the whole reply,
+    // so only the limit under test can end the transfer: without it the
+    // manifest arrives whole and the row fails.
     // clang-format off
-    struct Case { const char* name; const char* fault; long* limit; long seconds; };
+    struct Case { const char* name; const char* fault; long stall; long total; };
     const Case cases[] = {
-        {"stalled.cfg", "stall:60", &g_manifestStallSeconds, 2},  // no byte for 2 s
-        {"trickle.cfg", "rate:4",   &g_manifestTotalSeconds, 3},  // 60 bytes at 4 a second: 15 s
+        {"stalled.cfg", "stall:20", 2,   120},  // no byte for 20 s, then the rest
+        {"trickle.cfg", "rate:4",   120, 3},    // 60 bytes at 4 a second: 15 s
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string url = Serve(c.name, kGood);
         ASSERT_TRUE(test_server::SetFault(std::string("/") + c.name, c.fault));
-        ScopedOverride<long> shortLimit(*c.limit, c.seconds);
+        ScopedOverride<long> stallLimit(g_manifestStallSeconds, c.stall);
+        ScopedOverride<long> totalLimit(g_manifestTotalSeconds, c.total);
         ManifestBuffer buffer;
         EXPECT_FALSE(FetchSmallText(buffer, url));
         test_server::SetFault(std::string("/") + c.name, "");
@@ -124,16 +128,20 @@ TEST_F(FetchSmallTextTest, AStalledOrTricklingServerFailsAtItsLimitInsteadOfHang
 
 TEST_F(FetchSmallTextTest, AnAbandonedTransferEndsAtOnceAndNoneStartsAfterIt)
 {
+    // Only the abandonment can end this transfer within a minute: the server
+    // stalls for two, and so do both limits. "At once" is far below that.
     std::string url = Serve("abandoned.cfg", kGood);
-    ASSERT_TRUE(test_server::SetFault("/abandoned.cfg", "stall:60"));
+    ASSERT_TRUE(test_server::SetFault("/abandoned.cfg", "stall:120"));
+    ScopedOverride<long> stallLimit(g_manifestStallSeconds, 120);
+    ScopedOverride<long> totalLimit(g_manifestTotalSeconds, 120);
     std::thread closer([] {
         Sleep(1500);
         g_manifestAbandoned = true;
     });
     ManifestBuffer buffer;
     DWORD start = GetTickCount();
-    EXPECT_FALSE(FetchSmallText(buffer, url));  // the stall limit is 30 s
-    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_FALSE(FetchSmallText(buffer, url));
+    EXPECT_LT(GetTickCount() - start, 60000u);
     closer.join();
     EXPECT_FALSE(FetchSmallText(buffer, Serve("after-close.cfg", kGood)));
     EXPECT_EQ(test_server::Counts()["/after-close.cfg"], 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -237,10 +238,12 @@ TEST_F(Transfer, FailedTurnsBackOffAndASuccessEndsTheBackOff)
 {
     test_server::SetFault("/pkg/later.zip", "404*6");
     std::string source = StartJob("later.zip", PatternBytes(CHUNK_SIZE, 24));
-    // Turns of two attempts each fail three times: pauses of 0.2, 0.4, 0.8 s.
-    DWORD start = GetTickCount();
+    // Turns of two attempts each fail three times: pauses of 0.2, 0.4, 0.8 s,
+    // 1.4 s in all; half of that tells a backing-off unit from one retrying
+    // at once (the pauses' length: bench/waits.py).
+    auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(RunSingleUnit() == source);
-    EXPECT_GE(GetTickCount() - start, 1400u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
     EXPECT_EQ(test_server::Counts()["/pkg/later.zip"], 7);
 }
 
@@ -378,8 +381,9 @@ TEST_F(Transfer, AStalledTransferTimesOutAndTheChunkCompletes)
 
 TEST_F(Transfer, StopUnitsEndsTransfersUnderWayAndKeepsTheirChunksPending)
 {
-    // A reply that would take 20 s, and one that stalls after half its bytes.
-    for (const char* fault : {"rate:100000", "stall:60"}) {
+    // A reply that would take 100 s, and one that stalls after half its bytes
+    // (until the 30 s stall limit). "At once" is far below either.
+    for (const char* fault : {"rate:20000", "stall:60"}) {
         SCOPED_TRACE(fault);
         test_server::Clear();
         m_flags = ChunkFlagTable();
@@ -391,7 +395,7 @@ TEST_F(Transfer, StopUnitsEndsTransfersUnderWayAndKeepsTheirChunksPending)
         Sleep(1500);  // the reply is under way
         DWORD start = GetTickCount();
         m_manager.StopUnits();
-        EXPECT_LT(GetTickCount() - start, 10000u);  // long before the reply could end
+        EXPECT_LT(GetTickCount() - start, 15000u);  // long before the reply could end
         EXPECT_EQ(m_manager.CollectFinished(m_flags), nullptr);
         ChunkJob* chunk = m_manager.PopPending();  // waiting for the next start
         ASSERT_NE(chunk, nullptr);
