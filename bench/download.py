@@ -17,9 +17,11 @@ per-connection rate (unlimited: curl's measured rate) and pauses 100 ms.
 
 Installs nginx-light and aria2 with apt-get when they are missing. All files
 live in BUILD/bench-download and are removed at the end; the servers are
-stopped by their PIDs."""
+stopped by their PIDs. Each aria2 run is checked in its log to have
+fetched over two connections, none refused."""
 import argparse
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -36,6 +38,17 @@ from make_package import md5_of  # noqa: E402
 
 RATES = (4_000_000, 12_000_000)  # bytes per second per connection
 
+
+
+def check_two_connections(log):
+    """aria2 must have fetched over two connections, none of them refused
+    (it drops a connection whose reply it finds wrong, e.g. a 206 without a
+    Content-Range, and goes on over one)."""
+    with open(log, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    requesting = set(re.findall(r"(CUID#\d+) - Requesting:", text))
+    if len(requesting) < 2 or "Download aborted" in text:
+        raise SystemExit(f"aria2 did not download over two connections (see {log})")
 
 
 class Bench:
@@ -123,9 +136,14 @@ class Bench:
 
     def aria(self, root, folder, size, first):
         path = os.path.join(self.out, "aria.bin")
-        return self.peer(["aria2c", "-q", "-x2", "-s2", "-k2M", "--file-allocation=none",
+        log = os.path.join(self.work, "aria.log")
+        took = self.peer(["aria2c", "-q", "-x2", "-s2", "-k2M", "--file-allocation=none",
                           "--allow-overwrite=true", "-d", self.out, "-o", "aria.bin",
+                          f"--log={log}", "--log-level=info",
                           f"{root}{folder}/client.bin"], path, folder, first)
+        check_two_connections(log)
+        os.remove(log)
+        return took
 
     def stop(self):
         for server in self.servers:
