@@ -81,6 +81,7 @@ void DownLoadUnit::Run()
 {
     uint32_t pause = kTurnPauseMs;
     while (m_running) {
+        ++m_turnsBegun;
         uint32_t server = m_manager->Servers().Switches();
         pause = NextPause(pause, DownloadNextChunk());
         // A server switch ends the pause: the new server is tried at once.
@@ -169,7 +170,7 @@ bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
 
 void DownLoadUnit::SetTransferOptions(const std::string& url, const ChunkJob& chunk)
 {
-    uint32_t start = static_cast<uint32_t>(chunk.index) * CHUNK_SIZE;
+    uint32_t start = ChunkOffset(static_cast<uint32_t>(chunk.index));
     char range[32];
     std::snprintf(range, sizeof range, "%u-%u", start, start + chunk.length - 1);
     CURL* curl = static_cast<CURL*>(m_curl);
@@ -245,7 +246,7 @@ ReplySeen DownLoadUnit::ReplySoFar() const
 
 bool DownLoadUnit::CopyToFile(ChunkJob& chunk)
 {
-    DWORD offset = static_cast<DWORD>(chunk.index) * CHUNK_SIZE;
+    DWORD offset = ChunkOffset(static_cast<uint32_t>(chunk.index));
     void* view = MapViewOfFile(chunk.job->mapping, FILE_MAP_WRITE, 0, offset, chunk.length);
     if (!view) {
         WriteLog(LOG_ERROR, "MapViewOfFile error : " + ChunkLabel(chunk));
@@ -292,7 +293,7 @@ bool DownLoadUnit::AnsiToUtf8(const std::string& ansi, std::string& utf8)
         WriteLog(LOG_ERROR, "AnsiToUtf8 refused : " + ansi);
         return false;
     }
-    utf8.assign(bytes, length);
+    utf8.assign(bytes, static_cast<size_t>(length));
     return true;
 }
 

@@ -57,6 +57,9 @@ public:
 
     // The thread body: a turn, then a pause, while running.
     void Run() override;
+    // Turns begun so far (any thread may ask): a turn begun after a change
+    // of the manager's state is the first to see it.
+    uint32_t TurnsBegun() const { return m_turnsBegun; }
     // One turn: takes a chunk, fetches it (two attempts) and passes it on.
     Turn DownloadNextChunk();
     // The pause after a turn, given the pause after the one before.
@@ -95,6 +98,7 @@ private:
     // Written by Start and by the thread that stops the unit; read by the unit's
     // thread at every turn.
     std::atomic<bool> m_running{false};
+    std::atomic<uint32_t> m_turnsBegun{0};
     // Set by RequestStop, so a stop (a close, the end of the download) does
     // not wait out the pause. Manual reset: it stays set until the next Start.
     CHandle m_stopSignal;

@@ -179,6 +179,14 @@ int DownloadManager::UnitCount()
     return static_cast<int>(m_units.size());
 }
 
+std::vector<uint32_t> DownloadManager::UnitTurns()
+{
+    ScopedLock held(m_unitsLock);
+    std::vector<uint32_t> turns;
+    for (const auto& unit : m_units) turns.push_back(unit->TurnsBegun());
+    return turns;
+}
+
 ChunkJob* DownloadManager::PopPending() { return PopFront(m_pending, s_pendingLock); }
 
 void DownloadManager::PushPending(ChunkJob* chunk) { PushBack(m_pending, s_pendingLock, chunk); }

@@ -74,6 +74,8 @@ public:
     void StopUnits();
     // Units running now: 0, or kUnitCount between PrepareUnits and StopUnits.
     int UnitCount();
+    // The turns each running unit has begun (DownLoadUnit::TurnsBegun).
+    std::vector<uint32_t> UnitTurns();
 
     // Queue operations, each under its own process-wide lock; used by units.
     ChunkJob* PopPending();

@@ -203,7 +203,24 @@ TEST_F(Transfer, TwoServersIgnoringRangesAreGivenUpAfterAFewRequests)
     StartJob("none.zip", source);
     m_manager.PrepareUnits();
     ASSERT_TRUE(WaitUntil([this] { return m_manager.Servers().Check(); }));
-    Sleep(1000);  // the units stay quiet once the download is given up
+    // A unit may still finish the turn it was in at the give-up; every turn
+    // it begins after that one sees the give-up and makes no request. The
+    // pauses have grown towards 10 s: each wait lasts up to one of them.
+    const std::vector<uint32_t> atGiveUp = m_manager.UnitTurns();
+    auto allBegan = [this, &atGiveUp](uint32_t more) {
+        return WaitUntil(
+            [&] {
+                std::vector<uint32_t> now = m_manager.UnitTurns();
+                for (size_t i = 0; i < now.size(); ++i)
+                    if (now[i] < atGiveUp[i] + more) return false;
+                return true;
+            },
+            60000);
+    };
+    ASSERT_TRUE(allBegan(1));  // the turns under way at the give-up are over
+    const size_t requests = test_server::Requests().size();
+    ASSERT_TRUE(allBegan(2));  // and each unit took a whole turn after them
+    EXPECT_EQ(test_server::Requests().size(), requests);
     m_manager.StopUnits();
     auto counts = test_server::Counts();
     EXPECT_LE(counts["/first/pkg/none.zip"] + counts["/other/pkg/none.zip"], 8);
