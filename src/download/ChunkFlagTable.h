@@ -14,11 +14,22 @@ struct ChunkFlagTable {
     uint8_t flags[MAX_CHUNKS] = {};
 };
 
+// The chunk geometry of packages of up to 4 GiB - 1 bytes, in 32-bit
+// arithmetic that never wraps for them (tests/package/ChunkGeometryI686.cpp
+// checks the edges at compile time for the 32-bit exe).
 // Number of chunks of a package of `size` bytes (0 for an empty package).
-uint32_t ChunkCount(uint32_t size);
+constexpr uint32_t ChunkCount(uint32_t size)
+{
+    return size / CHUNK_SIZE + (size % CHUNK_SIZE ? 1 : 0);
+}
+// Offset of chunk `index` in the package.
+constexpr uint32_t ChunkOffset(uint32_t index) { return index * CHUNK_SIZE; }
 // Length of chunk `index` of a package of `size` bytes: CHUNK_SIZE, or the
 // shorter rest for the last chunk.
-uint32_t ChunkLength(uint32_t size, uint32_t index);
+constexpr uint32_t ChunkLength(uint32_t size, uint32_t index)
+{
+    return size - ChunkOffset(index) < CHUNK_SIZE ? size - ChunkOffset(index) : CHUNK_SIZE;
+}
 // True when the table records chunk `index` as done; chunks of index 1024
 // and above have no entry and are never done.
 bool IsChunkDone(const ChunkFlagTable& table, uint32_t index);
