@@ -6,3 +6,9 @@ set(VARNEL_LOGIN_URL "http://www.varnel-game.com/gamelogin_s.html" CACHE STRING 
 # build that asks for it (the test and demo build): the shipping exe runs
 # elevated, and any process of the user could point it at another package.
 option(VARNEL_ADDRESS_OVERRIDES "honour VARNEL_PRIMARY_ROOT, VARNEL_FALLBACK_ROOT and VARNEL_LOGIN_URL from the environment" OFF)
+# Signed releases: a text file of public keys, one a line ("<key id> <base64
+# of the 65-byte uncompressed P-256 point>"), compiled into the exe. Empty:
+# no keys, releases unsigned as before. In a build with the address
+# overrides the environment variable VARNEL_RELEASE_KEYS, naming such a
+# file, replaces them at run time.
+set(VARNEL_RELEASE_KEYS "" CACHE FILEPATH "keys file for signed releases (empty: unsigned)")

@@ -1,0 +1,253 @@
+// The statement parser, its base64 and time fields, the keys file and the
+// decision, without Windows' arithmetic: the verifier and the clock are
+// replaced through their seams.
+#include "release/ReleaseStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ScopedOverride.h"
+#include "release/Base64.h"
+#include "release/ReleaseCheck.h"
+#include "release/ReleaseKeys.h"
+
+namespace {
+
+const std::string kManifestHex(64, 'a');
+const std::string kPackageHex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const std::string kSignature64 = std::string(86, 'A') + "==";  // 64 zero bytes
+const std::string kPoint =
+    "BNc90pWRdwaQGoOYo8Txz5w+fRk9DEh6PjeEtlMVa4zlflRMVXltboeZnrQvmBnjn/YTk7wVbfDwqeqpVU1bozc=";
+
+// The statement's lines before the signature, with the fields given.
+std::string Signed(const std::string& size = "3", const std::string& expires = "",
+                   const std::string& key = "fixture-1")
+{
+    std::string text = "varnel-release 1\nmanifest-sha256 " + kManifestHex + "\npackage-size " +
+                       size + "\npackage-sha256 " + kPackageHex + "\n";
+    if (!expires.empty()) text += "expires " + expires + "\n";
+    return text + "key " + key + "\n";
+}
+
+std::string Whole(const std::string& signedPart)
+{
+    return signedPart + "signature " + kSignature64 + "\n";
+}
+
+constexpr bool OK = true;
+constexpr bool REFUSED = false;
+
+TEST(ParseReleaseStatement, TakesExactlyTheFormat)
+{
+    const std::string good = Whole(Signed());
+    struct Row {
+        const char* rule;
+        std::string text;
+        bool expected;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"the format",                   good,                                             OK},
+        {"with an expiry",               Whole(Signed("3", "2027-06-30T00:00:00Z")),       OK},
+        {"largest size",                 Whole(Signed("9999999999999999999")),             OK},
+        {"size 0",                       Whole(Signed("0")),                               OK},
+        {"empty",                        "",                                               REFUSED},
+        {"no final LF",                  good.substr(0, good.size() - 1),                  REFUSED},
+        {"CR LF line ends",              "varnel-release 1\r\n" + good.substr(17),         REFUSED},
+        {"other version",                "varnel-release 2" + good.substr(16),             REFUSED},
+        {"a line after the signature",   good + "key x\n",                                 REFUSED},
+        {"upper-case hex",               Whole(Signed()).replace(16, 1, "A"),              REFUSED},
+        {"short hex",                    Whole(Signed()).erase(16, 1),                     REFUSED},
+        {"leading zero in size",         Whole(Signed("03")),                              REFUSED},
+        {"sign in size",                 Whole(Signed("+3")),                              REFUSED},
+        {"size of 20 digits",            Whole(Signed("10000000000000000000")),            REFUSED},
+        {"empty size",                   Whole(Signed("")),                                REFUSED},
+        {"Feb 29 of a common year",      Whole(Signed("3", "2027-02-29T00:00:00Z")),       REFUSED},
+        {"hour 24",                      Whole(Signed("3", "2027-06-30T24:00:00Z")),       REFUSED},
+        {"no Z",                         Whole(Signed("3", "2027-06-30T00:00:00+")),       REFUSED},
+        {"date only",                    Whole(Signed("3", "2027-06-30")),                 REFUSED},
+        {"before 1970",                  Whole(Signed("3", "1969-12-31T23:59:59Z")),       REFUSED},
+        {"empty key id",                 Whole(Signed("3", "", "")),                       REFUSED},
+        {"blank in key id",              Whole(Signed("3", "", "a b")),                    REFUSED},
+        {"key id of 65",                 Whole(Signed("3", "", std::string(65, 'k'))),     REFUSED},
+        {"no key line",                  "varnel-release 1\nsignature " + kSignature64 + "\n", REFUSED},
+        {"signature of 63 bytes",        Signed() + "signature " + std::string(84, 'A') + "\n", REFUSED},
+        {"signature of 65 bytes",        Signed() + "signature " + std::string(87, 'A') + "=\n", REFUSED},
+        {"signature without padding",    Signed() + "signature " + std::string(86, 'A') + "\n", REFUSED},
+        {"blank after signature",        Signed() + "signature " + kSignature64 + " \n",   REFUSED},
+        {"expiry after key",             Signed() + "expires 2027-06-30T00:00:00Z\nsignature " +
+                                         kSignature64 + "\n",                              REFUSED},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        ReleaseStatement statement;
+        EXPECT_EQ(ParseReleaseStatement(row.text, statement), row.expected) << "row: " << row.rule;
+    }
+}
+
+TEST(ParseReleaseStatement, GivesEveryFieldAndTheSignedLength)
+{
+    const std::string signedPart = Signed("3", "2027-06-30T00:00:00Z");
+    ReleaseStatement statement;
+    ASSERT_TRUE(ParseReleaseStatement(Whole(signedPart), statement));
+    EXPECT_EQ(statement.signedLength, signedPart.size());
+    EXPECT_EQ(statement.packageSize, 3u);
+    EXPECT_EQ(statement.manifestSha256[0], 0xaa);
+    EXPECT_EQ(statement.packageSha256[0], 0xba);
+    EXPECT_EQ(statement.packageSha256[31], 0xad);
+    EXPECT_TRUE(statement.hasExpiry);
+    EXPECT_EQ(statement.expiresUtc, 1814313600);  // date -u -d 2027-06-30 +%s
+    EXPECT_EQ(statement.keyId, "fixture-1");
+}
+
+TEST(ParseUtcTime, CountsSecondsFromTheEpoch)
+{
+    struct Row {
+        const char* text;
+        int64_t seconds;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2000-02-29T12:34:56Z", 951827696},
+        {"2038-01-19T03:14:08Z", 2147483648},
+        {"2100-12-31T23:59:59Z", 4133980799},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        int64_t seconds = -1;
+        EXPECT_TRUE(ParseUtcTime(row.text, seconds)) << row.text;
+        EXPECT_EQ(seconds, row.seconds) << row.text;
+    }
+    int64_t seconds;
+    EXPECT_FALSE(ParseUtcTime("2100-02-29T00:00:00Z", seconds));  // not a leap year
+}
+
+TEST(DecodeBase64, TakesOnlyTheCanonicalForm)
+{
+    struct Row {
+        const char* text;
+        bool expected;
+        const char* bytes;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"",      OK,      ""},
+        {"YQ==",  OK,      "a"},
+        {"YWI=",  OK,      "ab"},
+        {"YWJj",  OK,      "abc"},
+        {"YR==",  REFUSED, ""},   // bits left over
+        {"YWJ=",  REFUSED, ""},
+        {"YQ=",   REFUSED, ""},   // not a multiple of 4
+        {"Y===",  REFUSED, ""},
+        {"YQ=A",  REFUSED, ""},   // padding inside
+        {"YW-j",  REFUSED, ""},   // not the standard alphabet
+        {"YWJj\n", REFUSED, ""},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(DecodeBase64(row.text, bytes), row.expected) << "row: " << row.text;
+        if (row.expected)
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), row.bytes) << "row: " << row.text;
+    }
+}
+
+TEST(ParseReleaseKeys, TakesKeyLinesCommentsAndEmptyLines)
+{
+    std::vector<ReleaseKey> keys;
+    ASSERT_TRUE(ParseReleaseKeys("# ours\n\nk1 " + kPoint + "\r\nk2 " + kPoint, keys));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].id, "k1");
+    EXPECT_EQ(keys[0].point[0], 0x04);
+    EXPECT_EQ(FindReleaseKey(keys, "k2"), &keys[1]);
+    EXPECT_EQ(FindReleaseKey(keys, "k3"), nullptr);
+    // clang-format off
+    const char* const refused[] = {
+        "k1",                                   // no point
+        "k1  BNc9",                             // two blanks, short point
+        "k1 YWJj",                              // 3 bytes
+    };
+    // clang-format on
+    for (const char* text : refused) EXPECT_FALSE(ParseReleaseKeys(text, keys)) << text;
+    EXPECT_FALSE(ParseReleaseKeys("k1 " + kPoint + "\nk1 " + kPoint, keys)) << "repeated id";
+    std::string compressed = kPoint;
+    compressed[1] = 'A';  // 0x04 -> 0x00
+    EXPECT_FALSE(ParseReleaseKeys("k1 " + compressed, keys)) << "not an uncompressed point";
+}
+
+// ---- the decision --------------------------------------------------------------
+
+bool AcceptsAll(const uint8_t*, const uint8_t*, size_t, const uint8_t*) { return true; }
+bool RefusesAll(const uint8_t*, const uint8_t*, size_t, const uint8_t*) { return false; }
+
+size_t s_signedLengthSeen = 0;
+bool RecordsLength(const uint8_t*, const uint8_t*, size_t length, const uint8_t*)
+{
+    s_signedLengthSeen = length;
+    return true;
+}
+
+int64_t s_now = 0;
+int64_t TestClock() { return s_now; }
+
+constexpr int64_t kExpiry = 1814313600;  // 2027-06-30T00:00:00Z
+
+TEST(CheckReleaseStatement, NamesTheFirstFailingCheck)
+{
+    ScopedOverride<ReleaseClock> clock(ReleaseClockSeam(), TestClock);
+    std::vector<ReleaseKey> keys;
+    ASSERT_TRUE(ParseReleaseKeys("fixture-1 " + kPoint, keys));
+    uint8_t manifest[32];
+    std::memset(manifest, 0xaa, sizeof manifest);
+    uint8_t otherManifest[32];
+    std::memset(otherManifest, 0xab, sizeof otherManifest);
+    const std::string expiring = Whole(Signed("3", "2027-06-30T00:00:00Z"));
+    struct Row {
+        const char* rule;
+        std::string text;
+        const uint8_t* manifest;
+        uint32_t size;
+        SignatureVerifier verify;
+        int64_t now;
+        ReleaseVerdict expected;
+    };
+    const int64_t slack = kReleaseClockSlackSeconds;
+    // clang-format off
+    const Row rows[] = {
+        {"all good",               Whole(Signed()),              manifest,      3, AcceptsAll, kExpiry,             ReleaseVerdict::Verified},
+        {"before its expiry",      expiring,                     manifest,      3, AcceptsAll, kExpiry,             ReleaseVerdict::Verified},
+        {"at the slack's end",     expiring,                     manifest,      3, AcceptsAll, kExpiry + slack,     ReleaseVerdict::Verified},
+        {"past the slack",         expiring,                     manifest,      3, AcceptsAll, kExpiry + slack + 1, ReleaseVerdict::Expired},
+        {"not the format",         Signed(),                     manifest,      3, AcceptsAll, 0,                   ReleaseVerdict::Malformed},
+        {"unknown key",            Whole(Signed("3", "", "k9")), manifest,      3, AcceptsAll, 0,                   ReleaseVerdict::UnknownKey},
+        {"signature refused",      Whole(Signed()),              manifest,      3, RefusesAll, 0,                   ReleaseVerdict::BadSignature},
+        {"other manifest",         Whole(Signed()),              otherManifest, 3, AcceptsAll, 0,                   ReleaseVerdict::ManifestDigest},
+        {"other size",             Whole(Signed()),              manifest,      4, AcceptsAll, 0,                   ReleaseVerdict::PackageSize},
+        {"bad signature first",    Whole(Signed()),              otherManifest, 4, RefusesAll, 0,                   ReleaseVerdict::BadSignature},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        s_now = row.now;
+        ReleaseStatement statement;
+        ReleaseVerdict verdict =
+            CheckReleaseStatement(row.text, row.manifest, row.size, keys, row.verify, statement);
+        EXPECT_STREQ(ReleaseVerdictName(verdict), ReleaseVerdictName(row.expected))
+            << "row: " << row.rule;
+    }
+}
+
+TEST(CheckReleaseStatement, TheSignatureCoversEverythingBeforeItsLine)
+{
+    std::vector<ReleaseKey> keys;
+    ASSERT_TRUE(ParseReleaseKeys("fixture-1 " + kPoint, keys));
+    uint8_t manifest[32];
+    std::memset(manifest, 0xaa, sizeof manifest);
+    ReleaseStatement statement;
+    const std::string signedPart = Signed();
+    CheckReleaseStatement(Whole(signedPart), manifest, 3, keys, RecordsLength, statement);
+    EXPECT_EQ(s_signedLengthSeen, signedPart.size());
+}
+
+}  // namespace
