@@ -3,10 +3,12 @@
 #include <shlwapi.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 #include "app/Md5.h"
 #include "framework/Handle.h"
+#include "release/ReleaseCrypto.h"
 
 namespace {
 
@@ -37,31 +39,37 @@ bool SameDigest(const std::string& a, const std::string& b)
 
 }  // namespace
 
-std::string FileMd5Hex(HANDLE file)
+bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
 {
     std::unique_ptr<char[]> block(new (std::nothrow) char[kReadBlock]);
-    if (!block) return "";
+    if (!block) return false;
     Md5 md5;
+    Sha256Hash sha256;
     DWORD got = 0;
     do {
-        if (!ReadFile(file, block.get(), kReadBlock, &got, nullptr)) return "";
+        if (!ReadFile(file, block.get(), kReadBlock, &got, nullptr)) return false;
         md5.Update(block.get(), got);
+        if (withSha256) sha256.Update(block.get(), got);
     } while (got > 0);
-    uint8_t digest[16];
-    md5.Final(digest);
-    return Md5ToHex(digest);
+    md5.Final(digests.md5);
+    return !withSha256 || sha256.Final(digests.sha256);
 }
 
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
-                              const std::string& expectedMd5, int openAttempts, DWORD retryDelayMs)
+                              const std::string& expectedMd5, const ReleaseStatement* signedRelease,
+                              int openAttempts, DWORD retryDelayMs)
 {
     CFileHandle file = OpenForCheck(path, openAttempts, retryDelayMs);
     if (!file.IsValid()) return PackageCheck::Unreadable;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) return PackageCheck::Unreadable;
     if (size.QuadPart < expectedSize) return PackageCheck::TooShort;
-    std::string hex = FileMd5Hex(file);
-    return hex.empty()                    ? PackageCheck::Unreadable
-           : SameDigest(hex, expectedMd5) ? PackageCheck::Accepted
-                                          : PackageCheck::DigestMismatch;
+    if (signedRelease && uint64_t(size.QuadPart) != signedRelease->packageSize)
+        return PackageCheck::DigestMismatch;
+    PackageDigests digests;
+    if (!HashOpenFile(file, signedRelease != nullptr, digests)) return PackageCheck::Unreadable;
+    bool same = SameDigest(Md5ToHex(digests.md5), expectedMd5) &&
+                (!signedRelease || std::memcmp(digests.sha256, signedRelease->packageSha256,
+                                               sizeof digests.sha256) == 0);
+    return same ? PackageCheck::Accepted : PackageCheck::DigestMismatch;
 }

@@ -1,4 +1,5 @@
-// Checks a package file against the manifest's size and MD5.
+// Checks a package file against the manifest's size and MD5 and, for a
+// signed release, against the signed statement's size and SHA-256.
 #pragma once
 
 #include <windows.h>
@@ -6,19 +7,33 @@
 #include <cstdint>
 #include <string>
 
+#include "release/ReleaseStatement.h"
+
 enum class PackageCheck {
     Accepted,        // at least the expected size, and the digest text matches
     TooShort,        // smaller than the manifest's size
-    DigestMismatch,  // the digest text differs (hexadecimal digits in either case match)
+    DigestMismatch,  // the digest text differs (hexadecimal digits in either case match),
+                     // or the signed size or SHA-256 differs
     Unreadable,      // missing, or still locked after the retries
 };
 
-// Reads the whole file in 2 MiB blocks. A file that cannot be opened (a
+// Reads the whole file once, in 2 MiB blocks. With a signed release
+// statement the file must also be exactly its package size and have its
+// SHA-256, computed in the same read. A file that cannot be opened (a
 // scanner may hold it for a moment) is retried `openAttempts` times,
 // `retryDelayMs` apart, before it counts as unreadable.
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
-                              const std::string& expectedMd5, int openAttempts = 10,
-                              DWORD retryDelayMs = 200);
+                              const std::string& expectedMd5,
+                              const ReleaseStatement* signedRelease = nullptr,
+                              int openAttempts = 10, DWORD retryDelayMs = 200);
 
-// The MD5 text of a whole file, or empty when it cannot be read.
-std::string FileMd5Hex(HANDLE file);
+struct PackageDigests {
+    uint8_t md5[16];
+    uint8_t sha256[32];  // only when asked for
+};
+
+// One read pass over an open file, from its current position to its end,
+// feeding MD5 and, with `withSha256`, SHA-256 from the same blocks. False
+// when a read or the hash failed. The file stays open: the caller may go on
+// to use the very handle it checked.
+bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests);

@@ -19,6 +19,7 @@
 #include "download/DownloadTask.h"
 #include "download/ObjectPool.h"
 #include "framework/Handle.h"
+#include "release/ReleaseStatement.h"
 #include "ui/ImageDialog.h"
 #include "ui/ProgressST.h"
 #include "ui/TransparentBitmapButton.h"
@@ -189,6 +190,9 @@ protected:
     DWORD m_installThreadId;
     CHtmlCtrl m_webPage;
     std::string m_expectedMd5;  // manifest field 3, fetch thread
+    // The verified release statement of a signed release (null when the
+    // build has no keys); written with m_pTask, read after it.
+    std::unique_ptr<ReleaseStatement> m_pReleaseStatement;
     // Install folder, ending with "\" (set by the install thread before
     // m_bInstallDone); the uninstaller sets it without the final "\".
     std::string m_installDir;

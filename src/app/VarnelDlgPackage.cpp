@@ -5,24 +5,71 @@
 
 #include "app/BuiltInAddresses.h"
 #include "app/ManifestFetch.h"
+#include "app/ManifestRelease.h"
 #include "app/PackageCheck.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
 #include "log/LogWriter.h"
+#include "release/ReleaseKeyRing.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 
 namespace {
 
+bool s_bReleaseKeysReported = false;  // fetch thread only
+
+// One manifest fetch over both servers under the build's release keys.
+struct ManifestRound {
+    ReleaseKeyRing keys;
+    ReleaseStatement statement;   // the last one checked
+    bool releaseRefused = false;  // a manifest came, but no statement verified it
+};
+
+// Once per process: whether this build takes only signed releases.
+void ReportReleaseKeys(const ReleaseKeyRing& keys)
+{
+    if (s_bReleaseKeysReported) return;
+    s_bReleaseKeysReported = true;
+    if (!keys.required)
+        WriteLog(LOG_WARNING, "Release is unsigned: this build has no release keys");
+    else if (!keys.problem.empty())
+        WriteLog(LOG_ERROR, "Release keys " + keys.origin + " : " + keys.problem +
+                                ", no release can be verified");
+    else
+        WriteLog(LOG_NORMAL, "Signed releases only: " + std::to_string(keys.keys.size()) +
+                                 " release key(s), " + keys.origin);
+}
+
+// With release keys, a manifest counts only with a statement beside it on
+// the same server that verifies; the log names the reason when it does not.
+bool ReleaseAdmits(const std::string& address, const std::string& text,
+                   const ManifestFields& fields, ManifestRound& round)
+{
+    if (!round.keys.required) return true;
+    ReleaseVerdict verdict =
+        FetchReleaseStatement(address, text, fields.size, round.keys.keys, round.statement);
+    if (verdict == ReleaseVerdict::Verified) {
+        WriteLog(LOG_NORMAL, "Release verified with key " + round.statement.keyId + " : " +
+                                 ReleaseStatementAddress(address));
+        return true;
+    }
+    round.releaseRefused = true;
+    WriteLog(LOG_WARNING, std::string("Release not verified (") + ReleaseVerdictName(verdict) +
+                              ") : " + ReleaseStatementAddress(address));
+    return false;
+}
+
 // A manifest counts as delivered by a server only when the transfer ended
-// with status 200 and the text passes every check.
-bool FetchValidManifest(const std::string& address, ManifestFields& fields)
+// with status 200, the text passes every check and the release admits it.
+bool FetchValidManifest(const std::string& address, ManifestFields& fields, ManifestRound& round)
 {
     ManifestBuffer buffer;
     if (!FetchSmallText(buffer, address)) return false;
-    if (ParseManifest(buffer, fields)) return true;
-    WriteLog(LOG_WARNING, "Manifest refused : " + address);
-    return false;
+    if (!ParseManifest(buffer, fields)) {
+        WriteLog(LOG_WARNING, "Manifest refused : " + address);
+        return false;
+    }
+    return ReleaseAdmits(address, buffer, fields, round);
 }
 
 }  // namespace
@@ -31,21 +78,27 @@ int CVarnelDlg::FetchManifest()
 {
     m_runPool.Reserve(20);
     ManifestFields fields;
+    ManifestRound round;
+    round.keys = LoadReleaseKeys();
+    ReportReleaseKeys(round.keys);
     // Each round begins with both servers trusted, the one that delivered
     // the manifest in use and the other behind it.
     std::string current = PrimaryServerRoot(), other = FallbackServerRoot();
-    if (!FetchValidManifest(current + kPrimaryManifestPath, fields)) {
+    if (!FetchValidManifest(current + kPrimaryManifestPath, fields, round)) {
         std::swap(current, other);
-        if (!FetchValidManifest(current + kFallbackManifestPath, fields)) {
+        if (!FetchValidManifest(current + kFallbackManifestPath, fields, round)) {
             // After a close nobody is there to read it.
             if (!g_manifestAbandoned)
-                ShowTaskModalBox(kManifestFailed, kCaptionWarning, MB_ICONWARNING);
+                ShowTaskModalBox(round.releaseRefused ? kReleaseNotVerified : kManifestFailed,
+                                 kCaptionWarning, MB_ICONWARNING);
             return 0;
         }
     }
     m_pDownloadManager->Servers().NewRound(current, other);
     m_pTask.reset(new DownloadTask{fields.fileName, fields.remoteFolder, fields.size});
     m_expectedMd5 = fields.expectedMd5;
+    m_pReleaseStatement.reset(round.keys.required ? new ReleaseStatement(round.statement)
+                                                  : nullptr);
     m_pDownloadManager->PrepareUnits();
     return 1;
 }
@@ -70,7 +123,8 @@ BOOL CVarnelDlg::FinalizePackage()
 
 int CVarnelDlg::VerifyPackage()
 {
-    PackageCheck result = CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5);
+    PackageCheck result =
+        CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5, m_pReleaseStatement.get());
     if (result == PackageCheck::TooShort)
         ShowTaskModalBox(kPackageDownloadFailed, kCaptionNotice, MB_ICONERROR);
     return result == PackageCheck::Accepted ? 0 : 1;

@@ -18,6 +18,8 @@ constexpr char kStatusInstalling[] = "微端安装中...";
 
 // The launch.
 constexpr char kManifestFailed[] = "配置文件下载错误,请重新运行程序";
+// A server delivered a manifest, but no release statement verified it.
+constexpr char kReleaseNotVerified[] = "游戏版本无法验证,请稍后重新运行程序";
 constexpr char kDownloadFailed[] = "资源下载错误,请稍后重新运行程序";
 constexpr char kPackageMissing[] = "文件错误";
 constexpr char kPackageCheckFailed[] = "文件验证错误";

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "TestDigest.h"
 #include "TestFiles.h"
 #include "app/Md5.h"
 #include "framework/Handle.h"
+#include "release/ReleaseCrypto.h"
 
 namespace {
 
@@ -48,7 +50,66 @@ TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
         SCOPED_TRACE(row.rule);
         EXPECT_EQ(CheckPackageFile(path, row.size, row.md5), row.expected);
     }
-    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, 3, 10), PackageCheck::Unreadable);
+    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, nullptr, 3, 10),
+              PackageCheck::Unreadable);
+}
+
+// A signed release: besides the manifest's size and MD5, the file must be
+// exactly the signed size and have the signed SHA-256.
+TEST(CheckPackageFile, ASignedPackageMustAlsoHaveTheSignedSizeAndSha256)
+{
+    ScratchDir dir("pkg");
+    const std::string bytes = PatternBytes(2 * 1024 * 1024 + 1, 5);
+    const std::string md5 = HexOf(bytes);
+    std::string path = dir.File("client.zip");
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    const uint32_t size = uint32_t(bytes.size());
+    ReleaseStatement good;
+    good.packageSize = size;
+    ASSERT_TRUE(Sha256Of(bytes.data(), bytes.size(), good.packageSha256));
+    ReleaseStatement otherSha = good;
+    otherSha.packageSha256[31] ^= 0x01;
+    ReleaseStatement otherSize = good;
+    otherSize.packageSize = size - 1;
+    struct Row {
+        const char* rule;
+        uint32_t size;
+        const ReleaseStatement* statement;
+        PackageCheck expected;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"size, MD5 and SHA-256",          size,     &good,      PackageCheck::Accepted},
+        {"SHA-256 differs, MD5 agrees",    size,     &otherSha,  PackageCheck::DigestMismatch},
+        {"larger than the signed size",    size - 1, &otherSize, PackageCheck::DigestMismatch},
+        {"shorter than the manifest size", size + 1, &good,      PackageCheck::TooShort},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        EXPECT_EQ(CheckPackageFile(path, row.size, md5, row.statement), row.expected);
+    }
+}
+
+// The hash pass reads from an open handle, once, and leaves it open.
+TEST(HashOpenFile, OneReadGivesBothDigests)
+{
+    ScratchDir dir("pkg");
+    const std::string bytes = PatternBytes(4 * 1024 * 1024 + 7, 3);
+    std::string path = dir.File("p.zip");
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file.IsValid());
+    PackageDigests digests;
+    ASSERT_TRUE(HashOpenFile(file, true, digests));
+    EXPECT_EQ(Md5ToHex(digests.md5), HexOf(bytes));
+    uint8_t sha256[32];
+    ASSERT_TRUE(Sha256Of(bytes.data(), bytes.size(), sha256));
+    EXPECT_EQ(std::memcmp(digests.sha256, sha256, 32), 0);
+    LARGE_INTEGER position{}, zero{};
+    ASSERT_TRUE(SetFilePointerEx(file, zero, &position, FILE_CURRENT));
+    EXPECT_EQ(position.QuadPart, static_cast<LONGLONG>(bytes.size()));
 }
 
 TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
@@ -59,13 +120,13 @@ TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
     CFileHandle lock(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock.IsValid());
-    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), 3, 20), PackageCheck::Unreadable);
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, 3, 20), PackageCheck::Unreadable);
 
     std::thread release([&lock] {
         Sleep(100);
         lock.Close();
     });
-    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), 50, 20), PackageCheck::Accepted);
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, 50, 20), PackageCheck::Accepted);
     release.join();
 }
 

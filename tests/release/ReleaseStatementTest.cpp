@@ -149,8 +149,9 @@ TEST(DecodeBase64, TakesOnlyTheCanonicalForm)
     for (const Row& row : rows) {
         std::vector<uint8_t> bytes;
         EXPECT_EQ(DecodeBase64(row.text, bytes), row.expected) << "row: " << row.text;
-        if (row.expected)
+        if (row.expected) {
             EXPECT_EQ(std::string(bytes.begin(), bytes.end()), row.bytes) << "row: " << row.text;
+        }
     }
 }
 
@@ -173,7 +174,7 @@ TEST(ParseReleaseKeys, TakesKeyLinesCommentsAndEmptyLines)
     for (const char* text : refused) EXPECT_FALSE(ParseReleaseKeys(text, keys)) << text;
     EXPECT_FALSE(ParseReleaseKeys("k1 " + kPoint + "\nk1 " + kPoint, keys)) << "repeated id";
     std::string compressed = kPoint;
-    compressed[1] = 'A';  // 0x04 -> 0x00
+    compressed[0] = 'A';  // the first byte 0x04 -> 0x00
     EXPECT_FALSE(ParseReleaseKeys("k1 " + compressed, keys)) << "not an uncompressed point";
 }
 

@@ -1,0 +1,24 @@
+#include "app/ManifestRelease.h"
+
+#include "app/ManifestFetch.h"
+#include "release/ReleaseCrypto.h"
+
+std::string ReleaseStatementAddress(const std::string& manifestAddress)
+{
+    return manifestAddress + ".sig";
+}
+
+ReleaseVerdict FetchReleaseStatement(const std::string& manifestAddress,
+                                     const std::string& manifestText, uint32_t manifestSize,
+                                     const std::vector<ReleaseKey>& keys,
+                                     ReleaseStatement& statement)
+{
+    ManifestBuffer buffer;  // a statement is well under the manifest's 512 characters
+    if (!FetchSmallText(buffer, ReleaseStatementAddress(manifestAddress)))
+        return ReleaseVerdict::Missing;
+    uint8_t manifestSha256[32];
+    if (!Sha256Of(manifestText.data(), manifestText.size(), manifestSha256))
+        return ReleaseVerdict::ManifestDigest;
+    return CheckReleaseStatement(buffer, manifestSha256, manifestSize, keys, VerifyReleaseSignature,
+                                 statement);
+}

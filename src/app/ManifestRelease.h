@@ -1,0 +1,21 @@
+// The signed release statement beside a manifest: fetched from the same
+// server right after the manifest and checked against it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "release/ReleaseCheck.h"
+
+// The statement's address: the manifest's with ".sig" appended.
+std::string ReleaseStatementAddress(const std::string& manifestAddress);
+
+// Fetches "Download.cfg.sig" beside the manifest at `manifestAddress` and
+// checks it against the manifest's text (its bytes as served) and size
+// field under `keys`; Missing when it could not be fetched. On Verified,
+// `statement` holds the package's signed size and SHA-256.
+ReleaseVerdict FetchReleaseStatement(const std::string& manifestAddress,
+                                     const std::string& manifestText, uint32_t manifestSize,
+                                     const std::vector<ReleaseKey>& keys,
+                                     ReleaseStatement& statement);
