@@ -7,6 +7,8 @@
 # game's Launcher.exe has started, and prints what happened.
 #   bash scripts/demo.sh            the whole launch
 #   bash scripts/demo.sh uninstall  then: the removal of the game
+#   bash scripts/demo.sh sign       the whole launch of a signed release
+#                                   (a demo key; the program trusts only it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,8 +16,8 @@ if ! command -v nginx >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends nginx-light
 fi
 bash scripts/build.sh x86_64 -- plov_kesto_Varnel demo_launcher mbwatch
-if [ "${1:-}" = uninstall ]; then
-  python3 tools/demo.py --build build --uninstall
-else
-  python3 tools/demo.py --build build
-fi
+case "${1:-}" in
+  uninstall) python3 tools/demo.py --build build --uninstall ;;
+  sign) python3 tools/demo.py --build build --sign ;;
+  *) python3 tools/demo.py --build build ;;
+esac

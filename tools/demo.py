@@ -21,6 +21,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 import make_package  # noqa: E402
+import release_key  # noqa: E402
+import sign_release  # noqa: E402
 from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
                               windows_path)
 
@@ -99,6 +101,8 @@ class Demo:
                         "--manifest", make_package.PRIMARY_MANIFEST,
                         "--manifest", make_package.FALLBACK_MANIFEST]
             make_package.main()
+        if self.args.sign:
+            self.sign_release(served, package)
         with open(os.path.join(served, "gamelogin_s.html"), "w") as f:
             f.write("<html><head><title>Quorrin</title></head><body><h1>Quorrin</h1></body></html>")
         self.primary, self.fallback = free_port(), free_port()
@@ -113,6 +117,19 @@ class Demo:
         time.sleep(0.5)
         say(f"nginx serving {served} on 127.0.0.1:{self.primary} (primary) "
             f"and 127.0.0.1:{self.fallback} (fallback), 12 MB/s per connection")
+
+    def sign_release(self, served, package):
+        """A demo key (made once, beside the served folder) signs both manifests;
+        the program trusts only that key (VARNEL_RELEASE_KEYS of the test build)."""
+        key = os.path.join(self.work, "demo-release-key.pem")
+        self.keys_file = os.path.join(self.work, "demo-release-keys.txt")
+        if not os.path.exists(key):
+            if os.path.exists(self.keys_file):
+                os.remove(self.keys_file)
+            release_key.main(["--id", "demo-1", "--out", key, "--keys-file", self.keys_file])
+        for manifest in (make_package.PRIMARY_MANIFEST, make_package.FALLBACK_MANIFEST):
+            path = sign_release.sign(key, "demo-1", os.path.join(served, manifest), package)
+            say(f"signed release statement {path}")
 
     def stop_serving(self):
         if self.nginx and self.nginx.poll() is None:
@@ -129,7 +146,8 @@ class Demo:
         env = self.env(VARNEL_PRIMARY_ROOT=f"http://127.0.0.1:{self.primary}/",
                        VARNEL_FALLBACK_ROOT=f"http://127.0.0.1:{self.fallback}/",
                        VARNEL_LOGIN_URL=f"http://127.0.0.1:{self.primary}/gamelogin_s.html",
-                       VARNEL_LAUNCHER_SECONDS="5")
+                       VARNEL_LAUNCHER_SECONDS="5",
+                       **({"VARNEL_RELEASE_KEYS": windows_path(self.keys_file)} if self.args.sign else {}))
         say(f"starting {windows_path(start)}\\plov_kesto_Varnel.exe; its log:")
         process = subprocess.Popen([self.wine_run, os.path.join(start, "plov_kesto_Varnel.exe")],
                                    cwd=start, env=env, stdout=subprocess.PIPE)
@@ -216,6 +234,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--size-mib", type=int, default=200)
     parser.add_argument("--uninstall", action="store_true")
+    parser.add_argument("--sign", action="store_true",
+                        help="sign the release with a demo key and run the program trusting only it")
     args = parser.parse_args()
     demo = Demo(args)
     os.makedirs(demo.work, exist_ok=True)

@@ -12,13 +12,17 @@ folder with data files) inside a served folder, and writes the manifest
 The manifest text is "folder,name,size,md5" with nothing after the digest.
 --bad-md5 writes a wrong digest; --manifest-only rewrites the manifests of an
 existing package; --variant N fills the data files with other bytes of the
-same length (a changed package of the same name and size). Prints the
-package's path, size and MD5.
+same length (a changed package of the same name and size). With
+--sign-key KEY.pem --key-id ID [--expires TIME] each manifest gets its signed
+release statement "Download.cfg.sig" beside it (tools/sign_release.py).
+Prints the package's path, size and MD5.
 """
 import argparse
 import hashlib
 import os
 import zipfile
+
+import sign_release
 
 PRIMARY_MANIFEST = "resource/kestoPLOV/DownLoad_Mini/Download.cfg"
 FALLBACK_MANIFEST = "resource/plov_kesto/DownLoad_Mini/Download.cfg"
@@ -72,7 +76,13 @@ def main():
     parser.add_argument("--bad-md5", action="store_true")
     parser.add_argument("--variant", type=int, default=0, help="other data bytes, same sizes")
     parser.add_argument("--manifest-only", action="store_true")
+    parser.add_argument("--sign-key", help="private key: sign each manifest's release")
+    parser.add_argument("--key-id", help="the signing key's id (with --sign-key)")
+    parser.add_argument("--expires", type=sign_release.check_expiry,
+                        help="the signed statements' expiry, e.g. 2027-06-30T00:00:00Z")
     args = parser.parse_args()
+    if args.sign_key and not args.key_id:
+        parser.error("--sign-key needs --key-id")
 
     package = os.path.join(args.root, args.folder, args.name)
     if not args.manifest_only:
@@ -85,6 +95,8 @@ def main():
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
             f.write(f"{args.folder},{args.name},{size},{written}".encode("gbk"))
+        if args.sign_key:
+            sign_release.sign(args.sign_key, args.key_id, target, package, args.expires)
     print(f"{package}\t{size}\t{digest}")
 
 

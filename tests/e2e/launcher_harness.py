@@ -39,6 +39,7 @@ class Harness:
         self.primary = package_server.start_server(self.served)
         self.fallback = package_server.start_server(self.fallback_served)
         self.watcher = None
+        self.extra_env = {}  # more variables for every program this harness starts
         self.watch_log = os.path.join(self.work, "boxes.log")
         self.record = os.path.join(self.work, "launcher-record.txt")
         self.exe = os.path.join(self.start_dir, "plov_kesto_Varnel.exe")
@@ -50,7 +51,8 @@ class Harness:
         shutil.copy(os.path.join(self.build, "bin", "plov_kesto_Varnel.exe"), folder)
 
     def make_package(self, size_mib=8, name="client.zip", folder="resource/client files",
-                     fallback=False, bad_md5=False, variant=0):
+                     fallback=False, bad_md5=False, variant=0, sign=None):
+        """`sign`: (private key file, key id[, expiry]) signs the manifest's release."""
         root = self.fallback_served if fallback else self.served
         manifest = make_package.FALLBACK_MANIFEST if fallback else make_package.PRIMARY_MANIFEST
         sys.argv = ["make_package", "--root", root, "--launcher",
@@ -60,6 +62,9 @@ class Harness:
             sys.argv.append("--bad-md5")
         if variant:
             sys.argv += ["--variant", str(variant)]
+        if sign:
+            sys.argv += ["--sign-key", sign[0], "--key-id", sign[1]]
+            sys.argv += ["--expires", sign[2]] if len(sign) > 2 else []
         make_package.main()
         path = os.path.join(root, folder, name)
         self.package_name = name
@@ -78,6 +83,7 @@ class Harness:
             "VARNEL_LAUNCHER_RECORD": windows_path(self.record),
             "VARNEL_LAUNCHER_SECONDS": "1",
         })
+        env.update(self.extra_env)
         env.update(extra or {})
         return env
 

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""End-to-end tests of signed releases: the real plov_kesto_Varnel.exe under
+Wine and Xvfb, trusting only a key made by tools/release_key.py (through
+VARNEL_RELEASE_KEYS, which the test build honours), against package servers
+on 127.0.0.1 whose releases tools/sign_release.py signed (or that an
+attacker changed).
+
+Usage: signed_release_e2e.py --build BUILD_DIR [unittest arguments]"""
+import os
+import shutil
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launcher_harness import Harness, run_e2e, windows_path  # noqa: E402
+import make_package  # noqa: E402  (the harness put tools/ on the path)
+import release_key  # noqa: E402
+import sign_release  # noqa: E402
+
+BUILD = None
+TITLE = "Quorrin登录器"
+STATUS = 1035
+CLOSE = 2
+PACKAGE_FOLDER = "resource/client files"
+KEY_ID = "operator-1"
+NOT_VERIFIED = ("WARNING!", "游戏版本无法验证,请稍后重新运行程序")
+CHECK_FAILED = ("ERROR!", "文件验证错误")
+
+
+class SignedReleaseTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        keys = os.path.join(BUILD, "e2e-signed", "keys")
+        shutil.rmtree(keys, ignore_errors=True)
+        os.makedirs(keys)
+        cls.keys_file = os.path.join(keys, "trusted-keys.txt")
+        cls.key = os.path.join(keys, "operator.pem")
+        cls.stranger = os.path.join(keys, "stranger.pem")  # in no keys file
+        release_key.main(["--id", KEY_ID, "--out", cls.key, "--keys-file", cls.keys_file])
+        release_key.main(["--id", "stranger-1", "--out", cls.stranger])
+
+    def setUp(self):
+        self.new_harness(self.id().split(".")[-1])
+
+    def new_harness(self, name):
+        self.h = Harness(BUILD, os.path.join(BUILD, "e2e-signed", name))
+        self.h.extra_env = {"VARNEL_RELEASE_KEYS": windows_path(self.keys_file)}
+        self.h.start_watcher()
+
+    def tearDown(self):
+        self.h.cleanup()
+
+    # ---- helpers -------------------------------------------------------------
+    def primary_manifest(self):
+        return os.path.join(self.h.served, make_package.PRIMARY_MANIFEST)
+
+    def package_requests(self, server):
+        return server.state.counts.get("/" + PACKAGE_FOLDER + "/" + self.h.package_name, 0)
+
+    def run_until_box(self, idle=True):
+        """Starts the program, waits for its box (and with `idle` for the idle
+        status), closes the window; returns the program's log."""
+        process = self.h.start()
+        self.h.wait_for(lambda: self.h.boxes(), timeout=180, what="a message box")
+        if idle:
+            self.h.wait_for(lambda: (self.h.window(TITLE) or {}).get(STATUS, (0, 0, 0, ""))[3]
+                            == "请选择进入游戏", what="the idle status")
+        else:
+            time.sleep(1)  # the box's OK has been pressed; let its handler end
+        self.h.window(TITLE, command=CLOSE)
+        out, _ = process.communicate(timeout=60)
+        return out.decode("gbk", "replace")
+
+    def assert_not_installed(self):
+        self.assertIsNone(self.h.launcher_record(), "Launcher.exe was started")
+        self.assertIsNone(self.h.install_dir(), "an uninstall entry was written")
+
+    # ---- a verified release installs --------------------------------------------
+    def test_a_release_signed_with_a_trusted_key_installs_and_hands_off(self):
+        self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID))
+        code, out = self.h.run()
+        self.assertEqual(code, 0)
+        self.assertEqual(self.h.boxes(), [])
+        self.assertIsNotNone(self.h.launcher_record(), "Launcher.exe was not started")
+        self.assertIsNotNone(self.h.install_dir(), "no uninstall entry")
+        self.assertIn("Signed releases only: 1 release key(s)", out)
+        self.assertIn("Release verified with key " + KEY_ID, out)
+        self.assertEqual(self.h.primary.state.counts.get("/" + make_package.PRIMARY_MANIFEST + ".sig"), 1)
+
+    def test_a_refused_primary_release_sends_the_launch_to_the_fallbacks_signed_one(self):
+        self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID))
+        self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, fallback=True,
+                            sign=(self.key, KEY_ID))
+        os.remove(self.primary_manifest() + ".sig")
+        code, out = self.h.run()
+        self.assertEqual(code, 0)
+        self.assertEqual(self.h.boxes(), [])
+        self.assertIsNotNone(self.h.launcher_record(), "Launcher.exe was not started")
+        self.assertIn("Release not verified (missing)", out)
+        self.assertEqual(self.package_requests(self.h.primary), 0)
+        self.assertGreaterEqual(self.package_requests(self.h.fallback), 1)
+
+    # ---- a release that does not verify ----------------------------------------------
+    def test_each_release_that_does_not_verify_installs_nothing_and_says_so(self):
+        def missing():
+            os.remove(self.primary_manifest() + ".sig")
+
+        def tampered_manifest():
+            with open(self.primary_manifest(), "ab") as f:
+                f.write(b",x")  # a field the program ignores, but other bytes
+
+        def expired():
+            self.sign(self.key, KEY_ID, "2020-01-01T00:00:00Z")
+
+        def unknown_key():
+            self.sign(self.stranger, "stranger-1")
+
+        def other_key_same_id():
+            self.sign(self.stranger, KEY_ID)
+
+        def crlf_line_ends():
+            path = self.primary_manifest() + ".sig"
+            with open(path, "rb") as f:
+                text = f.read()
+            with open(path, "wb") as f:
+                f.write(text.replace(b"\n", b"\r\n"))
+        # What changed after signing, and the reason the log must name.
+        cases = [
+            (missing, "missing"),
+            (tampered_manifest, "manifest digest"),
+            (expired, "expired"),
+            (unknown_key, "unknown key"),
+            (other_key_same_id, "bad signature"),
+            (crlf_line_ends, "malformed"),
+        ]
+        for index, (change, reason) in enumerate(cases):
+            with self.subTest(reason=reason):
+                if index:  # each case on fresh servers and a fresh start folder
+                    self.h.cleanup()
+                    self.new_harness(f"refused-{index}")
+                self.h.make_package(size_mib=1, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID))
+                change()
+                out = self.run_until_box()
+                self.assertEqual(self.h.box_texts(), [NOT_VERIFIED])
+                self.assertIn(f"Release not verified ({reason}) : ", out)
+                self.assertEqual(self.package_requests(self.h.primary), 0)
+                # the fallback was asked (it serves nothing here)
+                self.assertEqual(
+                    self.h.fallback.state.counts.get("/" + make_package.FALLBACK_MANIFEST), 1)
+                self.assert_not_installed()
+
+    def sign(self, key, key_id, expires=None):
+        sign_release.sign(key, key_id, self.primary_manifest(), self.h.package_path, expires)
+
+    # ---- a package that is not the signed one ----------------------------------------
+    def test_a_package_with_the_manifests_md5_but_not_the_signed_sha256_is_refused(self):
+        # The statement signs package A, but the manifest's MD5 is that of
+        # package B, which is what lies in the start folder and is served:
+        # only the SHA-256 tells them apart.
+        signed = self.h.make_package(size_mib=2, folder=PACKAGE_FOLDER)
+        signed_copy = os.path.join(self.h.work, "signed.zip")
+        shutil.copy(signed, signed_copy)
+        served = self.h.make_package(size_mib=2, folder=PACKAGE_FOLDER, variant=1)
+        self.assertEqual(os.path.getsize(served), os.path.getsize(signed_copy))
+        sign_release.sign(self.key, KEY_ID, self.primary_manifest(), signed_copy)
+        shutil.copy(served, os.path.join(self.h.start_dir, self.h.package_name))
+        out = self.run_until_box(idle=False)
+        self.assertEqual(self.h.box_texts(), [CHECK_FAILED])
+        self.assertIn("Release verified with key " + KEY_ID, out)
+        self.assertIn("Package does not match the manifest, downloading again", out)
+        self.assertGreaterEqual(self.package_requests(self.h.primary), 1)
+        self.assertFalse(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name)))
+        self.assert_not_installed()
+
+
+if __name__ == "__main__":
+    run_e2e(sys.modules[__name__])
