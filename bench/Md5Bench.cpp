@@ -1,16 +1,37 @@
-// Benchmark driver: checks a package file as VerifyPackage does (2 MiB
-// blocks through our MD5) and prints the digest and the in-process time.
-//   md5_bench <file>
+// Benchmark driver: checks a package file as VerifyPackage does (one read
+// pass in 2 MiB blocks through our MD5 and, with --sha256, the SHA-256 of a
+// signed release in the same pass) and prints the digests and the
+// in-process time.
+//   md5_bench <file> [--sha256]
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "app/Md5.h"
 #include "app/PackageCheck.h"
+
+namespace {
+
+std::string Hex(const uint8_t* bytes, size_t count)
+{
+    std::string text;
+    char pair[3];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        text += pair;
+    }
+    return text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: md5_bench <file>\n");
+    const bool withSha256 = argc == 3 && std::strcmp(argv[2], "--sha256") == 0;
+    if (argc != 2 && !withSha256) {
+        std::fprintf(stderr, "usage: md5_bench <file> [--sha256]\n");
         return 2;
     }
     LARGE_INTEGER frequency, start, end;
@@ -22,10 +43,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    std::string hex = FileMd5Hex(file);
+    PackageDigests digests;
+    bool hashed = HashOpenFile(file, withSha256, digests);
     CloseHandle(file);
     QueryPerformanceCounter(&end);
-    std::printf("%s %.3f\n", hex.c_str(),
+    if (!hashed) return 1;
+    std::printf("%s %s%.3f\n", Md5ToHex(digests.md5).c_str(),
+                withSha256 ? (Hex(digests.sha256, 32) + " ").c_str() : "",
                 double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
-    return hex.empty() ? 1 : 0;
+    return 0;
 }

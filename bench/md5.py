@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """MD5 throughput of the package check (VerifyPackage's code path) on a 1 GiB
-file, against `openssl md5` and `md5sum`, measured in the same run.
+file, against `openssl md5` and `md5sum`, measured in the same run; then the
+check of a signed release (MD5 and SHA-256 in one read pass) against
+`md5sum` and `sha256sum` run one after the other on the same file.
 
   bench/md5.py --build build [--runs 3] [--size-mib 1024]
 
-Prints min and median wall seconds per tool, MB/s, and the ratio of our
-throughput to the faster peer's (goal: at least 0.9). Our figure is timed
-inside the process (the file read and the digest), and also as a whole
-process under Wine (with the prefix's wineserver already running), whose
-start-up is included there."""
+Prints min and median wall seconds per tool, MB/s, the ratio of our MD5
+throughput to the faster peer's (goal: at least 0.9), and the ratio of our
+verification pass's time to md5sum + sha256sum (goal: at most 1.3). Our
+figure is timed inside the process (the file read and the digests), and also
+as a whole process under Wine (with the prefix's wineserver already
+running), whose start-up is included there."""
 import argparse
 import os
 import statistics
@@ -28,6 +31,24 @@ def timed(command, runs):
 def row(name, times, size_mib):
     print(f"{name:32s} min {min(times):7.3f} s  median {statistics.median(times):7.3f} s  "
           f"{size_mib / statistics.median(times):8.1f} MiB/s")
+
+
+def verification_pass(exe, data, md5sum, md5sum_out, args):
+    """A signed release's check (MD5 + SHA-256, one read) against md5sum then sha256sum."""
+    both = exe + ["--sha256"]
+    ours_process, out = timed(both, args.runs)
+    inside = [float(timed(both, 1)[1].split()[2]) for _ in range(args.runs)]
+    sha256sum, sha_out = timed(["sha256sum", data], args.runs)
+    assert out.split()[:2] == [md5sum_out.split()[0], sha_out.split()[0]], "digests differ"
+    peers = [m + s for m, s in zip(md5sum, sha256sum)]
+    print(f"MD5 + SHA-256 of {args.size_mib} MiB (a signed release's check), {args.runs} runs each")
+    row("ours, one pass, inside", inside, args.size_mib)
+    row("ours, one pass, whole process", ours_process, args.size_mib)
+    row("sha256sum", sha256sum, args.size_mib)
+    row("md5sum + sha256sum", peers, args.size_mib)
+    peer = statistics.median(peers)
+    print(f"ratio ours/(md5sum + sha256sum) (time): inside {statistics.median(inside) / peer:.2f}, "
+          f"whole process {statistics.median(ours_process) / peer:.2f} (goal <= 1.3)")
 
 
 def main():
@@ -62,6 +83,7 @@ def main():
         faster = min(statistics.median(openssl), statistics.median(md5sum))
         print(f"ratio ours/faster peer (throughput): inside {faster / statistics.median(inside):.2f}, "
               f"whole process {faster / statistics.median(ours_process):.2f} (goal >= 0.9)")
+        verification_pass(exe, data, md5sum, sum_out, args)
     finally:
         os.remove(data)
         subprocess.run([session, "stop"])
