@@ -10,7 +10,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 libz-mingw-w64-dev googletest
   xvfb x11-utils imagemagick fonts-wqy-microhei locales
-  curl openssl
+  curl openssl python3-cryptography
 )
 missing=()
 for p in "${packages[@]}"; do

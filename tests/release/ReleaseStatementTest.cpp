@@ -22,9 +22,9 @@ const std::string kPoint =
 
 // The statement's lines before the signature, with the fields given.
 std::string Signed(const std::string& size = "3", const std::string& expires = "",
-                   const std::string& key = "fixture-1")
+                   const std::string& key = "fixture-1", const std::string& manifest = kManifestHex)
 {
-    std::string text = "varnel-release 1\nmanifest-sha256 " + kManifestHex + "\npackage-size " +
+    std::string text = "varnel-release 1\nmanifest-sha256 " + manifest + "\npackage-size " +
                        size + "\npackage-sha256 " + kPackageHex + "\n";
     if (!expires.empty()) text += "expires " + expires + "\n";
     return text + "key " + key + "\n";
@@ -57,8 +57,9 @@ TEST(ParseReleaseStatement, TakesExactlyTheFormat)
         {"CR LF line ends",              "varnel-release 1\r\n" + good.substr(17),         REFUSED},
         {"other version",                "varnel-release 2" + good.substr(16),             REFUSED},
         {"a line after the signature",   good + "key x\n",                                 REFUSED},
-        {"upper-case hex",               Whole(Signed()).replace(16, 1, "A"),              REFUSED},
-        {"short hex",                    Whole(Signed()).erase(16, 1),                     REFUSED},
+        {"upper-case hex",               Whole(Signed("3", "", "fixture-1", std::string(63, 'a') + "A")), REFUSED},
+        {"short hex",                    Whole(Signed("3", "", "fixture-1", std::string(63, 'a'))), REFUSED},
+        {"hex not a digit",              Whole(Signed("3", "", "fixture-1", std::string(63, 'a') + "g")), REFUSED},
         {"leading zero in size",         Whole(Signed("03")),                              REFUSED},
         {"sign in size",                 Whole(Signed("+3")),                              REFUSED},
         {"size of 20 digits",            Whole(Signed("10000000000000000000")),            REFUSED},
