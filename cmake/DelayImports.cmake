@@ -31,4 +31,8 @@ function(varnel_delay_imports target)
     endif()
   endforeach()
   target_link_directories(${target} BEFORE PRIVATE ${dir})
+  # The program loads them from the system folder at start (DllSearch.cpp).
+  list(TRANSFORM VARNEL_DELAY_LOADED_DLLS APPEND .dll OUTPUT_VARIABLE dlls)
+  string(JOIN "," names ${dlls})
+  target_compile_definitions(${target} PRIVATE VARNEL_DELAY_LOADED_DLLS="${names}")
 endfunction()

@@ -8,20 +8,44 @@ namespace {
 
 using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
 
+// The DLLs the build delay-loads (cmake/DelayImports.cmake), comma-separated.
+constexpr char kDelayLoadedDlls[] = VARNEL_DELAY_LOADED_DLLS;
+
+// Loads a system DLL by its full path in the system folder; its own imports
+// are then looked for in that folder first.
+HMODULE LoadSystemDll(const char* name, int nameLength)
+{
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + 1 + nameLength >= MAX_PATH) return nullptr;
+    path[length] = '\\';
+    lstrcpynA(path + length + 1, name, nameLength + 1);
+    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 // The delay-load helper asks here before it loads a DLL by its bare name (a
-// search that starts in the program's own folder): the DLL is loaded from
-// the system folder by its full path instead, and its own imports are then
-// looked for in that folder first. Works on every Windows version, before
-// RestrictDllSearch too.
+// search that starts in the program's own folder): the DLL comes from the
+// system folder instead.
 FARPROC WINAPI LoadFromSystemFolder(unsigned notice, PDelayLoadInfo info)
 {
     if (notice != dliNotePreLoadLibrary) return nullptr;
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + 1 + lstrlenA(info->szDll) >= MAX_PATH) return nullptr;
-    lstrcatA(path, "\\");
-    lstrcatA(path, info->szDll);
-    return reinterpret_cast<FARPROC>(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    return reinterpret_cast<FARPROC>(LoadSystemDll(info->szDll, lstrlenA(info->szDll)));
+}
+
+// System DLLs load some of these by name themselves (Schannel loads crypt32).
+// Where SetDefaultDllDirectories is missing that search starts in the
+// program's folder, and under Wine a builtin DLL's own delay loads ignore the
+// restriction; but a DLL of that name already loaded is used whatever the
+// search order. So they are all loaded from the system folder at start.
+void LoadDelayLoadedDlls()
+{
+    const char* name = kDelayLoadedDlls;
+    while (*name) {
+        int length = 0;
+        while (name[length] && name[length] != ',') ++length;
+        LoadSystemDll(name, length);
+        name += name[length] ? length + 1 : length;
+    }
 }
 
 }  // namespace
@@ -34,4 +58,5 @@ void RestrictDllSearch()
     auto restrict = reinterpret_cast<SetDefaultDllDirectoriesCall>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
     if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+    LoadDelayLoadedDlls();
 }

@@ -7,6 +7,7 @@
 
 // Restricts every later DLL search of the process to the system folder
 // (SetDefaultDllDirectories, on Windows 8 and later and on Windows 7 with
-// its update KB2533623); where that call is missing, takes the current
-// folder out of the search at least. Called first thing at start.
+// its update KB2533623; where that call is missing, SetDllDirectory("")
+// takes the current folder out at least), then loads the delay-loaded DLLs
+// from the system folder. Called first thing at start.
 void RestrictDllSearch();

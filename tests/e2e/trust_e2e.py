@@ -74,7 +74,11 @@ class TrustTest(unittest.TestCase):
 
     def setUp(self):
         self.harnesses = []
-        self.extra_env = {}
+        # No login page: the web control is no part of these checks, and under
+        # Wine it takes a proxy from the environment and asks about bad
+        # certificates in boxes of its own (on Windows it uses the system's
+        # proxy settings).
+        self.extra_env = {"VARNEL_LOGIN_URL": "about:blank"}
 
     def tearDown(self):
         for h in list(self.harnesses):
@@ -100,10 +104,9 @@ class TrustTest(unittest.TestCase):
         """The primary serves the same folder over HTTPS at localhost; the
         i-th connection gets contexts[i] (the last one from then on)."""
         tls = tls_fixtures.start_tls_server(h.served, list(contexts))
-        plain_url = h.url
-        h.url = lambda server: (f"https://localhost:{tls.server_address[1]}/" if server is tls
-                                else plain_url(server))
+        self.extra_env["VARNEL_PRIMARY_ROOT"] = f"https://localhost:{tls.server_address[1]}/"
         h.primary.shutdown()
+        h.primary.server_close()
         h.primary = tls
         return tls
 
@@ -166,7 +169,7 @@ class TrustTest(unittest.TestCase):
     def test_a_proxy_named_in_the_environment_gets_no_request(self):
         proxy = ConnectionCounter()
         try:
-            self.extra_env = {name: proxy.url() for name in PROXY_VARIABLES}
+            self.extra_env.update({name: proxy.url() for name in PROXY_VARIABLES})
             h = self.harness()
             h.make_package(size_mib=3, folder=PACKAGE_FOLDER)
             _, out = h.run()
@@ -184,8 +187,8 @@ class TrustTest(unittest.TestCase):
         # Native first: Wine then searches as Windows does, the program's
         # folder before the system folder.
         overrides = ",".join(PLANTED_DLLS) + "=n,b;winemenubuilder.exe=d"
-        self.extra_env = {"WINEDLLOVERRIDES": overrides,
-                          "VARNEL_LOAD_RECORD": "Z:" + record.replace("/", "\\")}
+        self.extra_env.update({"WINEDLLOVERRIDES": overrides,
+                               "VARNEL_LOAD_RECORD": "Z:" + record.replace("/", "\\")})
         h = self.harness()
         stub = os.path.join(BUILD, "bin", "load_record.dll")
         for name in PLANTED_DLLS:
