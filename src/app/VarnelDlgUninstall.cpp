@@ -127,10 +127,8 @@ bool CVarnelDlg::ResumeFromTempCopy()
         programFolder.compare(parent.size() + 1, TempCopyFolderStem().size(),
                               TempCopyFolderStem()) != 0)
         return false;
-    std::string installFolder = ReadHandOverFile(programFolder + "\\" + HandOverFileName());
-    if (installFolder.empty() || !PathExists(installFolder) ||
-        !EndsWith(installFolder, kInstallFolderName))
-        return false;
+    std::string installFolder = HandedOverInstallFolder(programFolder);
+    if (installFolder.empty()) return false;
     m_installDir = installFolder;
     return true;
 }
