@@ -3,7 +3,8 @@
 # wine32 and the i386 architecture are neither needed nor usable here: the
 # 32-bit exe is built and linked, never run. libcurl and zziplib are built
 # from their pinned sources by the build itself; zlib for them is the static
-# library of libz-mingw-w64-dev.
+# library of libz-mingw-w64-dev. python3-cryptography makes the test CAs and
+# certificates of the HTTPS tests.
 set -euo pipefail
 packages=(
   cmake ninja-build python3 git

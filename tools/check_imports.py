@@ -2,7 +2,10 @@
 """Checks that Windows exes are self-contained: they import only DLLs that
 come with Windows, and name no libcurl, zziplib or zlib DLL anywhere in the
 file (mingw's delay-load imports do not show in the import table, so the whole
-file is searched, as ASCII and as UTF-16).
+file is searched, as ASCII and as UTF-16). The import table itself may name
+only KnownDLLs (which the loader never takes from the program's folder) and
+comctl32, which the application manifest binds to the system's side-by-side
+copy: every other system DLL must be delay-loaded (cmake/DelayImports.cmake).
 
     check_imports.py [--objdump OBJDUMP] EXE:FORMAT [EXE:FORMAT ...]
 
@@ -22,6 +25,14 @@ SYSTEM_DLLS = {
     "normaliz.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "secur32.dll",
     "shell32.dll", "shlwapi.dll", "urlmon.dll", "user32.dll", "userenv.dll", "uxtheme.dll",
     "version.dll", "winmm.dll", "ws2_32.dll",
+}
+# KnownDLLs on every supported Windows (7 to 11, 32- and 64-bit), and comctl32
+# (side by side through the manifest): the only DLLs the import table may name.
+LOADER_PINNED_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "imagehlp.dll",
+    "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll", "nsi.dll",
+    "ntdll.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll",
+    "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll",
 }
 LIBRARY_DLL = re.compile(r"(libcurl|libzzip|zlib1)[\w.-]*\.dll", re.IGNORECASE)
 
@@ -61,6 +72,8 @@ def findings(objdump, exe, expected_format):
     if not dlls:
         found.append("no import table read")
     found += [f"imports {dll}" for dll in dlls if dll.lower() not in SYSTEM_DLLS]
+    found += [f"imports {dll} directly (not a KnownDLL: the program's folder is searched first)"
+              for dll in dlls if dll.lower() in SYSTEM_DLLS - LOADER_PINNED_DLLS]
     with open(exe, "rb") as f:
         found += [f"names {name}" for name in library_names_in(f.read())]
     return found

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "download/TransferHandle.h"
+
 long g_manifestStallSeconds = 30;
 long g_manifestTotalSeconds = 30;
 std::atomic<bool> g_manifestAbandoned{false};
@@ -35,7 +37,7 @@ bool FetchSmallText(char* buffer, const std::string& address)
 {
     buffer[0] = '\0';
     if (g_manifestAbandoned) return false;
-    CURL* curl = curl_easy_init();
+    CURL* curl = NewTransferHandle();
     if (!curl) return false;
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ManifestWriteCallback);

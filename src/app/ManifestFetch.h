@@ -29,6 +29,7 @@ extern std::atomic<bool> g_manifestAbandoned;
 
 // True when the transfer completed with HTTP status 200 and its whole body
 // fitted the buffer: only then is the buffer's text what the server
-// publishes (an error page of any status is not). No proxy or redirect
-// options; whether the text is a manifest is ParseManifest's question.
+// publishes (an error page of any status is not). No redirects; the handle's
+// own safety options (no proxy, HTTPS checked) come from NewTransferHandle.
+// Whether the text is a manifest is ParseManifest's question.
 bool FetchSmallText(char* buffer, const std::string& address);

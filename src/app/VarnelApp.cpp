@@ -6,6 +6,8 @@
 #include "app/LauncherLock.h"
 #include "app/RunMode.h"
 #include "app/VarnelDlg.h"
+#include "texts/MessageBox.h"
+#include "texts/UserTexts.h"
 #include "web/OccManager.h"
 
 CVarnelApp theApp;
@@ -22,10 +24,12 @@ BOOL CVarnelApp::InitInstance()
         dlg.RunUninstall();  // the window is never created
     } else {
         LauncherLock lock;  // held until the dialog has ended and been torn down
+        // The lock taken but no window to raise: another user's launcher, or
+        // a program squatting on the name. Say so rather than end silently.
         if (lock.Held())
             dlg.DoModal();
-        else
-            BringRunningLauncherToFront();
+        else if (!BringRunningLauncherToFront())
+            ShowTaskModalBox(kLauncherElsewhere, kCaptionWarning, MB_ICONWARNING);
     }
     m_pMainWnd = nullptr;
     return FALSE;

@@ -13,6 +13,7 @@
 #include "install/PackageExtraction.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
+#include "log/LogWriter.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 
@@ -27,6 +28,11 @@ std::string CVarnelDlg::PrepareInstallFolder()
 {
     std::string path = BuildInstallFolder();
     m_installDir = path;
+    // A link would send the elevated install's files wherever it points.
+    if (HasLinkedLevel(path)) {
+        WriteLog(LOG_ERROR, "Install folder or its parent is a link : " + path);
+        return std::string();  // the install-failure box follows
+    }
     if (EnsureFolderExists(path)) {
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         return path;
@@ -36,6 +42,7 @@ std::string CVarnelDlg::PrepareInstallFolder()
     std::snprintf(text, sizeof text, kFolderNotMadeFormat, path.c_str(),
                   static_cast<unsigned>(error));
     ShowMessageBox(text, kCaptionException, MB_OK);
+    m_bInstallFailureReported.store(TRUE, std::memory_order_relaxed);
     return std::string();
 }
 
@@ -54,7 +61,7 @@ bool CVarnelDlg::FinishPackageInstall()
 DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
 {
     CVarnelDlg* dlg = static_cast<CVarnelDlg*>(param);
-    bool folderMade = !dlg->PrepareInstallFolder().empty();  // reports its own failure
+    bool folderMade = !dlg->PrepareInstallFolder().empty();
     bool installed = folderMade && dlg->FinishPackageInstall();
     // A failed install places nothing that points at it (no uninstaller, no
     // shortcuts); the timer then writes no uninstall entry and hands nothing over.
@@ -64,7 +71,6 @@ DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
         dlg->AddStartMenuUninstallShortcut(UninstallerFileName());
         dlg->AddDesktopLoginShortcut(kLauncherName);
     }
-    if (!folderMade) dlg->m_bInstallFailureReported.store(TRUE, std::memory_order_relaxed);
     (installed ? dlg->m_bInstallDone : dlg->m_bInstallFailed)
         .store(TRUE, std::memory_order_release);
     dlg->PromptTick();  // the timer acts on the outcome at once, not a period later

@@ -1,5 +1,5 @@
-// The uninstaller: stage A (the installed copy) asks, copies itself to the
-// temp folder and starts that copy; stage B (the temp copy) removes the
+// The uninstaller: stage A (the installed copy) asks, copies itself into a
+// fresh folder in the temp folder and starts that copy; stage B (the temp copy) removes the
 // install folder and the shortcuts, and the uninstall entry once the folder
 // is gone.
 #include "app/VarnelDlg.h"
@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kRemovalAttempts = 10;
 constexpr DWORD kRemovalRetryMs = 300;
+constexpr DWORD kFreshFolderAttempts = 100;
 
 // A folder path as Windows compares it: the long form of each level (the
 // temp folder often comes in its 8.3 form), no final "\".
@@ -47,6 +48,38 @@ void ShowCopyError(const std::string& self, const std::string& tempCopy, DWORD e
     std::snprintf(text, sizeof text, kCopyFailedFormat, self.c_str(), tempCopy.c_str(),
                   static_cast<int>(error));
     ShowTaskModalBox(text, kCaptionError, MB_ICONERROR);
+}
+
+// The temp copy's folder: "<uninstaller name>.<number>" in the temp folder.
+std::string TempCopyFolderStem() { return UninstallEntryName() + "."; }
+
+// A folder made now under `parent` (ends with "\"), that no other process
+// can have prepared: CreateDirectory fails on any name that exists. Empty
+// when none could be made (the cause in GetLastError).
+std::string MakeFreshTempCopyFolder(const std::string& parent)
+{
+    DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (DWORD attempt = 0; attempt < kFreshFolderAttempts; ++attempt) {
+        std::string folder = parent + TempCopyFolderStem() + std::to_string(seed + attempt);
+        if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+    }
+    return std::string();
+}
+
+// Copies the program into a folder of its own, made now in the temp folder:
+// nothing another process left in the temp folder (a DLL, a prepared copy)
+// lies beside the copy. The copy's folder, or empty after the copy-error box.
+std::string PlaceTempCopy(const std::string& self, const std::string& tempFolder)
+{
+    std::string folder = MakeFreshTempCopyFolder(tempFolder);
+    DWORD error = GetLastError();
+    std::string tempCopy = (folder.empty() ? tempFolder + TempCopyFolderStem() : folder) + "\\" +
+                           UninstallerFileName();
+    if (!folder.empty() && CopyFileA(self.c_str(), tempCopy.c_str(), FALSE)) return folder;
+    if (!folder.empty()) error = GetLastError();
+    ShowCopyError(self, tempCopy, error);
+    return std::string();
 }
 
 }  // namespace
@@ -88,12 +121,14 @@ bool CVarnelDlg::ResumeFromTempCopy()
     std::snprintf(trace, sizeof trace, "longTmpFilePath=%s, processFilePath=%s", tempFolder.c_str(),
                   programFolder.c_str());
     OutputDebugStringA(trace);
-    if (!IsSameFolder(programFolder, tempFolder)) return false;
-    // Stage A made the temp folder the current directory before starting us.
-    std::string installFolder = ReadHandOverFile(HandOverFileName());
-    if (installFolder.empty() || !PathExists(installFolder) ||
-        !EndsWith(installFolder, kInstallFolderName))
+    // Stage B runs from a folder of its own directly in the temp folder.
+    std::string parent = programFolder;
+    if (!CutAtLastBackslash(parent) || !IsSameFolder(parent, tempFolder) ||
+        programFolder.compare(parent.size() + 1, TempCopyFolderStem().size(),
+                              TempCopyFolderStem()) != 0)
         return false;
+    std::string installFolder = HandedOverInstallFolder(programFolder);
+    if (installFolder.empty()) return false;
     m_installDir = installFolder;
     return true;
 }
@@ -103,16 +138,14 @@ bool CVarnelDlg::RelaunchFromTemp()
     std::string self = OwnProgramPath();
     std::string tempFolder = TempFolderPath();
     if (self.empty() || tempFolder.empty()) return false;
-    std::string tempCopy = tempFolder + UninstallerFileName();
-    if (!CopyFileA(self.c_str(), tempCopy.c_str(), FALSE)) {
-        ShowCopyError(self, tempCopy, GetLastError());
-        return false;
-    }
+    std::string copyFolder = PlaceTempCopy(self, tempFolder);
+    if (copyFolder.empty()) return false;
+    std::string tempCopy = copyFolder + "\\" + UninstallerFileName();
     std::string installFolder = self;  // ...\brisk-kesto\game\brisk-kestoUninstall.exe
     if (!CutAtLastBackslash(installFolder) || !CutAtLastBackslash(installFolder)) return false;
     if (!EndsWith(installFolder, kInstallFolderName)) return false;
-    if (!WriteHandOverFile(tempFolder + HandOverFileName(), installFolder)) return false;
-    SetCurrentDirectoryA(tempFolder.c_str());
+    if (!WriteHandOverFile(copyFolder + "\\" + HandOverFileName(), installFolder)) return false;
+    SetCurrentDirectoryA(copyFolder.c_str());
     // By its full path: a bare name is looked up in this program's own folder
     // first, which would start the installed copy again instead of the temp one.
     HINSTANCE started =

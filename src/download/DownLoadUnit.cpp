@@ -12,6 +12,7 @@
 #include "download/DownloadManager.h"
 #include "download/RangeReply.h"
 #include "download/SplitString.h"
+#include "download/TransferHandle.h"
 #include "download/WorkerThread.h"
 #include "log/LogWriter.h"
 
@@ -46,7 +47,7 @@ std::string ChunkLabel(const ChunkJob& chunk)
 
 DownLoadUnit::DownLoadUnit(DownloadManager* manager)
     : m_stopSignal(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      m_curl(curl_easy_init()),
+      m_curl(NewTransferHandle()),
       m_manager(manager)
 {}
 

@@ -35,7 +35,7 @@ public:
     // fails its attempt; tests shorten it.
     static long s_stallSeconds;
 
-    // Creates the transfer handle (null if libcurl cannot make one).
+    // Creates the transfer handle (NewTransferHandle; null if it cannot be made).
     explicit DownLoadUnit(DownloadManager* manager);
     // Releases the transfer handle; the unit must have been stopped.
     ~DownLoadUnit() override;

@@ -3,6 +3,7 @@
 #include "install/InstallLocation.h"
 
 #include "framework/FileFind.h"
+#include "install/FolderRemoval.h"
 
 DriveQueries RealDriveQueries()
 {
@@ -71,4 +72,12 @@ bool EnsureFolderExists(std::string path)
         CreateDirectoryA(path.substr(0, cut).c_str(), nullptr);
     CreateDirectoryA(path.c_str(), nullptr);
     return IsExistingFolder(path);
+}
+
+bool HasLinkedLevel(std::string path)
+{
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    if (IsLinkedFolder(path)) return true;
+    size_t parentEnd = path.rfind('\\');
+    return parentEnd != std::string::npos && IsLinkedFolder(path.substr(0, parentEnd));
 }

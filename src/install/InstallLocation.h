@@ -27,3 +27,7 @@ std::string ChooseInstallDrive(const DriveQueries& queries);
 // component with a dot names a file and is left out, "/" counts as "\".
 // True when the folder exists afterwards; false for an empty path.
 bool EnsureFolderExists(std::string path);
+
+// True when the install folder `path` (with or without its final "\") or the
+// folder above it exists as a link (a junction or a symbolic link).
+bool HasLinkedLevel(std::string path);

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "framework/Paths.h"
 #include "framework/RegKey.h"
+#include "install/HandOverFile.h"
 #include "install/InstallNames.h"
 
 namespace {
@@ -20,6 +22,15 @@ std::string UninstallEntryName() { return std::string(kInstallFolderName) + "Uni
 std::string UninstallerFileName() { return UninstallEntryName() + ".exe"; }
 
 std::string HandOverFileName() { return UninstallEntryName() + "Config"; }
+
+std::string HandedOverInstallFolder(const std::string& folder)
+{
+    std::string installFolder = ReadHandOverFile(folder + "\\" + HandOverFileName());
+    if (installFolder.empty() || !PathExists(installFolder) ||
+        !EndsWith(installFolder, kInstallFolderName))
+        return std::string();
+    return installFolder;
+}
 
 void WriteUninstallEntry(const std::string& installDir)
 {

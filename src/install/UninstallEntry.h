@@ -9,8 +9,11 @@
 std::string UninstallEntryName();
 // The uninstaller copy in the game folder and in the temp folder.
 std::string UninstallerFileName();
-// The file in the temp folder that tells the temp copy the install folder.
+// The file beside the temp copy that tells it the install folder.
 std::string HandOverFileName();
+// The install folder that the hand-over file in `folder` names, when that
+// exists and ends with "brisk-kesto"; else "".
+std::string HandedOverInstallFolder(const std::string& folder);
 // DisplayName and UninstallString of the entry; installDir ends with "\".
 // Nothing happens when the key cannot be opened for writing.
 void WriteUninstallEntry(const std::string& installDir);

@@ -26,6 +26,8 @@ constexpr char kPackageCheckFailed[] = "文件验证错误";
 constexpr char kPackageDownloadFailed[] = "文件下载错误, 请重新下载";
 constexpr char kInstallFailed[] = "游戏安装失败,请检查磁盘空间后重新运行程序";
 constexpr char kLauncherNotStarted[] = "游戏启动失败,请重新运行程序";
+// Another launcher holds the one-launcher lock and shows no window here.
+constexpr char kLauncherElsewhere[] = "另一个登录器正在运行,请关闭它后重新运行程序";
 // Fields: the folder, the system's error code.
 constexpr char kFolderNotMadeFormat[] = "创建目录%s失败,错误代码=%u";
 

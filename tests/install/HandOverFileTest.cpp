@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 #include "install/HandOverFile.h"
 #include "install/InstallLocation.h"
+#include "install/UninstallEntry.h"
 
 namespace {
 
@@ -74,10 +75,9 @@ private:
     char m_before[MAX_PATH] = {};
 };
 
-TEST(ResumeFromTempCopy, TakesOnlyAnExistingBriskKestoFolderWhenRunFromTheTempFolder)
+TEST(HandedOverInstallFolder, TakesOnlyAnExistingBriskKestoFolder)
 {
     ScratchDir scratch("stageb");
-    CurrentFolderGuard cwd(scratch.Path());
     std::string install = scratch.File("CalvornWebGame\\brisk-kesto");
     std::string spaced = scratch.File("a b\\brisk-kesto");
     ASSERT_TRUE(EnsureFolderExists(install + "\\"));
@@ -94,16 +94,32 @@ TEST(ResumeFromTempCopy, TakesOnlyAnExistingBriskKestoFolderWhenRunFromTheTempFo
         {std::string(300, 'p') + "\r\n", false},
         {"", false},
     };
-    TempFolderAt temp(ExeFolder() + "\\");  // the test exe runs "from the temp folder"
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteWholeFile(scratch.File("brisk-kestoUninstallConfig"), c.content));
-        MainWindowProbe dlg;
-        EXPECT_EQ(dlg.ResumeFromTempCopy(), c.stageB) << c.content.substr(0, 60);
-        EXPECT_EQ(dlg.m_installDir, c.stageB ? install : "") << c.content.substr(0, 60);
+        EXPECT_EQ(HandedOverInstallFolder(scratch.Path()), c.stageB ? install : "")
+            << c.content.substr(0, 60);
     }
     DeleteFileA(scratch.File("brisk-kestoUninstallConfig").c_str());
-    MainWindowProbe withoutFile;
-    EXPECT_FALSE(withoutFile.ResumeFromTempCopy());
+    EXPECT_EQ(HandedOverInstallFolder(scratch.Path()), "");
+}
+
+// Stage B only from a folder of its own in the temp folder: the test exe's
+// folder, directly in the temp folder but not named as a copy folder, with
+// a valid hand-over file beside it, is not.
+TEST(ResumeFromTempCopy, IsStageAInAFolderNotNamedAsACopyFolder)
+{
+    ScratchDir scratch("stagebname");
+    std::string install = scratch.File("brisk-kesto");
+    CreateDirectoryA(install.c_str(), nullptr);
+    std::string beside = ExeFolder() + "\\brisk-kestoUninstallConfig";
+    ASSERT_TRUE(WriteWholeFile(beside, install + "\r\n"));
+    std::string parent = ExeFolder();
+    parent.erase(parent.rfind('\\') + 1);
+    TempFolderAt temp(parent);
+    MainWindowProbe dlg;
+    EXPECT_FALSE(dlg.ResumeFromTempCopy());
+    EXPECT_EQ(dlg.m_installDir, "");
+    DeleteFileA(beside.c_str());
 }
 
 TEST(ResumeFromTempCopy, IsStageAWhenNotRunFromTheTempFolder)

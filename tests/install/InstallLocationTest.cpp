@@ -138,4 +138,26 @@ TEST_F(InstallFolder, FileInTheWayIsReportedWithTheFullPath)
     EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
 }
 
+// A link in place of the install folder or of its parent is refused before
+// anything is written; the install-failure box follows (the controller's).
+class LinkedInstallFolder : public InstallFolder {
+protected:
+    void ExpectRefused(const std::string& link)
+    {
+        std::string elsewhere = m_scratch.File("elsewhere");
+        ASSERT_TRUE(EnsureFolderExists(elsewhere + "\\"));
+        ASSERT_TRUE(EnsureFolderExists(m_scratch.File(link)));  // the levels above it
+        RemoveDirectoryA(m_scratch.File(link).c_str());
+        ASSERT_TRUE(MakeFolderLink(m_scratch.File(link), elsewhere));
+        BoxWatcher watcher;
+        EXPECT_EQ(m_dlg.PrepareInstallFolder(), "");
+        EXPECT_EQ(ListTree(elsewhere), "");
+        EXPECT_TRUE(watcher.Boxes().empty());
+    }
+};
+
+TEST_F(LinkedInstallFolder, TheFolderIsRefused) { ExpectRefused("CalvornWebGame\\brisk-kesto"); }
+
+TEST_F(LinkedInstallFolder, ItsParentIsRefused) { ExpectRefused("CalvornWebGame"); }
+
 }  // namespace

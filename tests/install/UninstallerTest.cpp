@@ -1,6 +1,6 @@
 // The uninstaller through the real exe: stage A started with "uninstall",
-// stage B started by it from the temp folder, every box pressed by the
-// watcher; the temp folder of both is a scratch folder.
+// stage B started by it from a fresh folder in the temp folder, every box
+// pressed by the watcher; the temp folder of both is a scratch folder.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -103,8 +103,30 @@ protected:
     }
     static std::string RealExe() { return ExeFolder() + "\\plov_kesto_Varnel.exe"; }
     std::string Uninstaller() const { return m_install + "\\game\\brisk-kestoUninstall.exe"; }
-    std::string TempCopy() const { return m_temp + "\\brisk-kestoUninstall.exe"; }
-    std::string HandOver() const { return m_temp + "\\brisk-kestoUninstallConfig"; }
+    // The folders stage A made for its copy in the temp folder.
+    std::vector<std::string> CopyFolders() const
+    {
+        std::vector<std::string> found;
+        WIN32_FIND_DATAA item;
+        HANDLE listing = FindFirstFileA((m_temp + "\\brisk-kestoUninstall.*").c_str(), &item);
+        for (BOOL more = listing != INVALID_HANDLE_VALUE; more;
+             more = FindNextFileA(listing, &item))
+            if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                found.push_back(m_temp + "\\" + item.cFileName);
+        if (listing != INVALID_HANDLE_VALUE) FindClose(listing);
+        return found;
+    }
+    // A copy folder made by hand, named as stage A names its folders.
+    std::string PreparedFolder() const { return m_temp + "\\brisk-kestoUninstall.1"; }
+    std::string TempCopy() const { return PreparedFolder() + "\\brisk-kestoUninstall.exe"; }
+    std::string HandOver() const { return PreparedFolder() + "\\brisk-kestoUninstallConfig"; }
+    // Stage B's two files, as stage A leaves them, in PreparedFolder().
+    void PrepareStageB(const std::string& installFolder)
+    {
+        CreateDirectoryA(PreparedFolder().c_str(), nullptr);
+        ASSERT_TRUE(WriteWholeFile(HandOver(), installFolder + "\r\n"));
+        ASSERT_TRUE(CopyFileA(RealExe().c_str(), TempCopy().c_str(), FALSE));
+    }
 
     // Runs `exe uninstall` to its end (stage A, or the blocked run).
     void RunStageA(const std::string& exe, const std::string& tempFolder,
@@ -132,7 +154,7 @@ protected:
              {m_links.Desktop(), m_links.StartMenuLogin(), m_links.StartMenuUninstall()})
             EXPECT_TRUE(FileExists(link)) << link;
         EXPECT_TRUE(UninstallEntryExists());
-        EXPECT_FALSE(FileExists(HandOver()));
+        EXPECT_EQ(ListTree(m_temp).find("brisk-kestoUninstallConfig"), std::string::npos);
     }
     void ExpectShortcutsGone()
     {
@@ -161,6 +183,10 @@ TEST_F(Uninstall, CancelChangesNothing)
 
 TEST_F(Uninstall, OkRemovesTheGameItsShortcutsAndItsEntry)
 {
+    // What another program put at the old fixed place is neither used nor
+    // overwritten.
+    const std::string planted = m_temp + "\\brisk-kestoUninstall.exe";
+    ASSERT_TRUE(WriteWholeFile(planted, "planted"));
     BoxWatcher watcher;
     RunBothStages(watcher);
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kDone}));
@@ -169,8 +195,13 @@ TEST_F(Uninstall, OkRemovesTheGameItsShortcutsAndItsEntry)
     ExpectShortcutsGone();
     EXPECT_FALSE(FolderExists(m_links.Group()));
     EXPECT_FALSE(UninstallEntryExists());
-    EXPECT_TRUE(ReadWholeFile(TempCopy()) == ReadWholeFile(RealExe()));
-    EXPECT_EQ(ReadWholeFile(HandOver()), m_install + "\r\n");
+    // The copy ran from a folder of its own in the temp folder, made by stage A.
+    std::vector<std::string> folders = CopyFolders();
+    ASSERT_EQ(folders.size(), 1u) << ListTree(m_temp);
+    EXPECT_TRUE(ReadWholeFile(folders[0] + "\\brisk-kestoUninstall.exe") ==
+                ReadWholeFile(RealExe()));
+    EXPECT_EQ(ReadWholeFile(folders[0] + "\\brisk-kestoUninstallConfig"), m_install + "\r\n");
+    EXPECT_EQ(ReadWholeFile(planted), "planted");
 }
 
 TEST_F(Uninstall, KeepsWhatOthersPutBesideTheGame)
@@ -216,27 +247,33 @@ TEST_F(Uninstall, LinkedInstallFolderIsRefusedAndReported)
     CreateDirectoryA(m_scratch.File("linked").c_str(), nullptr);
     std::string linked = m_scratch.File("linked") + "\\brisk-kesto";
     ASSERT_TRUE(MakeFolderLink(linked, elsewhere));
-    ASSERT_TRUE(WriteWholeFile(HandOver(), linked + "\r\n"));  // as stage A leaves it
-    ASSERT_TRUE(CopyFileA(RealExe().c_str(), TempCopy().c_str(), FALSE));
+    PrepareStageB(linked);
     BoxWatcher watcher;
-    RunStageA(TempCopy(), m_temp + "\\", m_temp.c_str());  // stage B: the temp copy
+    RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());  // stage B: the temp copy
     ASSERT_TRUE(watcher.WaitForBoxes(1));
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kFilesRemain}));
     EXPECT_EQ(ListTree(elsewhere), "keep\\ keep\\notes.txt");
     EXPECT_TRUE(UninstallEntryExists());
 }
 
-// Only the temp folder itself makes a run stage B, not a folder above it.
-TEST_F(Uninstall, ProgramAboveTheTempFolderAsksFirst)
+// Only a copy in a folder of its own directly in the temp folder is stage B:
+// not one above the temp folder, not one in the temp folder itself (the
+// fixed place any program could prepare), not one in a folder named otherwise.
+TEST_F(Uninstall, CopyOutsideAFreshFolderAsksFirst)
 {
-    std::string above = m_scratch.File("brisk-kestoUninstall.exe");  // the temp folder lies below
-    ASSERT_TRUE(CopyFileA(RealExe().c_str(), above.c_str(), FALSE));
-    ASSERT_TRUE(WriteWholeFile(HandOver(), m_install + "\r\n"));
-    BoxWatcher watcher("CANCEL");
-    RunStageA(above, m_temp + "\\", m_temp.c_str());
-    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion}));
-    DeleteFileA(HandOver().c_str());
-    ExpectNothingRemoved();
+    for (const std::string& folder : {m_scratch.Path(), m_temp, m_temp + "\\other"}) {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        std::string copy = folder + "\\brisk-kestoUninstall.exe";
+        std::string handOver = folder + "\\brisk-kestoUninstallConfig";
+        ASSERT_TRUE(CopyFileA(RealExe().c_str(), copy.c_str(), FALSE));
+        ASSERT_TRUE(WriteWholeFile(handOver, m_install + "\r\n"));
+        BoxWatcher watcher("CANCEL");
+        RunStageA(copy, m_temp + "\\", folder.c_str());
+        EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion})) << folder;
+        DeleteFileA(handOver.c_str());
+        DeleteFileA(copy.c_str());
+        ExpectNothingRemoved();
+    }
 }
 
 TEST_F(Uninstall, RunningGameBlocksBothStages)
@@ -249,14 +286,14 @@ TEST_F(Uninstall, RunningGameBlocksBothStages)
         ASSERT_TRUE(running.IsValid()) << name << ": CreateProcess error " << GetLastError();
         BoxWatcher watcher;
         RunStageA(Uninstaller(), m_temp + "\\");  // stage A
-        ASSERT_TRUE(WriteWholeFile(HandOver(), m_install + "\r\n"));
-        ASSERT_TRUE(CopyFileA(Uninstaller().c_str(), TempCopy().c_str(), FALSE));
-        RunStageA(TempCopy(), m_temp + "\\");  // what would be stage B
+        PrepareStageB(m_install);
+        RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());  // what would be stage B
         TerminateProcess(running, 0);
         WaitForSingleObject(running, 10000);
         running.Close();
         DeleteFileA(HandOver().c_str());
         DeleteFileA(TempCopy().c_str());
+        RemoveDirectoryA(PreparedFolder().c_str());
         EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kGameRuns, kGameRuns})) << name;
         ExpectNothingRemoved();
     }
@@ -273,8 +310,11 @@ TEST_F(Uninstall, CopyNotInAUsableInstallFolderHandsNothingOver)
         BoxWatcher watcher;
         RunStageA(elsewhere, m_temp + "\\");
         EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kRetry})) << folder;
-        EXPECT_TRUE(DeleteFileA(TempCopy().c_str())) << folder;
-        EXPECT_FALSE(FileExists(HandOver())) << folder;
+        std::vector<std::string> made = CopyFolders();
+        ASSERT_EQ(made.size(), 1u) << folder << ": " << ListTree(m_temp);
+        EXPECT_EQ(ListTree(made[0]), "brisk-kestoUninstall.exe") << folder;  // no hand-over file
+        DeleteFileA((made[0] + "\\brisk-kestoUninstall.exe").c_str());
+        RemoveDirectoryA(made[0].c_str());
         EXPECT_TRUE(FileExists(elsewhere)) << folder;
         ExpectNothingRemoved();
     }
@@ -286,7 +326,8 @@ TEST_F(Uninstall, TempCopyThatCannotBeWrittenIsReported)
     BoxWatcher watcher;
     RunStageA(Uninstaller(), missing);
     std::string copyError = "CopyFile Error!!! processFilePath=" + Uninstaller() +
-                            ", tmpFilePath=" + missing + "brisk-kestoUninstall.exe errorno=3";
+                            ", tmpFilePath=" + missing +
+                            "brisk-kestoUninstall.\\brisk-kestoUninstall.exe errorno=3";
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, {"ERROR!", copyError}, kRetry}));
     ASSERT_EQ(watcher.Boxes().size(), 3u);
     EXPECT_EQ(watcher.Boxes()[1].icon, "error");

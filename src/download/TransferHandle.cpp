@@ -1,0 +1,71 @@
+#include "download/TransferHandle.h"
+
+#include <string>
+
+#include "download/ServerCertificate.h"
+#include "log/LogWriter.h"
+
+namespace {
+
+// The scheme and host of the address this transfer asked for.
+bool RequestedServer(CURL* curl, std::string& scheme, std::string& host)
+{
+    char* address = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address)
+        return false;
+    CURLU* url = curl_url();
+    char* schemePart = nullptr;
+    char* hostPart = nullptr;
+    bool found = url && curl_url_set(url, CURLUPART_URL, address, 0) == CURLUE_OK &&
+                 curl_url_get(url, CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK &&
+                 curl_url_get(url, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK;
+    if (found) {
+        scheme = schemePart;
+        host = hostPart;
+    }
+    curl_free(schemePart);
+    curl_free(hostPart);
+    curl_url_cleanup(url);
+    return found;
+}
+
+// Called by libcurl once the connection (with its TLS handshake) stands or
+// is reused, before the request goes out: no byte of a reply from a server
+// that fails the check is ever read. libcurl's own Schannel check is not
+// relied on: under Wine it accepts any certificate.
+int CheckServerBeforeRequest(void* handle, char*, char*, int, int)
+{
+    CURL* curl = static_cast<CURL*>(handle);
+    std::string scheme, host;
+    if (!RequestedServer(curl, scheme, host)) return CURL_PREREQFUNC_ABORT;
+    if (scheme == "http") return CURL_PREREQFUNC_OK;  // nothing to check on plain HTTP
+    curl_tlssessioninfo* session = nullptr;
+    bool schannel = curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK &&
+                    session && session->backend == CURLSSLBACKEND_SCHANNEL && session->internals;
+    if (schannel && IsServerCertificateTrusted(session->internals, host)) return CURL_PREREQFUNC_OK;
+    WriteLog(LOG_ERROR, "Server certificate refused : " + host);
+    return CURL_PREREQFUNC_ABORT;
+}
+
+bool SetSafetyOptions(CURL* curl)
+{
+    return curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK &&
+           // The revocation choice of our own check, for libcurl's too.
+           curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, CURLSSLOPT_REVOKE_BEST_EFFORT) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, CheckServerBeforeRequest) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl) == CURLE_OK;
+}
+
+}  // namespace
+
+CURL* NewTransferHandle()
+{
+    CURL* curl = curl_easy_init();
+    if (curl && !SetSafetyOptions(curl)) {
+        WriteLog(LOG_ERROR, "curl_easy_setopt(transfer safety options)");
+        curl_easy_cleanup(curl);
+        return nullptr;
+    }
+    return curl;
+}

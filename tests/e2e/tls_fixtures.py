@@ -1,0 +1,117 @@
+"""HTTPS for end-to-end tests: a test CA and server certificates made with
+python3-cryptography, the package server behind TLS on 127.0.0.1, and the
+test CA in (and out of) the Wine prefix's machine root store."""
+import datetime
+import hashlib
+import ssl
+import tempfile
+import threading
+from http.server import ThreadingHTTPServer
+
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+import package_server
+
+ROOT_STORE_KEY = r"HKLM\Software\Microsoft\SystemCertificates\Root\Certificates"
+CERT_PROP_ID = 32  # the serialised store element that holds the encoded certificate
+HANDSHAKE_SECONDS = 20
+
+
+def _name(text):
+    return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, text)])
+
+
+def _certificate(subject, key, issuer, issuer_key, days, ca, host=None):
+    now = datetime.datetime.now(datetime.timezone.utc)
+    start, end = (now - datetime.timedelta(days=30), now - datetime.timedelta(days=1)) \
+        if days < 0 else (now - datetime.timedelta(hours=1), now + datetime.timedelta(days=days))
+    builder = (x509.CertificateBuilder().subject_name(_name(subject)).issuer_name(issuer)
+               .public_key(key.public_key()).serial_number(x509.random_serial_number())
+               .not_valid_before(start).not_valid_after(end)
+               .add_extension(x509.BasicConstraints(ca=ca, path_length=None), critical=True))
+    if host:
+        builder = (builder.add_extension(x509.SubjectAlternativeName([x509.DNSName(host)]), False)
+                   .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), False))
+    return builder.sign(issuer_key, hashes.SHA256())
+
+
+class TestCa:
+    """A CA of its own, whose name says which test made it."""
+
+    def __init__(self, name):
+        self.key = ec.generate_private_key(ec.SECP256R1())
+        self.cert = _certificate(name, self.key, _name(name), self.key, 30, ca=True)
+
+    def der(self):
+        return self.cert.public_bytes(serialization.Encoding.DER)
+
+    def server_context(self, host, days=30):
+        """A TLS server context with a certificate for `host` from this CA
+        (already expired when days < 0)."""
+        key = ec.generate_private_key(ec.SECP256R1())
+        cert = _certificate(host, key, self.cert.subject, self.key, days, ca=False, host=host)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        with tempfile.NamedTemporaryFile("wb", suffix=".pem") as pem:
+            pem.write(key.private_bytes(serialization.Encoding.PEM,
+                                        serialization.PrivateFormat.PKCS8,
+                                        serialization.NoEncryption()))
+            pem.write(cert.public_bytes(serialization.Encoding.PEM))
+            pem.write(self.cert.public_bytes(serialization.Encoding.PEM))
+            pem.flush()
+            context.load_cert_chain(pem.name)
+        return context
+
+
+class TlsPackageServer(ThreadingHTTPServer):
+    """The package server's handler behind TLS. The n-th accepted connection
+    gets contexts[n] (the last one from then on), so a test can change the
+    certificate mid-launch; `handshakes` counts completed TLS handshakes."""
+
+    daemon_threads = True
+
+    def get_request(self):
+        sock, address = super().get_request()
+        sock.settimeout(HANDSHAKE_SECONDS)
+        try:
+            context = self.contexts[min(self.accepted, len(self.contexts) - 1)]
+            self.accepted += 1
+            tls = context.wrap_socket(sock, server_side=True)
+        except (OSError, ssl.SSLError):
+            sock.close()
+            raise
+        tls.settimeout(None)
+        with self.state.lock:
+            self.handshakes += 1
+        return tls, address
+
+
+def start_tls_server(root, contexts):
+    server = TlsPackageServer(("127.0.0.1", 0), package_server.Handler)
+    server.root = root
+    server.state = package_server.State()
+    server.contexts = contexts
+    server.accepted = 0
+    server.handshakes = 0
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def _thumbprint(der):
+    return hashlib.sha1(der).hexdigest().upper()
+
+
+def trust_in_prefix(harness, ca):
+    """Adds the CA to the machine's root store of the harness's Wine prefix."""
+    der = ca.der()
+    blob = (CERT_PROP_ID.to_bytes(4, "little") + (1).to_bytes(4, "little")
+            + len(der).to_bytes(4, "little") + der)
+    code, out = harness.reg("add", ROOT_STORE_KEY + "\\" + _thumbprint(der), "/v", "Blob",
+                            "/t", "REG_BINARY", "/d", blob.hex(), "/f")
+    assert code == 0, out
+
+
+def distrust_in_prefix(harness, ca):
+    harness.reg("delete", ROOT_STORE_KEY + "\\" + _thumbprint(ca.der()), "/f")
