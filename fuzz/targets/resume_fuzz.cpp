@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,11 +19,14 @@
 namespace {
 
 // In memory where the system offers it: the files are written on every run.
+// The file goes when the process ends.
 const std::string& ScratchPath()
 {
     static const std::string path =
         std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/varnel-resume-fuzz-" +
         std::to_string(getpid());
+    static const int removal = std::atexit([] { std::remove(path.c_str()); });
+    (void)removal;
     return path;
 }
 
