@@ -4,7 +4,9 @@
 # 32-bit exe is built and linked, never run. libcurl and zziplib are built
 # from their pinned sources by the build itself; zlib for them is the static
 # library of libz-mingw-w64-dev. python3-cryptography makes the test CAs and
-# certificates of the HTTPS tests.
+# certificates of the HTTPS tests and signs the test releases. The native fuzz
+# build (fuzz/) needs clang with its libFuzzer and sanitizer runtimes, zlib for
+# zziplib, and OpenSSL's MD5 to compare ours with.
 set -euo pipefail
 packages=(
   cmake ninja-build python3 git
@@ -12,6 +14,7 @@ packages=(
   wine wine64 libz-mingw-w64-dev googletest
   xvfb x11-utils imagemagick fonts-wqy-microhei locales
   curl openssl python3-cryptography
+  clang-14 libclang-rt-14-dev zlib1g-dev libssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do

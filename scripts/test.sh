@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The whole test run: install what is needed, build both architectures, run
-# every test exe under Wine (one private prefix and one Xvfb display, both
-# stopped at the end) and print CTest's summary.
+# The whole test run: install what is needed, replay the fuzz corpora
+# natively, build both architectures, run every test exe under Wine (one
+# private prefix and one Xvfb display, both stopped at the end) and print
+# CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The fuzz targets' seed corpora, once each (native, seconds).
+bash scripts/fuzz-replay.sh
 bash scripts/build.sh
 cd build
 # Serial: the tests share one display, and a message-box watcher must only

@@ -1,40 +1,60 @@
-// The resume file "DownloadFileflg.cfg": the chunk table's 1024 bytes as they
-// are in memory, shared for reading and writing.
+// The resume files on Windows: the table "DownloadFileflg.cfg" (1024 bytes as
+// they are in memory, shared for reading and writing) and the identity file.
 #include <windows.h>
 
-#include <cstring>
-
 #include "download/ChunkFlagTable.h"
+#include "download/FileStart.h"
+#include "download/ResumeIdentity.h"
 #include "framework/Handle.h"
 
 namespace {
 
-CFileHandle OpenShared(const char* path, DWORD access, DWORD disposition)
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+CFileHandle OpenFile(const char* path, DWORD access, DWORD share, DWORD disposition)
 {
-    return CFileHandle(CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return CFileHandle(
+        CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool WriteWhole(const char* path, DWORD share, const void* data, DWORD size)
+{
+    CFileHandle file = OpenFile(path, GENERIC_WRITE, share, CREATE_ALWAYS);
+    if (!file.IsValid()) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, data, size, &written, nullptr);
+    return ok && written == size;
 }
 
 }  // namespace
 
-bool LoadChunkFlags(const char* path, ChunkFlagTable& table)
+long long ReadFileStart(const char* path, bool othersMayWrite, void* buffer, size_t limit)
 {
-    std::memset(table.flags, 0, sizeof table.flags);
-    CFileHandle file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
-    if (!file.IsValid()) return false;
-    DWORD filled = 0;
+    DWORD share = othersMayWrite ? kShareReadWrite : FILE_SHARE_READ;
+    CFileHandle file = OpenFile(path, GENERIC_READ, share, OPEN_EXISTING);
+    if (!file.IsValid()) return -1;
+    char* bytes = static_cast<char*>(buffer);
+    size_t filled = 0;
     DWORD got = 0;
-    while (filled < MAX_CHUNKS &&
-           ReadFile(file, table.flags + filled, MAX_CHUNKS - filled, &got, nullptr) && got > 0)
+    while (filled < limit &&
+           ReadFile(file, bytes + filled, static_cast<DWORD>(limit - filled), &got, nullptr) &&
+           got > 0)
         filled += got;
-    return true;
+    return static_cast<long long>(filled);
 }
 
 bool SaveChunkFlags(const char* path, const ChunkFlagTable& table)
 {
-    CFileHandle file = OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS);
-    if (!file.IsValid()) return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, table.flags, MAX_CHUNKS, &written, nullptr);
-    return ok && written == MAX_CHUNKS;
+    return WriteWhole(path, kShareReadWrite, table.flags, MAX_CHUNKS);
+}
+
+bool SaveResumeIdentity(const char* path, const std::string& identity)
+{
+    return WriteWhole(path, 0, identity.data(), static_cast<DWORD>(identity.size()));
+}
+
+void DeleteResumeFiles()
+{
+    DeleteFileA(kResumeTableFile);
+    DeleteFileA(kResumeIdentityFile);
 }

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Fuzzing campaign: bench/fuzz.sh [MINUTES] [TARGET...]
+# Builds build-fuzz/ (scripts/fuzz-replay.sh, which also replays the seeds),
+# then runs each fuzz target, one after the other on one core, for MINUTES
+# (default 10) from its seed corpus and dictionary, and prints per target:
+# executions, executions per second, coverage features, corpus size and
+# findings. The growing corpora stay in build-fuzz/campaign/<target>/corpus,
+# findings (crash-, leak-, timeout-, oom- inputs) in .../findings; a later run
+# goes on from them. Exit status 1 when any target found something.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+minutes=${1:-10}
+shift || true
+# Fractions of a minute are fine; libFuzzer takes whole seconds, 0 would mean
+# "no end".
+seconds=$(awk -v m="$minutes" 'BEGIN { s = int(m * 60); print (s > 0 ? s : 1) }')
+bash scripts/fuzz-replay.sh >/dev/null
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] ||
+  mapfile -t targets < <(cd fuzz/targets && ls ./*_fuzz.cpp | sed 's|^\./||; s|\.cpp$||')
+
+# The last status line's "name: value" of libFuzzer's output.
+stat_of() { grep -E '^#[0-9]+' "$2" | tail -n 1 | grep -oE "$1: [0-9]+" | grep -oE '[0-9]+$' || echo 0; }
+final_of() { grep -E "^stat::$1:" "$2" | grep -oE '[0-9]+$' || echo 0; }
+
+printf '%-26s %8s %12s %9s %9s %7s %9s\n' target minutes executions exec/s features corpus findings
+status=0
+for target in "${targets[@]}"; do
+  work=build-fuzz/campaign/$target
+  mkdir -p "$work/corpus" "$work/findings"
+  dict=()
+  [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+  log=$work/last-run.log
+  start=$(date +%s)
+  build-fuzz/"$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$work/findings/" "${dict[@]}" \
+    "$work/corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=1
+  elapsed=$(($(date +%s) - start))
+  runs=$(final_of number_of_executed_units "$log")
+  findings=$(find "$work/findings" -type f | wc -l)
+  [ "$findings" -eq 0 ] || status=1
+  printf '%-26s %8s %12d %9d %9d %7d %9d\n' "$target" "$(awk "BEGIN{printf \"%.1f\", $elapsed/60}")" \
+    "$runs" "$(final_of average_exec_per_sec "$log")" "$(stat_of ft "$log")" \
+    "$(find "$work/corpus" -type f | wc -l)" "$findings"
+done
+exit $status

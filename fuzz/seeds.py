@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets: seeds.py [FUZZ_DIR]
+
+Each target's seeds go to FUZZ_DIR/corpus/<target>/seed-<name> (FUZZ_DIR is
+this script's folder by default): real manifests and the hostile ones the
+unit tests try, resume tables and identities as a start folder holds them,
+names, addresses and texts for the other parsers. Files named finding-* are
+inputs that once broke a target; this script leaves them alone.
+"""
+import argparse
+import os
+import struct
+
+DIGEST = "0123456789abcdef0123456789abcdef"
+CHUNK = 2 * 1024 * 1024
+
+
+def gbk(text):
+    return text.encode("gbk")
+
+
+MANIFESTS = {
+    "package": "resource/kestoPLOV/DownLoad_Mini,client.zip,209715200," + DIGEST,
+    "fallback": "resource/plov_kesto/DownLoad_Mini,client.zip,1048576," + DIGEST.upper() + "\r\n",
+    "doubled-commas": ",,res/mini,,client.zip,,,1048576," + DIGEST + ",",
+    "extra-fields": "a,b.zip,5," + DIGEST + ",extra,fields",
+    "largest-size": "a,b.zip,4294967295," + DIGEST,
+    "trail-byte-5c": "资源/乗车,乗车 包.zip,5," + DIGEST,
+    "root-folder": "/,b.zip,5," + DIGEST,
+    "error-page": "<html>500, internal, server, error</html>",
+    "name-with-folder": "a,..\\..\\evil.exe,5," + DIGEST,
+    "name-a-device": "a,NUL.zip,5," + DIGEST,
+    "name-dot-at-end": "a,b.zip.,5," + DIGEST,
+    "folder-goes-up": "a/../..,b.zip,5," + DIGEST,
+    "folder-colon": "C:/a,b.zip,5," + DIGEST,
+    "folder-control": "a/b\tc,b.zip,5," + DIGEST,
+    "size-2pow32": "a,b.zip,4294967296," + DIGEST,
+    "eleven-levels": "1/2/3/4/5/6/7/8/9/10/11,b.zip,5," + DIGEST,
+}
+MANIFEST_BYTES = {"cut-double-byte": b"a,b\x81,5," + DIGEST.encode()}
+
+NAMES = ["client.zip", "乗车 包.zip", "CON", "com1.txt", "LPT\u00b9", "NUL .zip", "CONIN$",
+         "a.", "b ", "..", ".", "a:b", "x\u0001y", "\u4e2d\u6587", "\ud800"]
+
+ADDRESSES = [
+    ("C:\\Users\\p\\Downloads", "http://game.example/DeDerar.azav?id=7&n=a b\t\"c\""),
+    ("C:\\Program Files\\x", "http://game.example/login"),
+    ("D:\\资源", "DeDerar.azav%20\"\"  "),
+]
+
+
+def write(folder, name, data):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+def manifests(out):
+    for name, text in MANIFESTS.items():
+        write(out, name, gbk(text))
+    for name, data in MANIFEST_BYTES.items():
+        write(out, name, data)
+
+
+def splits(out):
+    # limit byte, separator count - 1, separators, text
+    for name, text in MANIFESTS.items():
+        write(out, "comma-" + name, bytes([10, 0]) + b"," + gbk(text))
+    write(out, "folder", bytes([10, 0]) + b"/" + b"/a//b/c/d/e/f/g/h/i/j/k/l")
+    write(out, "entry", bytes([0, 1]) + b"/\\" + b"a\\..\\..\\x/./y")
+    write(out, "empty", bytes([3, 0]) + b",")
+
+
+def plain_names(out):
+    for i, name in enumerate(NAMES):
+        write(out, "name-%d" % i, name.encode("utf-16-le", "surrogatepass"))
+
+
+def resume(out):
+    table = bytearray(1024)
+    for i in range(0, 1024, 3):
+        table[i] = 1
+    identity = gbk("resource/kestoPLOV/DownLoad_Mini,client.zip,209715200," + DIGEST)
+    write(out, "table-100-chunks", struct.pack("<I", 100 * CHUNK) + bytes(table))
+    write(out, "table-4gib", struct.pack("<I", 0xFFFFFFFF) + bytes(table))
+    write(out, "table-short", struct.pack("<I", 5 * CHUNK + 1) + b"\x01\x01\x00\x01")
+    write(out, "table-long", struct.pack("<I", 3 * CHUNK) + bytes(table) + b"\x01" * 16)
+    write(out, "identity", struct.pack("<I", 209715200) + identity)
+
+
+def launcher_parameters(out):
+    for i, (folder, url) in enumerate(ADDRESSES):
+        write(out, "address-%d" % i, gbk(folder) + b"\0" + gbk(url))
+
+
+def md5(out):
+    write(out, "empty", b"\x00")
+    write(out, "abc", b"\x05abc")
+    write(out, "blocks", b"\x3f" + bytes(range(256)) * 2)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("fuzz_dir", nargs="?", default=os.path.dirname(os.path.abspath(__file__)))
+    args = parser.parse_args()
+    corpus = os.path.join(args.fuzz_dir, "corpus")
+    for target, make in [("manifest_fuzz", manifests), ("split_fuzz", splits),
+                         ("plain_name_fuzz", plain_names), ("resume_fuzz", resume),
+                         ("launcher_parameters_fuzz", launcher_parameters), ("md5_fuzz", md5)]:
+        make(os.path.join(corpus, target))
+
+
+if __name__ == "__main__":
+    main()
