@@ -57,14 +57,6 @@ def build_zip(path, launcher, size_mib, variant=0):
             index += 1
 
 
-def md5_of(path):
-    digest = hashlib.md5()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", required=True)
@@ -88,7 +80,7 @@ def main():
     if not args.manifest_only:
         build_zip(package, args.launcher, args.size_mib, args.variant)
     size = os.path.getsize(package)
-    digest = md5_of(package)
+    digest = sign_release.file_digest(package, "md5")
     written = "0" * 32 if args.bad_md5 else digest
     for manifest in args.manifest or [PRIMARY_MANIFEST]:
         target = os.path.join(args.root, manifest)

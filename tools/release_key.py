@@ -16,13 +16,12 @@ Needs Python 3 with the cryptography package (Debian: python3-cryptography).
 import argparse
 import base64
 import os
-import re
 import sys
 
 from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 
-KEY_ID = re.compile(r"^[!-~]{1,64}$")
+from sign_release import KEY_ID
 
 
 def public_line(key_id, private_key):

@@ -28,8 +28,9 @@ from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 KEY_ID = re.compile(r"^[!-~]{1,64}$")
 
 
-def sha256_of_file(path):
-    digest = hashlib.sha256()
+def file_digest(path, algorithm):
+    """Hex digest of a file's bytes, read in 1 MiB blocks."""
+    digest = hashlib.new(algorithm)
     with open(path, "rb") as f:
         for block in iter(lambda: f.read(1 << 20), b""):
             digest.update(block)
@@ -74,7 +75,7 @@ def sign(key_path, key_id, manifest, package, expires=None, out=None):
         manifest_bytes = f.read()
     with open(package, "rb") as f:
         size = f.seek(0, 2)
-    text = statement(manifest_bytes, size, sha256_of_file(package), key_id,
+    text = statement(manifest_bytes, size, file_digest(package, "sha256"), key_id,
                      load_private_key(key_path), expires)
     target = out or manifest + ".sig"
     with open(target, "wb") as f:
