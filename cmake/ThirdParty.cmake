@@ -59,7 +59,15 @@ varnel_third_party(curl LIBRARY curl ARCHIVE lib/libcurl.a
     -DCMAKE_UNITY_BUILD=ON)
 target_compile_definitions(curl INTERFACE CURL_STATICLIB)
 
-varnel_third_party(zzip LIBRARY zziplib ARCHIVE lib/libzzip-0.a
+# Extraction uses zziplib's entry-level API (libzzipfseeko): one pass over the
+# central directory, each entry opened from its own record. Its offsets are
+# 64-bit only with _FILE_OFFSET_BITS=64 and ZZIP_HAVE_FSEEKO (zziplib's CMake
+# never sets the latter, and without it fseeko.c falls back to the 32-bit
+# fseek): packages of 2 to 4 GiB then open on both architectures. Whoever
+# includes its headers sees the same 64-bit zzip_off_t.
+varnel_third_party(zzip LIBRARY zziplib ARCHIVE lib/libzzipfseeko-0.a
   LINK ${VARNEL_ZLIB}
-  OPTIONS -DBUILD_SHARED_LIBS=OFF -DZZIPMMAPPED=OFF -DZZIPFSEEKO=OFF
-    -DZZIPWRAP=OFF -DZZIPSDL=OFF -DZZIPBINS=OFF -DZZIPTEST=OFF -DZZIPDOCS=OFF)
+  OPTIONS -DBUILD_SHARED_LIBS=OFF -DZZIPMMAPPED=OFF -DZZIPFSEEKO=ON
+    -DZZIPWRAP=OFF -DZZIPSDL=OFF -DZZIPBINS=OFF -DZZIPTEST=OFF -DZZIPDOCS=OFF
+    "-DCMAKE_C_FLAGS=-D_FILE_OFFSET_BITS=64 -DZZIP_HAVE_FSEEKO=1")
+target_compile_definitions(zzip INTERFACE _FILE_OFFSET_BITS=64)

@@ -1,27 +1,21 @@
-// Package extraction: the zip entries into the install folder.
+// Package extraction: the zip walk with a sink that writes through Win32.
 #include "install/PackageExtraction.h"
 
 #include <windows.h>
-#include <shlwapi.h>
-#include <zzip/zzip.h>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <memory>
 #include <new>
 
-#include "download/SplitString.h"
+#include "framework/Handle.h"
 #include "install/InstallLocation.h"
+#include "install/ZipWalk.h"
 #include "log/LogWriter.h"
 
 namespace {
-
-// ".." and what Windows turns into it by dropping trailing dots and blanks.
-bool IsParentLevel(const std::string& piece)
-{
-    return piece.find_first_not_of(". ") == std::string::npos &&
-           std::count(piece.begin(), piece.end(), '.') >= 2;
-}
 
 bool IsFolder(const char* path)
 {
@@ -29,168 +23,156 @@ bool IsFolder(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Copies `size` bytes of an open entry to `out` in reads of up to the buffer
-// size. False when a read ends early or fails, or a write falls short.
-bool CopyEntry(ZZIP_FILE* entry, FILE* out, long long size, char* buffer)
+// Creates the file anew; a read-only or hidden file in the way is made
+// plain first, as CREATE_ALWAYS refuses both.
+HANDLE CreateTargetFile(const std::string& path)
 {
-    long long written = 0;
-    long long readSize = kCopyBufferSize;
-    if (size - written < kCopyBufferSize) readSize = size - written;
-    while (written < size) {
-        zzip_ssize_t got = zzip_file_read(entry, buffer, static_cast<zzip_size_t>(readSize));
-        if (got <= 0) return false;
-        if (std::fwrite(buffer, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got))
-            return false;
-        written += got;
-        if (size - written < kCopyBufferSize) readSize = size - written;
-    }
-    return true;
+    auto create = [&path] {
+        return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = create();
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return file;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return create();
 }
 
-// One entry from open to close. Returns the log line of its failure, or null.
-const char* ExtractEntry(ZZIP_DIR* dir, const ZZIP_DIRENT& entry, const std::string& destFolder,
-                         char* buffer)
+// False when the drive of `folder` answers with less free space than
+// `bytes`. A drive that does not answer is tried: the writes tell then.
+bool DriveHasRoomFor(const std::string& folder, unsigned long long bytes)
 {
-    std::string name = entry.d_name;
-    if (EntryNameLeavesDestination(name)) return "解压失败";
-    ZZIP_FILE* file = zzip_file_open(dir, name.c_str(), ZZIP_CASELESS);
-    if (file == nullptr) return "解压失败";
-    ZZIP_STAT stat;
-    if (zzip_dir_stat(dir, name.c_str(), &stat, ZZIP_CASEINSENSITIVE) != 0) {
-        zzip_file_close(file);
-        return "无法打开文件1-1";
+    ULARGE_INTEGER freeToCaller = {};
+    if (!InstallDriveQueries().diskFreeSpace(folder.c_str(), &freeToCaller, nullptr, nullptr))
+        return true;
+    return freeToCaller.QuadPart >= bytes;
+}
+
+// Entries below destFolder as files, folders made on the way. The folder of
+// the last file is remembered: entries of one folder make it once.
+class CFileSink : public ExtractionSink {
+public:
+    CFileSink(const std::string& destFolder, const std::atomic<bool>* stop)
+        : m_destFolder(destFolder), m_stop(stop)
+    {}
+    bool HasRoomFor(unsigned long long bytes) override
+    {
+        return DriveHasRoomFor(m_destFolder, bytes);
     }
-    // Some zip tools store "\" between levels: the folders are made alike.
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::string target = destFolder + name;
-    FILE* out = nullptr;
-    // Paths of MAX_PATH characters or more do not fit the folder buffer.
-    if (target.size() < MAX_PATH) {
-        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(target.c_str());
-        CreateEntryFolders(target);
-        out = std::fopen(target.c_str(), "wb");
+    bool KeepGoing() override { return m_stop == nullptr || !m_stop->load(); }
+    bool BeginFile(const std::string& name) override;
+    bool Write(const char* data, size_t size) override;
+    bool EndFile(bool whole) override;
+
+private:
+    void MakeFoldersOf(const std::string& target);
+
+    std::string m_destFolder;
+    const std::atomic<bool>* m_stop;
+    std::string m_target;
+    std::string m_lastFolder;
+    CFileHandle m_file;
+};
+
+bool CFileSink::BeginFile(const std::string& name)
+{
+    m_target = m_destFolder + name;
+    // The ANSI calls take paths below MAX_PATH characters only.
+    if (m_target.size() >= MAX_PATH) return false;
+    MakeFoldersOf(m_target);
+    m_file.Attach(CreateTargetFile(m_target));
+    return m_file.IsValid();
+}
+
+void CFileSink::MakeFoldersOf(const std::string& target)
+{
+    std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    if (folder.empty() || folder == m_lastFolder) return;
+    CreateEntryFolders(target);
+    m_lastFolder = folder;
+}
+
+bool CFileSink::Write(const char* data, size_t size)
+{
+    DWORD written = 0;
+    return ::WriteFile(m_file, data, static_cast<DWORD>(size), &written, nullptr) &&
+           written == size;
+}
+
+bool CFileSink::EndFile(bool whole)
+{
+    bool closed = m_file.Close() != FALSE;
+    if (whole && closed) return true;
+    DeleteFileA(m_target.c_str());  // no truncated file is left as if it were whole
+    return false;
+}
+
+// The package as a C stream over a handle that lets others read only.
+FILE* OpenArchiveStream(const std::string& archivePath)
+{
+    CFileHandle file(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsValid()) return nullptr;
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(static_cast<HANDLE>(file)),
+                             _O_RDONLY | _O_BINARY);
+    if (fd == -1) return nullptr;
+    file.Detach();  // the descriptor owns it now
+    FILE* stream = _fdopen(fd, "rb");
+    if (stream == nullptr) _close(fd);
+    return stream;
+}
+
+struct StreamClose {
+    void operator()(FILE* stream) const { std::fclose(stream); }
+};
+
+void LogOutcome(WalkOutcome outcome)
+{
+    switch (outcome) {
+    case WalkOutcome::Unpacked: WriteLog(LOG_NORMAL, "解压文件成功"); return;
+    case WalkOutcome::Zip64:
+        WriteLog(LOG_ERROR, "Package is a zip64 archive (over 65535 entries), not supported");
+        return;
+    case WalkOutcome::UnusableSize: WriteLog(LOG_ERROR, "文件大小错误"); return;
+    case WalkOutcome::NoRoom: WriteLog(LOG_ERROR, "磁盘空间不足"); return;
+    case WalkOutcome::TargetFailed: WriteLog(LOG_NORMAL, "无法访问文件"); return;
+    case WalkOutcome::Stopped: WriteLog(LOG_NORMAL, "Extraction stopped by the close"); return;
+    case WalkOutcome::Unreadable:
+    case WalkOutcome::EntryFailed: WriteLog(LOG_NORMAL, "解压失败"); return;
     }
-    if (out == nullptr) {
-        zzip_file_close(file);
-        return "无法访问文件";
-    }
-    bool copied = CopyEntry(file, out, stat.st_size, buffer);
-    zzip_file_close(file);
-    // The last buffered bytes reach the disk on close: a full disk shows there.
-    bool closed = std::fclose(out) == 0;
-    if (copied && closed) return nullptr;
-    DeleteFileA(target.c_str());  // no truncated file is left as if it were whole
-    return "解压失败";
 }
 
 }  // namespace
 
-bool EntryNameLeavesDestination(const std::string& name)
-{
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return true;
-    if (name.find(':') != std::string::npos) return true;
-    for (const std::string& piece : SplitString(name, "/\\", 0))
-        if (IsParentLevel(piece)) return true;
-    return false;
-}
-
 void CreateEntryFolders(const std::string& targetPath)
 {
-    char folder[MAX_PATH] = {};
     if (targetPath.size() >= MAX_PATH) return;
-    std::vector<std::string> pieces = SplitString(targetPath, "/", 10);
-    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-        bool added = i == 0 ? (lstrcpynA(folder, pieces[0].c_str(), MAX_PATH), true)
-                            : PathAppendA(folder, pieces[i].c_str()) != FALSE;
-        if (added && IsFolder(folder)) continue;
-        if (!added || !CreateDirectoryA(folder, nullptr)) {
+    // The destination plus each level of the entry name, up to each "/".
+    for (size_t cut = targetPath.find('/'); cut != std::string::npos;
+         cut = targetPath.find('/', cut + 1)) {
+        std::string folder = targetPath.substr(0, cut);
+        if (folder.empty() || folder.back() == '/' || IsFolder(folder.c_str())) continue;
+        if (!CreateDirectoryA(folder.c_str(), nullptr)) {
             WriteLog(LOG_ERROR, "创建目录失败");
             return;
         }
     }
 }
 
-namespace {
-
-ZZIP_DIR* OpenArchive(const std::string& archivePath)
+bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+                    const std::atomic<bool>* stop)
 {
-    zzip_error_t error = ZZIP_NO_ERROR;
-    ZZIP_DIR* dir = zzip_dir_open(archivePath.c_str(), &error);
-    if (dir == nullptr) WriteLog(LOG_NORMAL, "解压失败");
-    return dir;
-}
-
-// The bytes all entries unpack to; -1 when an entry's size is negative, as
-// zziplib's 32-bit fields show sizes of 2 GiB and more.
-long long UnpackedSize(ZZIP_DIR* dir)
-{
-    long long total = 0;
-    ZZIP_DIRENT entry;
-    while (zzip_dir_read(dir, &entry)) {
-        if (entry.st_size < 0 || entry.d_csize < 0) return -1;
-        total += entry.st_size;
-    }
-    return total;
-}
-
-// False when the drive of `folder` answers with less free space than
-// `bytes`. A drive that does not answer is tried: the writes tell then.
-bool HasRoomFor(const std::string& folder, long long bytes)
-{
-    ULARGE_INTEGER freeToCaller = {};
-    if (!InstallDriveQueries().diskFreeSpace(folder.c_str(), &freeToCaller, nullptr, nullptr))
-        return true;
-    return freeToCaller.QuadPart >= static_cast<unsigned long long>(bytes);
-}
-
-// Before anything is written: every entry's size is usable and the whole
-// archive fits the destination's drive.
-bool ArchiveFits(const std::string& archivePath, const std::string& destFolder)
-{
-    ZZIP_DIR* dir = OpenArchive(archivePath);
-    if (dir == nullptr) return false;
-    long long needed = UnpackedSize(dir);
-    zzip_dir_close(dir);
-    if (needed < 0) {
-        WriteLog(LOG_ERROR, "文件大小错误");
+    std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archivePath));
+    if (!archive) {
+        WriteLog(LOG_NORMAL, "解压失败");
         return false;
     }
-    if (!HasRoomFor(destFolder, needed)) {
-        WriteLog(LOG_ERROR, "磁盘空间不足");
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool ExtractArchive(const std::string& archivePath, const std::string& destFolder)
-{
-    if (!ArchiveFits(archivePath, destFolder)) return false;
-    ZZIP_DIR* dir = OpenArchive(archivePath);
-    if (dir == nullptr) return false;
-    ZZIP_DIRENT entry;
-    bool haveEntry = zzip_dir_read(dir, &entry) != 0;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
     if (!buffer) {
         WriteLog(LOG_NORMAL, "内存不足");
-        zzip_dir_close(dir);
         return false;
     }
-    while (haveEntry) {
-        // Folder entries and empty stored files make nothing of their own.
-        while (haveEntry && entry.d_csize == 0 && entry.st_size == 0)
-            haveEntry = zzip_dir_read(dir, &entry) != 0;
-        if (!haveEntry) break;
-        if (const char* failure = ExtractEntry(dir, entry, destFolder, buffer.get())) {
-            WriteLog(LOG_NORMAL, failure);
-            zzip_dir_close(dir);
-            return false;
-        }
-        haveEntry = zzip_dir_read(dir, &entry) != 0;
-    }
-    zzip_dir_close(dir);
-    WriteLog(LOG_NORMAL, "解压文件成功");
-    return true;
+    CFileSink sink(destFolder, stop);
+    WalkOutcome outcome = WalkArchive(archive.get(), sink, buffer.get(), kCopyBufferSize);
+    LogOutcome(outcome);
+    return outcome == WalkOutcome::Unpacked;
 }

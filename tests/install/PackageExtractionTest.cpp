@@ -2,6 +2,9 @@
 #include <windows.h>
 
 #include <tlhelp32.h>
+#include <winioctl.h>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include "ZipWriter.h"
 #include "framework/Handle.h"
 #include "install/PackageExtraction.h"
+#include "install/ZipWalk.h"
 
 namespace {
 
@@ -101,16 +105,63 @@ TEST_F(Extraction, NamesDifferingInCaseBothResolveToTheFirstEntry)
     EXPECT_EQ(ReadWholeFile(DestFile("Same.txt")), "first");
 }
 
-TEST_F(Extraction, TenFolderLevelsAreMadeButElevenFailTheWrite)
+TEST_F(Extraction, EntriesAtAnyDepthAreWritten)
 {
-    EXPECT_FALSE(Extract({Stored("1/2/3/4/5/6/7/8/9/10/ten.txt", "ten"),
-                          Stored("a/b/c/d/e/f/g/h/i/j/k/eleven.txt", "eleven"),
-                          Stored("later.txt", "later")}));
+    std::string deep;
+    for (int level = 0; level < 40; ++level) deep += "d/";
+    EXPECT_TRUE(Extract({Stored("1/2/3/4/5/6/7/8/9/10/ten.txt", "ten"),
+                         Stored("a/b/c/d/e/f/g/h/i/j/k/eleven.txt", "eleven"),
+                         Deflated(deep + "forty.txt", "forty"), Stored("later.txt", "later")}));
     EXPECT_EQ(ReadWholeFile(DestFile("1/2/3/4/5/6/7/8/9/10/ten.txt")), "ten");
-    EXPECT_TRUE(FolderExists(DestFile("a/b/c/d/e/f/g/h/i/j")));
-    EXPECT_FALSE(FolderExists(DestFile("a/b/c/d/e/f/g/h/i/j/k")));
-    EXPECT_FALSE(FileExists(DestFile("later.txt")));
-    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:无法访问文件"});
+    EXPECT_EQ(ReadWholeFile(DestFile("a/b/c/d/e/f/g/h/i/j/k/eleven.txt")), "eleven");
+    EXPECT_EQ(ReadWholeFile(DestFile(deep + "forty.txt")), "forty");
+    EXPECT_EQ(ReadWholeFile(DestFile("later.txt")), "later");
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
+}
+
+// zziplib reads no zip64 directory: such an archive is refused whole.
+TEST_F(Extraction, Zip64ArchiveIsRefusedBeforeAnyWrite)
+{
+    EXPECT_FALSE(ExtractZipBytes(
+        BuildZip({Stored("a.txt", "a"), Deflated("game/b.txt", "b")}, ZipEnd::Zip64)));
+    EXPECT_EQ(ListTree(m_scratch.File("dest")), "");
+    EXPECT_EQ(m_log.Lines(),
+              std::vector<std::string>{
+                  "[ERROR]:Package is a zip64 archive (over 65535 entries), not supported"});
+}
+
+// Entries and directory beyond 2 GiB (and their seeks) in a sparse file that
+// takes no room on the disk.
+TEST_F(Extraction, EntriesBeyondTwoGibibytesInTheArchiveAreWritten)
+{
+    const uint32_t base = 0xC0000000u;  // 3 GiB
+    std::string zip =
+        BuildZip({Stored("far.txt", "far"), Deflated("game/far.bin", PatternBytes(70000, 7))},
+                 ZipEnd::Classic, base);
+    CFileHandle file(CreateFileA(m_scratch.File("big.zip").c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file.IsValid());
+    DWORD done = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &done, nullptr);
+    LARGE_INTEGER at;
+    at.QuadPart = base;
+    ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(WriteFile(file, zip.data(), static_cast<DWORD>(zip.size()), &done, nullptr));
+    file.Close();
+    EXPECT_TRUE(ExtractArchive(m_scratch.File("big.zip"), Dest()));
+    EXPECT_EQ(ReadWholeFile(DestFile("far.txt")), "far");
+    EXPECT_TRUE(ReadWholeFile(DestFile("game/far.bin")) == PatternBytes(70000, 7));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
+    DeleteFileA(m_scratch.File("big.zip").c_str());
+}
+
+TEST_F(Extraction, SetStopWritesNothingMore)
+{
+    std::atomic<bool> stop{true};
+    WriteWholeFile(m_scratch.File("package.zip"), BuildZip({Stored("a.txt", "a")}));
+    EXPECT_FALSE(ExtractArchive(m_scratch.File("package.zip"), Dest(), &stop));
+    EXPECT_EQ(ListTree(m_scratch.File("dest")), "");
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:Extraction stopped by the close"});
 }
 
 TEST_F(Extraction, NamesLeavingTheDestinationEndTheExtraction)

@@ -82,9 +82,35 @@ void PutCommon(std::string& out, const ZipEntry& entry, uint32_t crc)
     Put16(out, 0);  // extra field
 }
 
+void Put64(std::string& out, uint64_t value)
+{
+    Put32(out, static_cast<uint32_t>(value));
+    Put32(out, static_cast<uint32_t>(value >> 32));
+}
+
+// The zip64 end record and its locator, as zip writes them past 65,535 entries.
+void PutZip64End(std::string& zip, uint64_t entries, uint64_t centralSize, uint64_t centralOffset)
+{
+    uint64_t recordOffset = zip.size();
+    Put32(zip, 0x06064b50);
+    Put64(zip, 44);  // the record's size after this field
+    Put16(zip, 45);  // version made by
+    Put16(zip, 45);  // version needed
+    Put32(zip, 0);   // this disk
+    Put32(zip, 0);   // disk of the central directory
+    Put64(zip, entries);
+    Put64(zip, entries);
+    Put64(zip, centralSize);
+    Put64(zip, centralOffset);
+    Put32(zip, 0x07064b50);
+    Put32(zip, 0);  // disk of the zip64 end record
+    Put64(zip, recordOffset);
+    Put32(zip, 1);  // disks
+}
+
 }  // namespace
 
-std::string BuildZip(const std::vector<ZipEntry>& entries)
+std::string BuildZip(const std::vector<ZipEntry>& entries, ZipEnd end, uint32_t base)
 {
     size_t total = 22;
     for (const ZipEntry& entry : entries) total += StoredSize(entry) + 2 * entry.name.size() + 76;
@@ -93,7 +119,7 @@ std::string BuildZip(const std::vector<ZipEntry>& entries)
     std::string central;
     for (const ZipEntry& entry : entries) {
         uint32_t crc = Crc32(entry.data);
-        uint32_t offset = static_cast<uint32_t>(zip.size());
+        uint32_t offset = base + static_cast<uint32_t>(zip.size());
         Put32(zip, 0x04034b50);
         PutCommon(zip, entry, crc);
         zip += entry.name;
@@ -110,13 +136,18 @@ std::string BuildZip(const std::vector<ZipEntry>& entries)
         Put32(central, offset);
         central += entry.name;
     }
-    uint32_t centralOffset = static_cast<uint32_t>(zip.size());
+    uint32_t centralOffset = base + static_cast<uint32_t>(zip.size());
     zip += central;
+    uint32_t count = static_cast<uint32_t>(entries.size());
+    if (end == ZipEnd::Zip64) {
+        PutZip64End(zip, count, central.size(), centralOffset);
+        count = 0xFFFF;
+    }
     Put32(zip, 0x06054b50);
     Put16(zip, 0);
     Put16(zip, 0);
-    Put16(zip, static_cast<uint32_t>(entries.size()));
-    Put16(zip, static_cast<uint32_t>(entries.size()));
+    Put16(zip, count);
+    Put16(zip, count);
     Put32(zip, static_cast<uint32_t>(central.size()));
     Put32(zip, centralOffset);
     Put16(zip, 0);

@@ -15,7 +15,16 @@ struct ZipEntry {
     bool corruptDeflate = false;  // a deflate stream with an invalid block
 };
 
-std::string BuildZip(const std::vector<ZipEntry>& entries);
+enum class ZipEnd {
+    Classic,  // the end record alone
+    Zip64,    // the zip64 end record, its locator, and 0xFFFF counts in the end record
+};
+
+// The archive's bytes; with a base, they are meant to lie that far into the
+// file (the offsets count from the file's start, the bytes before are not
+// part of any entry).
+std::string BuildZip(const std::vector<ZipEntry>& entries, ZipEnd end = ZipEnd::Classic,
+                     uint32_t base = 0);
 
 inline ZipEntry Stored(const std::string& name, const std::string& data)
 {
