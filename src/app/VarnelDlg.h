@@ -66,7 +66,11 @@ public:
     // Fetch thread: true when the package is ready or its download started.
     bool StartOrSkipDownload();
     BOOL PackageFileExists() const;
-    void CheckPartialFile();  // fetch thread
+    // Fetch thread: false when a partial file in the way cannot be replaced.
+    bool CheckPartialFile();
+    // Fetch thread: removes a leftover file; when it cannot be, says so in a
+    // box, returns the window to idle and answers false.
+    bool ClearLeftover(const std::string& path);
     // Fetch thread: true when the manager started the download; else the
     // round's units are stopped (the cause was shown in a box).
     bool StartDownload();
@@ -101,11 +105,15 @@ public:
     // (argument: the controller); it ends by publishing m_bInstallDone, or
     // m_bInstallFailed when the folder or the extraction failed.
     static DWORD WINAPI InstallThreadProc(LPVOID param);
+    // Install thread, after a whole extraction: the uninstall entry, the
+    // uninstaller copy and the shortcuts, none of them after a close.
+    void PlaceInstallPointers();
     void PlaceUninstaller();
     void AddStartMenuLoginShortcut(const std::string& targetName);
     void AddStartMenuUninstallShortcut(const std::string& targetName);
     void AddDesktopLoginShortcut(const std::string& targetName);
-    // Window thread, on each timer tick once m_bInstallDone is set.
+    // Install thread before the shortcuts, and the window thread on each
+    // timer tick once m_bInstallDone is set.
     void WriteUninstallEntry();
 
     // Uninstaller (the "uninstall" run mode; the window is never created).

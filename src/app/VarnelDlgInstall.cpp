@@ -2,6 +2,7 @@
 // package, the uninstaller copy, the shortcuts, and the uninstall entry the
 // window thread writes afterwards.
 #include "app/VarnelDlg.h"
+#include "app/ManifestFetch.h"
 
 #include <cstdio>
 
@@ -49,7 +50,9 @@ std::string CVarnelDlg::PrepareInstallFolder()
 bool CVarnelDlg::FinishPackageInstall()
 {
     if (m_pTask == nullptr) return false;
-    bool extracted = ExtractArchive(m_pTask->fileName, m_installDir);
+    // A close stops the extraction between entries; the next start, finding
+    // the package, unpacks it again over what was written.
+    bool extracted = ExtractArchive(m_pTask->fileName, m_installDir, &g_manifestAbandoned);
     // The download is over either way; a failed install keeps the package,
     // which the next start checks and installs without the resume table.
     if (m_pDownloadManager != nullptr) m_pDownloadManager->StopUnits();
@@ -65,16 +68,32 @@ DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
     bool installed = folderMade && dlg->FinishPackageInstall();
     // A failed install places nothing that points at it (no uninstaller, no
     // shortcuts); the timer then writes no uninstall entry and hands nothing over.
-    if (installed) {
-        dlg->PlaceUninstaller();
-        dlg->AddStartMenuLoginShortcut(kLauncherName);
-        dlg->AddStartMenuUninstallShortcut(UninstallerFileName());
-        dlg->AddDesktopLoginShortcut(kLauncherName);
-    }
+    if (installed) dlg->PlaceInstallPointers();
     (installed ? dlg->m_bInstallDone : dlg->m_bInstallFailed)
         .store(TRUE, std::memory_order_release);
     dlg->PromptTick();  // the timer acts on the outcome at once, not a period later
     return 1;
+}
+
+void CVarnelDlg::PlaceInstallPointers()
+{
+    using Step = void (*)(CVarnelDlg&);
+    // The entry first: a close between steps never leaves a shortcut to a
+    // game the installed programs list lacks. After a close nothing more is
+    // placed; the next start installs again and places all.
+    // clang-format off
+    const Step steps[] = {
+        [](CVarnelDlg& dlg) { dlg.WriteUninstallEntry(); },
+        [](CVarnelDlg& dlg) { dlg.PlaceUninstaller(); },
+        [](CVarnelDlg& dlg) { dlg.AddStartMenuLoginShortcut(kLauncherName); },
+        [](CVarnelDlg& dlg) { dlg.AddStartMenuUninstallShortcut(UninstallerFileName()); },
+        [](CVarnelDlg& dlg) { dlg.AddDesktopLoginShortcut(kLauncherName); },
+    };
+    // clang-format on
+    for (Step step : steps) {
+        if (g_manifestAbandoned) return;
+        step(*this);
+    }
 }
 
 void CVarnelDlg::PlaceUninstaller()
