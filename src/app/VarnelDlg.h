@@ -69,7 +69,7 @@ public:
     // Fetch thread: false when a partial file in the way cannot be replaced.
     bool CheckPartialFile();
     // Fetch thread: removes a leftover file; when it cannot be, says so in a
-    // box, returns the window to idle and answers false.
+    // box and answers false (the round then returns to idle).
     bool ClearLeftover(const std::string& path);
     // Fetch thread: true when the manager started the download; else the
     // round's units are stopped (the cause was shown in a box).

@@ -108,13 +108,22 @@ bool CVarnelDlg::StartOrSkipDownload()
         }
         WriteLog(LOG_WARNING,
                  "Package does not match the manifest, downloading again : " + m_pTask->fileName);
-        DeleteFileA(PackagePath().c_str());
+        if (!ClearLeftover(PackagePath())) return false;
     }
-    CheckPartialFile();
-    return StartDownload();
+    return CheckPartialFile() && StartDownload();
 }
 
-void CVarnelDlg::CheckPartialFile()
+bool CVarnelDlg::ClearLeftover(const std::string& path)
+{
+    if (RemoveLeftoverFile(path)) return true;
+    WriteLog(LOG_ERROR, "Leftover file cannot be replaced : " + path);
+    char text[MAX_PATH + 128];
+    std::snprintf(text, sizeof text, kLeftoverInUseFormat, path.c_str());
+    ShowTaskModalBox(text, kCaptionError, MB_ICONERROR);
+    return false;
+}
+
+bool CVarnelDlg::CheckPartialFile()
 {
     // A resume table is trusted only while its partial file exists and
     // belongs to the package of this manifest: a package published anew
@@ -122,15 +131,20 @@ void CVarnelDlg::CheckPartialFile()
     std::string identity = m_pTask ? ResumeIdentityText(*m_pTask, m_expectedMd5) : "";
     std::string partial = m_pTask ? m_pTask->fileName + ".tmp" : "";
     bool partialFound = m_pTask && PathExists(partial);
-    if (partialFound && ResumeIdentityMatches(kResumeIdentityFile, identity)) return;
+    if (partialFound && ResumeIdentityMatches(kResumeIdentityFile, identity)) {
+        // Reopened for writing: a read-only or hidden mark must not stop it.
+        SetFileAttributesA(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return true;
+    }
     if (partialFound) {
         WriteLog(LOG_WARNING, "Partial file of another package discarded : " + partial);
-        DeleteFileA(partial.c_str());
+        if (!ClearLeftover(partial)) return false;
     }
     ForgetDownload();
     // Written before the first chunk can be: any partial file from now on is this package's.
     if (m_pTask && !SaveResumeIdentity(kResumeIdentityFile, identity))
         WriteLog(LOG_WARNING, std::string("Cannot write ") + kResumeIdentityFile);
+    return true;
 }
 
 bool CVarnelDlg::StartDownload()

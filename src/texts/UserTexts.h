@@ -24,6 +24,9 @@ constexpr char kDownloadFailed[] = "资源下载错误,请稍后重新运行程�
 constexpr char kPackageMissing[] = "文件错误";
 constexpr char kPackageCheckFailed[] = "文件验证错误";
 constexpr char kPackageDownloadFailed[] = "文件下载错误, 请重新下载";
+// A leftover package or partial file in the start folder that another
+// program holds open: %s is its name.
+constexpr char kLeftoverInUseFormat[] = "文件%s被其他程序占用,无法替换,请关闭该程序后重新运行程序";
 constexpr char kInstallFailed[] = "游戏安装失败,请检查磁盘空间后重新运行程序";
 constexpr char kLauncherNotStarted[] = "游戏启动失败,请重新运行程序";
 // Another launcher holds the one-launcher lock and shows no window here.
