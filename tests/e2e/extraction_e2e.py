@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the extraction with the real plov_kesto_Varnel.exe
+under Wine: deep trees, many entries, zip64 archives, a close during the
+install, and leftovers in the start folder.
+
+Usage: extraction_e2e.py --build BUILD_DIR [unittest arguments]"""
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launcher_harness import Harness, run_e2e, shortcut_paths, windows_path  # noqa: E402
+import make_package  # noqa: E402  (the harness put tools/ on the path)
+
+BUILD = None
+TITLE = "Quorrin登录器"
+STATUS = 1035  # the status line's control id
+CLOSE = 2  # the close button's command
+INSTALL_FAILED = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
+
+
+class ExtractionTest(unittest.TestCase):
+    def setUp(self):
+        self.h = Harness(BUILD, os.path.join(BUILD, "e2e", self.id().split(".")[-1]))
+        self.h.start_watcher()
+        self.games_before = self.games_folders()
+
+    def tearDown(self):
+        self.h.cleanup()
+        for games in self.games_folders():  # what runs without an uninstall entry left
+            if games not in self.games_before:
+                shutil.rmtree(games, ignore_errors=True)
+
+    def games_folders(self):
+        candidates = (os.path.join(self.h.prefix, "drive_c", "CalvornWebGame"), "/CalvornWebGame")
+        return [c for c in candidates if os.path.isdir(c)]
+
+    # ---- helpers -------------------------------------------------------------
+    def launcher_bytes(self):
+        with open(os.path.join(BUILD, "bin", "Launcher.exe"), "rb") as f:
+            return f.read()
+
+    def serve_package(self, entries, stored=False):
+        """Serves a package of the (name, bytes) entries with the game's
+        launcher first and a manifest that matches it; returns its path."""
+        path = self.h.make_package(size_mib=0)
+        method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
+        with zipfile.ZipFile(path, "w", method) as archive:
+            archive.writestr("Launcher.exe", self.launcher_bytes())
+            archive.writestr(zipfile.ZipInfo("game/"), b"")
+            for name, data in entries:
+                archive.writestr(name, data)
+        sys.argv = ["make_package", "--root", self.h.served, "--launcher", "unused",
+                    "--name", self.h.package_name, "--folder", "resource/client files",
+                    "--manifest", make_package.PRIMARY_MANIFEST, "--manifest-only"]
+        make_package.main()
+        return path
+
+    def in_start_folder(self, name):
+        return os.path.join(self.h.start_dir, name)
+
+    def installed(self, name):
+        """The unix path of an installed file (the install folder from the entry)."""
+        return self.h.unix_path(self.h.install_dir() + name.replace("/", "\\"))
+
+    def default_install_folder(self):
+        return os.path.join(self.h.prefix, "drive_c", "CalvornWebGame", "brisk-kesto")
+
+    def assert_installed_and_handed_off(self, out=""):
+        self.h.wait_for(self.h.launcher_record, what="the launcher's record")
+        self.assertIsNotNone(self.h.install_dir(), "no uninstall entry\n" + out)
+        self.assertEqual(self.h.boxes(), [])
+
+    def assert_nothing_placed(self):
+        self.assertIsNone(self.h.uninstall_entry())
+        self.assertEqual([p for p in shortcut_paths(self.h.prefix) if os.path.lexists(p)], [])
+        self.assertIsNone(self.h.launcher_record())
+
+    def attrib(self, flags, path):
+        subprocess.run([self.h.wine_run, "cmd", "/c", "attrib", *flags, windows_path(path)],
+                       env=self.h.environment(), capture_output=True, check=True, timeout=60)
+
+    # ---- tests ---------------------------------------------------------------
+    def test_entries_thirty_folders_deep_install(self):
+        deep = "game/" + "lv/" * 29 + "deep.txt"  # the whole path stays below 260 characters
+        self.serve_package([(deep, b"deep"), ("game/after.txt", b"after")])
+        code, out = self.h.run()
+        self.assert_installed_and_handed_off(out)
+        with open(self.installed(deep), "rb") as f:
+            self.assertEqual(f.read(), b"deep")
+        with open(self.installed("game/after.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"after")
+
+    def test_thousands_of_entries_install_and_the_first_of_two_case_twins_wins(self):
+        entries = [(f"game/d{i % 50}/f{i}.txt", b"%d" % i) for i in range(5000)]
+        entries += [("game/Twin.txt", b"first"), ("game/TWIN.TXT", b"second")]
+        self.serve_package(entries)
+        code, out = self.h.run()
+        self.assert_installed_and_handed_off(out)
+        for i in (0, 2500, 4999):
+            with open(self.installed(f"game/d{i % 50}/f{i}.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"%d" % i)
+        twins = [n for n in os.listdir(self.installed("game")) if n.lower() == "twin.txt"]
+        self.assertEqual(len(twins), 1)
+        with open(os.path.join(self.installed("game"), twins[0]), "rb") as f:
+            self.assertEqual(f.read(), b"first")
+
+    def test_a_zip64_package_is_refused_with_the_install_failure_box(self):
+        # Past 65,535 entries zip writers (Python's here, Info-ZIP's alike)
+        # end the archive with zip64 records.
+        entries = [(f"game/d{i % 100}/f{i}", b"") for i in range(65536)]
+        package = self.serve_package(entries, stored=True)
+        process = self.h.start()
+        self.h.wait_for(lambda: self.h.boxes(), timeout=300, what="the install failure box")
+        self.assertEqual(self.h.box_texts(), [INSTALL_FAILED])
+        self.h.window(TITLE, command=CLOSE)
+        out = process.communicate(timeout=60)[0].decode("gbk", "replace")
+        self.assertIn("[ERROR]:Package is a zip64 archive (over 65535 entries), not supported", out)
+        self.assertFalse(os.path.exists(self.default_install_folder() + "/Launcher.exe"))
+        self.assert_nothing_placed()
+        self.assertTrue(os.path.exists(self.in_start_folder(self.h.package_name)))
+        self.assertTrue(os.path.getsize(package) > 0)
+
+    def test_a_close_during_the_install_stops_it_and_the_next_start_completes_it(self):
+        entries = [(f"game/d{i % 100}/f{i}.bin", os.urandom(1024)) for i in range(10000)]
+        self.serve_package(entries)
+        process = self.h.start()
+        first_file = os.path.join(self.default_install_folder(), "game", "d0")
+        self.h.wait_for(lambda: os.path.isdir(first_file), timeout=300,
+                        what="the extraction to begin")
+        self.h.window(TITLE, command=CLOSE)
+        out = process.communicate(timeout=60)[0].decode("gbk", "replace")
+        self.assertIn("[NORMAL]:Extraction stopped by the close", out)
+        self.assertNotIn("解压文件成功", out)
+        self.assert_nothing_placed()
+        self.assertTrue(os.path.exists(self.in_start_folder(self.h.package_name)))
+        self.assertFalse(os.path.exists(os.path.join(self.default_install_folder(), "game",
+                                                     "brisk-kestoUninstall.exe")))
+        code, out = self.h.run(timeout=900)  # a loaded machine unpacks a few hundred files a second
+        self.assert_installed_and_handed_off(out)
+        self.assertEqual(self.h.launcher_starts(), 1)
+        for i in (0, 9999):
+            with open(self.installed(f"game/d{i % 100}/f{i}.bin"), "rb") as f:
+                self.assertEqual(f.read(), entries[i][1])
+
+    def test_read_only_and_hidden_leftovers_are_replaced(self):
+        package = self.serve_package([("game/readme.txt", b"readme")])
+        cases = {"package": self.h.package_name, "partial file": self.h.package_name + ".tmp"}
+        for what, name in cases.items():
+            leftover = self.in_start_folder(name)
+            with open(leftover, "wb") as f:
+                f.write(b"damaged leftover")
+            self.attrib(["+r", "+h"], leftover)
+            self.h.run()
+            self.assert_installed_and_handed_off(what)
+            self.assertFalse(os.path.exists(leftover), what + ": the hand-off deleted the package")
+            with open(self.installed("game/readme.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"readme", what)
+            os.remove(self.h.record)
+
+if __name__ == "__main__":
+    run_e2e(sys.modules[__name__])
