@@ -68,11 +68,35 @@ class Bench:
         sys.argv = ["make_package", "--root", self.served, "--launcher",
                     os.path.join(self.build, "bin", "Launcher.exe"), "--name", PACKAGE,
                     "--folder", self.folder(size_mib), "--size-mib", str(size_mib)]
+        if self.args.info_zip_entries and not manifest_only:
+            self.make_info_zip_package(size_mib)
+            manifest_only = True
         if manifest_only:
             sys.argv.append("--manifest-only")
         with contextlib.redirect_stdout(io.StringIO()):
             make_package.main()
         return os.path.join(self.served, self.folder(size_mib), PACKAGE)
+
+    def make_info_zip_package(self, size_mib):
+        """The package as Info-ZIP `zip` stores it: Launcher.exe and the given
+        number of equal entries under game\\, stored, filled with random bytes."""
+        count = self.args.info_zip_entries
+        content = os.path.join(self.work, "content")
+        shutil.rmtree(content, ignore_errors=True)
+        os.makedirs(os.path.join(content, "game"))
+        shutil.copy(os.path.join(self.build, "bin", "Launcher.exe"), content)
+        block = os.urandom(1 << 20)
+        for part in range(count):
+            with open(os.path.join(content, "game", f"part{part + 1}.pak"), "wb") as f:
+                for mib in range(size_mib // count):
+                    f.write(block[mib % 997:] + block[:mib % 997])
+        package = os.path.join(self.served, self.folder(size_mib), PACKAGE)
+        os.makedirs(os.path.dirname(package), exist_ok=True)
+        if os.path.exists(package):
+            os.remove(package)
+        subprocess.run(["zip", "-q", "-0", "-r", package, "Launcher.exe", "game"], cwd=content,
+                       check=True)
+        shutil.rmtree(content)
 
     def serve(self):
         os.makedirs(os.path.join(self.work, "tmp"), exist_ok=True)
@@ -269,9 +293,13 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--sizes", default="256,1024", help="package sizes in MiB; the first gives the ratio")
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--info-zip-entries", type=int, default=0,
+                        help="build each package with Info-ZIP zip from Launcher.exe and this "
+                             "many stored entries of equal size (3 GiB case: --sizes 3000 "
+                             "--info-zip-entries 5)")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
-    timeline.ensure_tools(("nginx-light", "nginx"), ("unzip", "unzip"))
+    timeline.ensure_tools(("nginx-light", "nginx"), ("unzip", "unzip"), ("zip", "zip"))
     session = os.path.join(os.path.abspath(args.build), "wine-session")
     subprocess.run([session, "start"], check=True, capture_output=True)
     bench = Bench(args)
