@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app/Md5.h"
 #include "framework/Handle.h"
@@ -57,7 +58,7 @@ bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
 
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               const std::string& expectedMd5, const ReleaseStatement* signedRelease,
-                              int openAttempts, DWORD retryDelayMs)
+                              CFileHandle* checkedFile, int openAttempts, DWORD retryDelayMs)
 {
     CFileHandle file = OpenForCheck(path, openAttempts, retryDelayMs);
     if (!file.IsValid()) return PackageCheck::Unreadable;
@@ -71,5 +72,7 @@ PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
     bool same = SameDigest(Md5ToHex(digests.md5), expectedMd5) &&
                 (!signedRelease || std::memcmp(digests.sha256, signedRelease->packageSha256,
                                                sizeof digests.sha256) == 0);
-    return same ? PackageCheck::Accepted : PackageCheck::DigestMismatch;
+    if (!same) return PackageCheck::DigestMismatch;
+    if (checkedFile != nullptr) *checkedFile = std::move(file);
+    return PackageCheck::Accepted;
 }

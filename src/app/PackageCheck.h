@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/Handle.h"
 #include "release/ReleaseStatement.h"
 
 enum class PackageCheck {
@@ -21,11 +22,15 @@ enum class PackageCheck {
 // statement the file must also be exactly its package size and have its
 // SHA-256, computed in the same read. A file that cannot be opened (a
 // scanner may hold it for a moment) is retried `openAttempts` times,
-// `retryDelayMs` apart, before it counts as unreadable.
+// `retryDelayMs` apart, before it counts as unreadable. The file is open
+// from the first read on, letting others only read it; an accepted file
+// stays open in `checkedFile` when given, so what is unpacked later is what
+// was checked (no one can write, rename or delete it meanwhile).
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease = nullptr,
-                              int openAttempts = 10, DWORD retryDelayMs = 200);
+                              CFileHandle* checkedFile = nullptr, int openAttempts = 10,
+                              DWORD retryDelayMs = 200);
 
 struct PackageDigests {
     uint8_t md5[16];

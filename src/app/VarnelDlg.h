@@ -201,6 +201,11 @@ protected:
     // The verified release statement of a signed release (null when the
     // build has no keys); written with m_pTask, read after it.
     std::unique_ptr<ReleaseStatement> m_pReleaseStatement;
+    // The package as it was checked, held open (others may only read it)
+    // until its extraction ended: opened by the check (fetch thread for a
+    // present package, timer after a download) before m_bPackageReady,
+    // closed by the install thread.
+    CFileHandle m_checkedPackage;
     // Install folder, ending with "\" (set by the install thread before
     // m_bInstallDone); the uninstaller sets it without the final "\".
     std::string m_installDir;

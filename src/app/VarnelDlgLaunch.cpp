@@ -102,7 +102,8 @@ bool CVarnelDlg::StartOrSkipDownload()
         // A package left in the folder may be stale or damaged: it is accepted
         // only when it matches the manifest, else fetched afresh.
         if (CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5,
-                             m_pReleaseStatement.get()) == PackageCheck::Accepted) {
+                             m_pReleaseStatement.get(),
+                             &m_checkedPackage) == PackageCheck::Accepted) {
             m_bPackageReady = TRUE;
             return true;
         }

@@ -124,7 +124,8 @@ BOOL CVarnelDlg::FinalizePackage()
 int CVarnelDlg::VerifyPackage()
 {
     PackageCheck result =
-        CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5, m_pReleaseStatement.get());
+        CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5, m_pReleaseStatement.get(),
+                         &m_checkedPackage);
     if (result == PackageCheck::TooShort)
         ShowTaskModalBox(kPackageDownloadFailed, kCaptionNotice, MB_ICONERROR);
     return result == PackageCheck::Accepted ? 0 : 1;

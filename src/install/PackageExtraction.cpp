@@ -106,12 +106,18 @@ bool CFileSink::EndFile(bool whole)
     return false;
 }
 
-// The package as a C stream over a handle that lets others read only.
-FILE* OpenArchiveStream(const std::string& archivePath)
+// The package as a C stream over a duplicate of `archive` (the stream
+// closes its own copy; the caller's handle stays open), from its start.
+FILE* OpenArchiveStream(HANDLE archive)
 {
-    CFileHandle file(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.IsValid()) return nullptr;
+    HANDLE process = GetCurrentProcess();
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (archive == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(process, archive, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    CFileHandle file(copy);
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return nullptr;
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(static_cast<HANDLE>(file)),
                              _O_RDONLY | _O_BINARY);
     if (fd == -1) return nullptr;
@@ -161,7 +167,15 @@ void CreateEntryFolders(const std::string& targetPath)
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     const std::atomic<bool>* stop)
 {
-    std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archivePath));
+    CFileHandle file(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return ExtractArchive(file, destFolder, stop);
+}
+
+bool ExtractArchive(HANDLE archiveFile, const std::string& destFolder,
+                    const std::atomic<bool>* stop)
+{
+    std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archiveFile));
     if (!archive) {
         WriteLog(LOG_NORMAL, "解压失败");
         return false;

@@ -3,16 +3,24 @@
 // is a log line; nothing here shows a message.
 #pragma once
 
+#include <windows.h>
+
 #include <atomic>
 #include <string>
 
 constexpr long kCopyBufferSize = 20 * 1024 * 1024;  // one block serves every entry
 
-// Writes every file entry of the archive below destFolder (which ends with
-// "\"). Nothing is written when an entry's size is unusable or the entries
-// together need more than the drive's free space. False at the first
-// failure; the entries written before it stay. A set `stop` ends the
-// extraction before the next entry (or block of a large one), as a failure.
+// Writes every file entry of the archive open in `archive` (read from its
+// start; the handle stays the caller's and stays open) below destFolder
+// (which ends with "\"). Unpacking through the handle the package was
+// checked through means no one can swap the file in between. Nothing is
+// written when an entry's size is unusable or the entries together need
+// more than the drive's free space. False at the first failure; the entries
+// written before it stay. A set `stop` ends the extraction before the next
+// entry (or block of a large one), as a failure.
+bool ExtractArchive(HANDLE archive, const std::string& destFolder,
+                    const std::atomic<bool>* stop = nullptr);
+// The same for an archive opened here by path, letting others only read it.
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     const std::atomic<bool>* stop = nullptr);
 

@@ -50,7 +50,7 @@ TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
         SCOPED_TRACE(row.rule);
         EXPECT_EQ(CheckPackageFile(path, row.size, row.md5), row.expected);
     }
-    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, nullptr, 3, 10),
+    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, nullptr, nullptr, 3, 10),
               PackageCheck::Unreadable);
 }
 
@@ -112,6 +112,33 @@ TEST(HashOpenFile, OneReadGivesBothDigests)
     EXPECT_EQ(position.QuadPart, static_cast<LONGLONG>(bytes.size()));
 }
 
+TEST(CheckPackageFile, AnAcceptedFileStaysOpenAndNobodyCanChangeItMeanwhile)
+{
+    ScratchDir dir("pkg");
+    std::string path = dir.File("held.zip");
+    ASSERT_TRUE(WriteWholeFile(path, "abc"));
+    CFileHandle rejected;
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abd"), nullptr, &rejected),
+              PackageCheck::DigestMismatch);
+    EXPECT_FALSE(rejected.IsValid());
+
+    CFileHandle checked;
+    ASSERT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, &checked), PackageCheck::Accepted);
+    ASSERT_TRUE(checked.IsValid());
+    CFileHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer.IsValid());
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    EXPECT_FALSE(MoveFileExA(path.c_str(), dir.File("moved.zip").c_str(), 0));
+    CFileHandle reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(reader.IsValid());
+
+    reader.Close();
+    checked.Close();
+    EXPECT_TRUE(DeleteFileA(path.c_str()));  // the held handle was what refused
+}
+
 TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
 {
     ScratchDir dir("pkg");
@@ -120,13 +147,13 @@ TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
     CFileHandle lock(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock.IsValid());
-    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, 3, 20), PackageCheck::Unreadable);
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, nullptr, 3, 20), PackageCheck::Unreadable);
 
     std::thread release([&lock] {
         Sleep(100);
         lock.Close();
     });
-    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, 50, 20), PackageCheck::Accepted);
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, nullptr, 50, 20), PackageCheck::Accepted);
     release.join();
 }
 

@@ -4,6 +4,8 @@ under Wine: deep trees, many entries, zip64 archives, a close during the
 install, and leftovers in the start folder.
 
 Usage: extraction_e2e.py --build BUILD_DIR [unittest arguments]"""
+import hashlib
+import io
 import os
 import shutil
 import subprocess
@@ -20,6 +22,8 @@ TITLE = "Quorrin登录器"
 STATUS = 1035  # the status line's control id
 CLOSE = 2  # the close button's command
 INSTALL_FAILED = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
+IN_USE = "文件{}被其他程序占用,无法替换,请关闭该程序后重新运行程序"
+START = 1033  # the Start button's control id
 
 
 class ExtractionTest(unittest.TestCase):
@@ -78,6 +82,21 @@ class ExtractionTest(unittest.TestCase):
         self.assertIsNone(self.h.uninstall_entry())
         self.assertEqual([p for p in shortcut_paths(self.h.prefix) if os.path.lexists(p)], [])
         self.assertIsNone(self.h.launcher_record())
+
+    def cmd(self, *args):
+        """Runs Wine's cmd with `args`; its exit code."""
+        return subprocess.run([self.h.wine_run, "cmd", "/c", *args], env=self.h.environment(),
+                              capture_output=True, timeout=60).returncode
+
+    def assert_installed_files_are_the_entries_of(self, package_bytes):
+        with zipfile.ZipFile(io.BytesIO(package_bytes)) as archive:
+            for info in archive.infolist():
+                if info.is_dir():
+                    continue
+                with open(self.installed(info.filename), "rb") as f:
+                    installed = f.read()
+                self.assertEqual(hashlib.md5(installed).digest(),
+                                 hashlib.md5(archive.read(info)).digest(), info.filename)
 
     def attrib(self, flags, path):
         subprocess.run([self.h.wine_run, "cmd", "/c", "attrib", *flags, windows_path(path)],
@@ -160,6 +179,59 @@ class ExtractionTest(unittest.TestCase):
             with open(self.installed("game/readme.txt"), "rb") as f:
                 self.assertEqual(f.read(), b"readme", what)
             os.remove(self.h.record)
+
+    def test_the_checked_package_cannot_be_changed_until_it_is_unpacked(self):
+        entries = [(f"game/d{i % 100}/f{i}.bin", os.urandom(1024)) for i in range(10000)]
+        package = self.in_start_folder(self.h.package_name)
+        with open(self.serve_package(entries), "rb") as f:
+            checked = f.read()
+        with open(package, "wb") as f:  # present in the start folder: no download
+            f.write(checked)
+        swap = self.in_start_folder("swap.zip")
+        with open(swap, "wb") as f:
+            f.write(b"PK\x05\x06" + bytes(18))  # an empty archive
+        process = self.h.start()
+        self.h.wait_for(lambda: os.path.isdir(os.path.join(self.default_install_folder(), "game")),
+                        timeout=300, what="the extraction to begin")
+        attempts = {  # each would put other bytes under the package's name
+            "write over": ("copy", "/y", windows_path(swap), windows_path(package)),
+            "delete": ("del", "/f", windows_path(package)),
+            "rename away": ("move", "/y", windows_path(package), windows_path(swap + ".old")),
+            "rename onto": ("move", "/y", windows_path(swap), windows_path(package)),
+        }
+        for what, args in attempts.items():
+            self.cmd(*args)
+            with open(package, "rb") as f:
+                self.assertEqual(f.read(), checked, what)
+        self.assertIsNone(self.h.uninstall_entry(), "the extraction ended before the attempts")
+        out = process.communicate(timeout=900)[0].decode("gbk", "replace")
+        self.assert_installed_and_handed_off(out)
+        self.assert_installed_files_are_the_entries_of(checked)
+
+    def test_a_leftover_another_program_holds_open_is_named_in_a_box(self):
+        self.serve_package([("game/readme.txt", b"readme")])
+        leftover = self.in_start_folder(self.h.package_name)
+        with open(leftover, "wb") as f:
+            f.write(b"damaged leftover")
+        holder = subprocess.Popen([self.h.wine_run, os.path.join(BUILD, "bin", "lock_holder.exe"),
+                                   "--file", windows_path(leftover), "120"],
+                                  env=self.h.environment(), stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            process = self.h.start()
+            self.h.wait_for(self.h.boxes, timeout=120, what="the box")
+            self.assertEqual(self.h.box_texts(), [("ERROR!", IN_USE.format(windows_path(leftover)))])
+            self.h.wait_for(lambda: (self.h.window(TITLE) or {}).get(START, (0, 0))[1],
+                            timeout=60, what="Start enabled again")
+            self.h.window(TITLE, command=CLOSE)
+            out = process.communicate(timeout=60)[0].decode("gbk", "replace")
+            self.assertIn("Leftover file cannot be replaced", out)
+            self.assert_nothing_placed()
+        finally:
+            holder.kill()
+            holder.wait()
+
 
 if __name__ == "__main__":
     run_e2e(sys.modules[__name__])

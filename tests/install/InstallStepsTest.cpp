@@ -40,10 +40,12 @@ protected:
         ShellFolderSeam() = RealShellFolder;
         UseRealDrives();
     }
-    // Runs the install thread's body on a thread of its own, as the controller does.
+    // Runs the install thread's body on a thread of its own, as the controller
+    // does, with the package held open as its check leaves it.
     void RunInstallThread() { RunInstallThread(m_dlg); }
     static void RunInstallThread(MainWindowProbe& dlg)
     {
+        HoldCheckedPackage(dlg);
         CHandle thread(CreateThread(nullptr, 0, CVarnelDlg::InstallThreadProc, &dlg, 0, nullptr));
         ASSERT_TRUE(thread.IsValid());
         ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
@@ -115,6 +117,7 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
                 ReadWholeFile(OwnExePath()));
     EXPECT_FALSE(FileExists(m_start + "\\DownloadFileflg.cfg"));
     EXPECT_TRUE(FileExists(m_start + "\\game.zip"));  // the hand-off deletes it
+    EXPECT_FALSE(m_dlg.m_checkedPackage.IsValid());      // let go for that
 
     std::string game = InstallDir() + "game\\";
     ExpectShortcut(game + "卸载Quorrin.lnk", game, "brisk-kestoUninstall.exe", "uninstall");
@@ -275,6 +278,7 @@ TEST_F(InstallRun, FailedExtractionPlacesNothingAndKeepsThePackage)
         EXPECT_FALSE(FileExists(InstallDir() + "game\\brisk-kestoUninstall.exe")) << c.what;
         ExpectNoShortcuts();
         EXPECT_TRUE(ReadWholeFile(m_start + "\\game.zip") == c.package) << c.what;
+        EXPECT_FALSE(dlg.m_checkedPackage.IsValid()) << c.what;
         EXPECT_EQ(log.Lines(), std::vector<std::string>{c.logLine}) << c.what;
         EXPECT_TRUE(watcher.Boxes().empty()) << c.what;
         DeleteFileA(m_scratch.File("case-log.txt").c_str());

@@ -25,6 +25,14 @@ private:
     std::unique_ptr<LogWriter> m_writer;
 };
 
+// The package of the dialog's task (in the current folder) held open as its
+// check leaves it for the install thread; nothing when it is absent.
+inline void HoldCheckedPackage(MainWindowProbe& dlg)
+{
+    dlg.m_checkedPackage.Attach(CreateFileA(dlg.m_pTask->fileName.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
 // Drives as the install's drive queries see them while a test runs; a
 // free-space query for a folder is answered by the drive whose root starts it.
 struct FakeDrive {

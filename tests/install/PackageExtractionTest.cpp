@@ -66,6 +66,23 @@ TEST_F(Extraction, ChineseArchiveAndEntryNamesInTheAnsiCodePage)
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
 }
 
+TEST_F(Extraction, UnpacksThroughAHeldHandleFromItsStartAndLeavesItOpen)
+{
+    std::string archive = m_scratch.File("held.zip");
+    ASSERT_TRUE(WriteWholeFile(archive, BuildZip({Stored("Launcher.exe", "launcher")})));
+    CFileHandle held(CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.IsValid());
+    LARGE_INTEGER end{};
+    ASSERT_TRUE(SetFilePointerEx(held, end, nullptr, FILE_END));  // where a check leaves it
+    EXPECT_TRUE(ExtractArchive(held, Dest()));
+    EXPECT_EQ(ReadWholeFile(DestFile("Launcher.exe")), "launcher");
+    EXPECT_FALSE(DeleteFileA(archive.c_str()));  // still held by the caller
+    held.Close();
+    EXPECT_TRUE(DeleteFileA(archive.c_str()));
+    EXPECT_FALSE(ExtractArchive(INVALID_HANDLE_VALUE, Dest()));
+}
+
 TEST_F(Extraction, FolderEntriesAloneWriteNothingAndSucceed)
 {
     EXPECT_TRUE(Extract({FolderEntry("a/"), FolderEntry("a/b/")}));
@@ -374,6 +391,7 @@ TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFilesAndReportsTheExtraction)
             DeleteFileA(m_scratch.File("game.zip").c_str());
         m_dlg.m_resumeFile.open("DownloadFileflg.cfg", std::ios::binary | std::ios::app);
         m_dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
+        HoldCheckedPackage(m_dlg);
         std::string dest = m_scratch.File(packagePresent ? "present" : "absent");
         CreateDirectoryA(dest.c_str(), nullptr);
         m_dlg.m_installDir = dest + "\\";

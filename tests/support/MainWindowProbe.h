@@ -32,6 +32,7 @@ public:
     using CVarnelDlg::m_bInstallFailed;
     using CVarnelDlg::m_bPackageReady;
     using CVarnelDlg::m_bResumeFound;
+    using CVarnelDlg::m_checkedPackage;
     using CVarnelDlg::m_chunkFlags;
     using CVarnelDlg::m_expectedMd5;
     using CVarnelDlg::m_installDir;
