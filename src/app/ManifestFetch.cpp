@@ -33,9 +33,10 @@ size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer
     return n;
 }
 
-bool FetchSmallText(char* buffer, const std::string& address)
+bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused)
 {
     buffer[0] = '\0';
+    if (bodyRefused != nullptr) *bodyRefused = false;
     if (g_manifestAbandoned) return false;
     CURL* curl = NewTransferHandle();
     if (!curl) return false;
@@ -50,7 +51,8 @@ bool FetchSmallText(char* buffer, const std::string& address)
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     CURLcode result = curl_easy_perform(curl);
     long status = 0;
-    if (result == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
+    if (bodyRefused != nullptr) *bodyRefused = result == CURLE_WRITE_ERROR && status == kHttpOk;
     return result == CURLE_OK && status == kHttpOk;
 }

@@ -31,5 +31,8 @@ extern std::atomic<bool> g_manifestAbandoned;
 // fitted the buffer: only then is the buffer's text what the server
 // publishes (an error page of any status is not). No redirects; the handle's
 // own safety options (no proxy, HTTPS checked) come from NewTransferHandle.
-// Whether the text is a manifest is ParseManifest's question.
-bool FetchSmallText(char* buffer, const std::string& address);
+// Whether the text is a manifest is ParseManifest's question. With
+// `bodyRefused`, it tells whether a 200 reply's body was refused (too long
+// for the buffer, or holding a NUL): the server delivered, but no text of
+// the kind asked for.
+bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused = nullptr);

@@ -14,8 +14,9 @@ ReleaseVerdict FetchReleaseStatement(const std::string& manifestAddress,
                                      ReleaseStatement& statement)
 {
     ManifestBuffer buffer;  // a statement is well under the manifest's 512 characters
-    if (!FetchSmallText(buffer, ReleaseStatementAddress(manifestAddress)))
-        return ReleaseVerdict::Missing;
+    bool refused = false;
+    if (!FetchSmallText(buffer, ReleaseStatementAddress(manifestAddress), &refused))
+        return refused ? ReleaseVerdict::Malformed : ReleaseVerdict::Missing;
     uint8_t manifestSha256[32];
     if (!Sha256Of(manifestText.data(), manifestText.size(), manifestSha256))
         return ReleaseVerdict::ManifestDigest;

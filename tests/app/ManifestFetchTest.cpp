@@ -78,23 +78,27 @@ protected:
 TEST_F(FetchSmallTextTest, OnlyAWholeBodyWithStatus200IsDelivered)
 {
     // clang-format off
-    struct { const char* name; std::string body; const char* fault; bool delivered; } cases[] = {
-        {"good.cfg",      kGood,                           "",           true},
-        {"three.cfg",     "a,b,c",                         "",           true},   // ParseManifest's question
-        {"empty.cfg",     "",                              "",           true},
-        {"trickled.cfg",  kGood,                           "rate:400",   true},   // many write calls
-        {"huge.cfg",      kGood + std::string(600, ' '),   "",           false},
-        {"error500.cfg",  kGood,                           "status:500", false},
-        {"error404.cfg",  kGood,                           "status:404", false},
-        {"moved.cfg",     kGood,                           "status:302", false},
-        {"partial.cfg",   kGood,                           "status:206", false},
+    struct { const char* name; std::string body; const char* fault; bool delivered; bool refused; } cases[] = {
+        {"good.cfg",      kGood,                           "",           true,  false},
+        {"three.cfg",     "a,b,c",                         "",           true,  false},  // ParseManifest's question
+        {"empty.cfg",     "",                              "",           true,  false},
+        {"trickled.cfg",  kGood,                           "rate:400",   true,  false},  // many write calls
+        {"huge.cfg",      kGood + std::string(600, ' '),   "",           false, true},
+        {"zero.cfg",      kGood + std::string(1, '\0'),    "",           false, true},  // not "nul": a device name
+        {"error500.cfg",  kGood,                           "status:500", false, false},
+        {"error404.cfg",  kGood,                           "status:404", false, false},
+        {"huge404.cfg",   kGood + std::string(600, ' '),   "status:404", false, false},
+        {"moved.cfg",     kGood,                           "status:302", false, false},
+        {"partial.cfg",   kGood,                           "status:206", false, false},
     };
     // clang-format on
     for (const auto& c : cases) {
         std::string url = Serve(c.name, c.body);
         ASSERT_TRUE(test_server::SetFault(std::string("/") + c.name, c.fault));
         ManifestBuffer buffer;
-        EXPECT_EQ(FetchSmallText(buffer, url), c.delivered) << c.name;
+        bool refused = !c.refused;
+        EXPECT_EQ(FetchSmallText(buffer, url, &refused), c.delivered) << c.name;
+        EXPECT_EQ(refused, c.refused) << c.name;
         if (c.delivered) {
             EXPECT_EQ(std::string(buffer), c.body) << c.name;
         }

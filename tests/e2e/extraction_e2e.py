@@ -66,9 +66,10 @@ class ExtractionTest(unittest.TestCase):
     def in_start_folder(self, name):
         return os.path.join(self.h.start_dir, name)
 
-    def installed(self, name):
-        """The unix path of an installed file (the install folder from the entry)."""
-        return self.h.unix_path(self.h.install_dir() + name.replace("/", "\\"))
+    def installed(self, name, folder=None):
+        """The unix path of an installed file (the install folder from the entry,
+        unless given)."""
+        return self.h.unix_path((folder or self.h.install_dir()) + name.replace("/", "\\"))
 
     def default_install_folder(self):
         return os.path.join(self.h.prefix, "drive_c", "CalvornWebGame", "brisk-kesto")
@@ -83,17 +84,28 @@ class ExtractionTest(unittest.TestCase):
         self.assertEqual([p for p in shortcut_paths(self.h.prefix) if os.path.lexists(p)], [])
         self.assertIsNone(self.h.launcher_record())
 
+    def many_entries(self):
+        """10,000 entries of 1 KiB below a folder of a name new to this run,
+        so a folder left by an earlier run never passes for this extraction."""
+        top = "game/" + os.urandom(4).hex()
+        return [(f"{top}/d{i % 100}/f{i}.bin", os.urandom(1024)) for i in range(10000)]
+
+    def wait_for_the_extraction_to_begin(self, entries):
+        first = os.path.join(self.default_install_folder(), entries[0][0])
+        self.h.wait_for(lambda: os.path.exists(first), timeout=300, what="the extraction to begin")
+
     def cmd(self, *args):
         """Runs Wine's cmd with `args`; its exit code."""
         return subprocess.run([self.h.wine_run, "cmd", "/c", *args], env=self.h.environment(),
                               capture_output=True, timeout=60).returncode
 
     def assert_installed_files_are_the_entries_of(self, package_bytes):
+        folder = self.h.install_dir()  # one registry query, not one per entry
         with zipfile.ZipFile(io.BytesIO(package_bytes)) as archive:
             for info in archive.infolist():
                 if info.is_dir():
                     continue
-                with open(self.installed(info.filename), "rb") as f:
+                with open(self.installed(info.filename, folder), "rb") as f:
                     installed = f.read()
                 self.assertEqual(hashlib.md5(installed).digest(),
                                  hashlib.md5(archive.read(info)).digest(), info.filename)
@@ -144,12 +156,10 @@ class ExtractionTest(unittest.TestCase):
         self.assertTrue(os.path.getsize(package) > 0)
 
     def test_a_close_during_the_install_stops_it_and_the_next_start_completes_it(self):
-        entries = [(f"game/d{i % 100}/f{i}.bin", os.urandom(1024)) for i in range(10000)]
+        entries = self.many_entries()
         self.serve_package(entries)
         process = self.h.start()
-        first_file = os.path.join(self.default_install_folder(), "game", "d0")
-        self.h.wait_for(lambda: os.path.isdir(first_file), timeout=300,
-                        what="the extraction to begin")
+        self.wait_for_the_extraction_to_begin(entries)
         self.h.window(TITLE, command=CLOSE)
         out = process.communicate(timeout=60)[0].decode("gbk", "replace")
         self.assertIn("[NORMAL]:Extraction stopped by the close", out)
@@ -161,9 +171,9 @@ class ExtractionTest(unittest.TestCase):
         code, out = self.h.run(timeout=900)  # a loaded machine unpacks a few hundred files a second
         self.assert_installed_and_handed_off(out)
         self.assertEqual(self.h.launcher_starts(), 1)
-        for i in (0, 9999):
-            with open(self.installed(f"game/d{i % 100}/f{i}.bin"), "rb") as f:
-                self.assertEqual(f.read(), entries[i][1])
+        for name, data in (entries[0], entries[-1]):
+            with open(self.installed(name), "rb") as f:
+                self.assertEqual(f.read(), data)
 
     def test_read_only_and_hidden_leftovers_are_replaced(self):
         package = self.serve_package([("game/readme.txt", b"readme")])
@@ -181,18 +191,17 @@ class ExtractionTest(unittest.TestCase):
             os.remove(self.h.record)
 
     def test_the_checked_package_cannot_be_changed_until_it_is_unpacked(self):
-        entries = [(f"game/d{i % 100}/f{i}.bin", os.urandom(1024)) for i in range(10000)]
-        package = self.in_start_folder(self.h.package_name)
+        entries = self.many_entries()
         with open(self.serve_package(entries), "rb") as f:
             checked = f.read()
+        package = self.in_start_folder(self.h.package_name)
         with open(package, "wb") as f:  # present in the start folder: no download
             f.write(checked)
         swap = self.in_start_folder("swap.zip")
         with open(swap, "wb") as f:
             f.write(b"PK\x05\x06" + bytes(18))  # an empty archive
         process = self.h.start()
-        self.h.wait_for(lambda: os.path.isdir(os.path.join(self.default_install_folder(), "game")),
-                        timeout=300, what="the extraction to begin")
+        self.wait_for_the_extraction_to_begin(entries)
         attempts = {  # each would put other bytes under the package's name
             "write over": ("copy", "/y", windows_path(swap), windows_path(package)),
             "delete": ("del", "/f", windows_path(package)),
@@ -203,8 +212,13 @@ class ExtractionTest(unittest.TestCase):
             self.cmd(*args)
             with open(package, "rb") as f:
                 self.assertEqual(f.read(), checked, what)
-        self.assertIsNone(self.h.uninstall_entry(), "the extraction ended before the attempts")
-        out = process.communicate(timeout=900)[0].decode("gbk", "replace")
+        self.assertFalse(os.path.exists(os.path.join(self.default_install_folder(), entries[-1][0])),
+                         "the extraction ended before the attempts")
+        try:
+            out = process.communicate(timeout=600)[0].decode("gbk", "replace")
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise AssertionError(f"the program did not end; boxes: {self.h.box_texts()}")
         self.assert_installed_and_handed_off(out)
         self.assert_installed_files_are_the_entries_of(checked)
 
@@ -217,11 +231,14 @@ class ExtractionTest(unittest.TestCase):
                                    "--file", windows_path(leftover), "120"],
                                   env=self.h.environment(), stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)
+        process = None
         try:
             self.assertEqual(holder.stdout.readline().strip(), b"held")
             process = self.h.start()
             self.h.wait_for(self.h.boxes, timeout=120, what="the box")
-            self.assertEqual(self.h.box_texts(), [("ERROR!", IN_USE.format(windows_path(leftover)))])
+            # The watcher's log writes a "\" as "\\".
+            named = IN_USE.format(windows_path(leftover)).replace("\\", "\\\\")
+            self.assertEqual(self.h.box_texts(), [("ERROR!", named)])
             self.h.wait_for(lambda: (self.h.window(TITLE) or {}).get(START, (0, 0))[1],
                             timeout=60, what="Start enabled again")
             self.h.window(TITLE, command=CLOSE)
@@ -229,8 +246,10 @@ class ExtractionTest(unittest.TestCase):
             self.assertIn("Leftover file cannot be replaced", out)
             self.assert_nothing_placed()
         finally:
-            holder.kill()
-            holder.wait()
+            for program in (holder, process):
+                if program is not None and program.poll() is None:
+                    program.kill()
+                    program.wait()
 
 
 if __name__ == "__main__":

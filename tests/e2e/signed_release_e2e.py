@@ -125,6 +125,9 @@ class SignedReleaseTest(unittest.TestCase):
                 text = f.read()
             with open(path, "wb") as f:
                 f.write(text.replace(b"\n", b"\r\n"))
+        def oversized():  # longer than any statement: refused as it arrives
+            with open(self.primary_manifest() + ".sig", "ab") as f:
+                f.write(b"#" * 600)
         # What changed after signing, and the reason the log must name.
         cases = [
             (missing, "missing"),
@@ -133,6 +136,7 @@ class SignedReleaseTest(unittest.TestCase):
             (unknown_key, "unknown key"),
             (other_key_same_id, "bad signature"),
             (crlf_line_ends, "malformed"),
+            (oversized, "malformed"),
         ]
         for index, (change, reason) in enumerate(cases):
             with self.subTest(reason=reason):
