@@ -5,6 +5,7 @@
 #include <zzip/fseeko.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <unordered_set>
@@ -58,6 +59,25 @@ bool HasUsableSizes(ZZIP_ENTRY* entry)
     return UnpackedSize(entry) < kEntrySizeLimit && PackedSize(entry) < kEntrySizeLimit;
 }
 
+// The entry's local header agrees with its directory record on the method
+// and both sizes. zziplib unpacks by the local header and the walk counts by
+// the record: a package whose two disagree (damaged, crafted, or streamed
+// with the sizes in a data descriptor) is refused rather than read one way
+// and counted another. zziplib would also leak its inflate state for a
+// local header that claims deflated data of packed size 0.
+bool LocalHeaderAgrees(FILE* archive, ZZIP_ENTRY* entry)
+{
+    zzip_disk_entry* record = Record(entry);
+    zzip_file_header local;
+    if (fseeko(archive, static_cast<off_t>(zzip_disk_entry_get_offset(record)), SEEK_SET) != 0 ||
+        std::fread(&local, 1, sizeof local, archive) != sizeof local)
+        return false;
+    return zzip_file_header_check_magic(&local) &&
+           zzip_file_header_get_compr(&local) == zzip_disk_entry_get_compr(record) &&
+           zzip_file_header_get_csize(&local) == zzip_disk_entry_get_csize(record) &&
+           zzip_file_header_get_usize(&local) == zzip_disk_entry_get_usize(record);
+}
+
 // Folder entries and empty stored files make nothing of their own.
 bool MakesNothing(ZZIP_ENTRY* entry) { return UnpackedSize(entry) == 0 && PackedSize(entry) == 0; }
 
@@ -109,11 +129,12 @@ WalkOutcome CopyEntry(ZZIP_ENTRY_FILE* file, unsigned long long size, Extraction
     return WalkOutcome::Unpacked;
 }
 
-WalkOutcome UnpackEntry(ZZIP_ENTRY* entry, const std::string& name, ExtractionSink& sink,
-                        char* buffer, size_t bufferSize)
+WalkOutcome UnpackEntry(FILE* archive, ZZIP_ENTRY* entry, const std::string& name,
+                        ExtractionSink& sink, char* buffer, size_t bufferSize)
 {
     int method = zzip_disk_entry_get_compr(Record(entry));
     if (method != ZZIP_IS_STORED && method != ZZIP_IS_DEFLATED) return WalkOutcome::EntryFailed;
+    if (!LocalHeaderAgrees(archive, entry)) return WalkOutcome::EntryFailed;
     EntryFile file(zzip_entry_fopen(entry, 0));  // a copy: the cursor stays the walk's
     if (!file) return WalkOutcome::EntryFailed;
     if (!sink.BeginFile(name)) return WalkOutcome::TargetFailed;
@@ -134,7 +155,7 @@ WalkOutcome UnpackAll(FILE* archive, ExtractionSink& sink, char* buffer, size_t 
         std::string name = EntryName(cursor.get());
         if (EntryNameLeavesDestination(name)) return WalkOutcome::EntryFailed;
         if (!written.insert(FoldedName(name)).second) continue;  // the first of the name won
-        WalkOutcome outcome = UnpackEntry(cursor.get(), name, sink, buffer, bufferSize);
+        WalkOutcome outcome = UnpackEntry(archive, cursor.get(), name, sink, buffer, bufferSize);
         if (outcome != WalkOutcome::Unpacked) return outcome;
     } while (Advance(cursor));
     return WalkOutcome::Unpacked;

@@ -247,6 +247,43 @@ TEST_F(Extraction, EntryEndingBeforeItsSizeLeavesNoPartialFile)
     }
 }
 
+// zziplib reads an entry by its local header, the walk counts by its
+// directory record: an entry whose two disagree is refused, earlier ones
+// stay. (A deflated entry whose local header says 0 packed bytes also made
+// zziplib leak its inflate state.)
+TEST_F(Extraction, EntryWhoseLocalHeaderDisagreesWithItsRecordIsRefused)
+{
+    struct Case {
+        const char* what;
+        size_t field;  // offset in the local header
+        size_t width;
+        uint32_t value;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"method stored",  8,  2, 0},
+        {"packed size 0",  18, 4, 0},
+        {"unpacked size",  22, 4, 4999},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ScratchDir scratch("local");
+        std::string dest = scratch.File("dest") + "\\";
+        CreateDirectoryA(dest.c_str(), nullptr);
+        std::string zip =
+            BuildZip({Stored("first.txt", "1"), Deflated("b.bin", PatternBytes(5000, 2))});
+        size_t local = zip.find("PK\x03\x04", 1);  // the second entry's local header
+        ASSERT_NE(local, std::string::npos);
+        for (size_t i = 0; i < c.width; ++i)
+            zip[local + c.field + i] = static_cast<char>((c.value >> (8 * i)) & 0xFF);
+        WriteWholeFile(scratch.File("p.zip"), zip);
+        CapturedLog log(scratch.File("log.txt"));
+        EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << c.what;
+        EXPECT_EQ(ListTree(scratch.File("dest")), "first.txt") << c.what;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{"[NORMAL]:解压失败"}) << c.what;
+    }
+}
+
 TEST_F(Extraction, BackslashNamesAreUnpackedIntoFolders)
 {
     EXPECT_TRUE(Extract({FolderEntry("game\\"), Stored("game\\data\\level.pak", "level"),
