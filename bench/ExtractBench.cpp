@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "install/PackageExtraction.h"
+#include "log/LogWriter.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
                      "plain <list> <blob> <dest\\>\n");
         return 2;
     }
+    LogWriter log(std::string(), LOG_NORMAL, true, false);  // the outcome's line, on stdout
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
     bool unpacked = ExtractArchive(argv[2], argv[3]);

@@ -60,7 +60,7 @@ def timed_run(build, args, dest):
     os.makedirs(dest)
     command = [os.path.join(build, "wine-run"), os.path.join(build, "bin", "extract_bench.exe"),
                *args, windows(dest) + "\\"]
-    out = subprocess.run(command, capture_output=True, check=True).stdout.decode()
+    out = subprocess.run(command, capture_output=True, check=True).stdout.decode("gbk", "replace")
     return float(out.split()[-1])
 
 

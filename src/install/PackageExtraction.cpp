@@ -169,11 +169,11 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destFolde
 {
     CFileHandle file(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    return ExtractArchive(file, destFolder, stop);
+    return ExtractOpenArchive(file, destFolder, stop);
 }
 
-bool ExtractArchive(HANDLE archiveFile, const std::string& destFolder,
-                    const std::atomic<bool>* stop)
+bool ExtractOpenArchive(HANDLE archiveFile, const std::string& destFolder,
+                        const std::atomic<bool>* stop)
 {
     std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archiveFile));
     if (!archive) {

@@ -18,9 +18,10 @@ constexpr long kCopyBufferSize = 20 * 1024 * 1024;  // one block serves every en
 // more than the drive's free space. False at the first failure; the entries
 // written before it stay. A set `stop` ends the extraction before the next
 // entry (or block of a large one), as a failure.
-bool ExtractArchive(HANDLE archive, const std::string& destFolder,
-                    const std::atomic<bool>* stop = nullptr);
+bool ExtractOpenArchive(HANDLE archive, const std::string& destFolder,
+                        const std::atomic<bool>* stop = nullptr);
 // The same for an archive opened here by path, letting others only read it.
+// (A name of its own: an overload would take a char* path for a HANDLE.)
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     const std::atomic<bool>* stop = nullptr);
 

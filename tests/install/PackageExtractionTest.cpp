@@ -75,12 +75,12 @@ TEST_F(Extraction, UnpacksThroughAHeldHandleFromItsStartAndLeavesItOpen)
     ASSERT_TRUE(held.IsValid());
     LARGE_INTEGER end{};
     ASSERT_TRUE(SetFilePointerEx(held, end, nullptr, FILE_END));  // where a check leaves it
-    EXPECT_TRUE(ExtractArchive(held, Dest()));
+    EXPECT_TRUE(ExtractOpenArchive(held, Dest()));
     EXPECT_EQ(ReadWholeFile(DestFile("Launcher.exe")), "launcher");
     EXPECT_FALSE(DeleteFileA(archive.c_str()));  // still held by the caller
     held.Close();
     EXPECT_TRUE(DeleteFileA(archive.c_str()));
-    EXPECT_FALSE(ExtractArchive(INVALID_HANDLE_VALUE, Dest()));
+    EXPECT_FALSE(ExtractOpenArchive(INVALID_HANDLE_VALUE, Dest()));
 }
 
 TEST_F(Extraction, FolderEntriesAloneWriteNothingAndSucceed)
