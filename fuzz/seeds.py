@@ -4,12 +4,16 @@
 Each target's seeds go to FUZZ_DIR/corpus/<target>/seed-<name> (FUZZ_DIR is
 this script's folder by default): real manifests and the hostile ones the
 unit tests try, resume tables and identities as a start folder holds them,
-names, addresses and texts for the other parsers. Files named finding-* are
+names, addresses and texts for the other parsers, small zips (a game
+package, deep and same-named entries, and the hostile ones the extraction
+tests make: names that leave the destination, lying sizes, unknown methods,
+broken deflate data, a zip64 end, a cut archive). Files named finding-* are
 inputs that once broke a target; this script leaves them alone.
 """
 import argparse
 import os
 import struct
+import zlib
 
 DIGEST = "0123456789abcdef0123456789abcdef"
 CHUNK = 2 * 1024 * 1024
@@ -99,6 +103,61 @@ def md5(out):
     write(out, "blocks", b"\x3f" + bytes(range(256)) * 2)
 
 
+def zip_bytes(entries, zip64_end=False):
+    """A zip of (name, data, method, stated size or None, packed bytes or None)."""
+    local, central = b"", b""
+    for name, data, method, stated, packed in entries:
+        name = name.encode("utf-8") if isinstance(name, str) else name
+        if packed is None:
+            packed = data if method != 8 else zlib.compress(data)[2:-4]
+        usize = len(data) if stated is None else stated
+        crc = zlib.crc32(data)
+        head = struct.pack("<HHHHHIII", 20, 0, method, 0, 0, crc, len(packed), usize)
+        offset = len(local)
+        local += b"PK\x03\x04" + head + struct.pack("<HH", len(name), 0) + name + packed
+        central += (b"PK\x01\x02" + struct.pack("<H", 20) + head +
+                    struct.pack("<HHHHHII", len(name), 0, 0, 0, 0, 0, offset) + name)
+    count = len(entries)
+    tail = b""
+    if zip64_end:
+        at = len(local) + len(central)
+        tail += (b"PK\x06\x06" + struct.pack("<QHHIIQQQQ", 44, 45, 45, 0, 0, count, count,
+                                              len(central), len(local)))
+        tail += b"PK\x06\x07" + struct.pack("<IQI", 0, at, 1)
+        count = 0xFFFF
+    end = b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, count, count, len(central), len(local), 0)
+    return local + central + tail + end
+
+
+def plain(name, text, method=0):
+    return (name, text.encode(), method, None, None)
+
+
+HOSTILE_NAMES = ["../x", "C:/x", "/x", "\\x", "a/../../x", "a\\..\\..\\x", "..", "a/.../x",
+                 "ok:stream", "a/. ./x", ".", "a/./b/../../../x"]
+
+
+def zips(out):
+    game = [plain("Launcher.exe", "MZ launcher"), ("game/", b"", 0, None, None),
+            plain("game/data.bin", "0123456789" * 50, 8), plain("game\\back.txt", "b")]
+    write(out, "game", zip_bytes(game))
+    write(out, "deep", zip_bytes([plain("1/2/3/4/5/6/7/8/9/10/ten.txt", "ten"),
+                                  plain("a/b/c/d/e/f/g/h/i/j/k/eleven.txt", "eleven", 8)]))
+    write(out, "same-name", zip_bytes([plain("Same.txt", "first"), plain("same.txt", "second")]))
+    for i, name in enumerate(HOSTILE_NAMES):
+        write(out, "leaves-%d" % i, zip_bytes([plain("first.txt", "1"), plain(name, "evil"),
+                                                plain("z", "z")]))
+    write(out, "size-too-large", zip_bytes([("a.txt", b"abc", 0, 10, None)]))
+    write(out, "size-too-small", zip_bytes([("a.txt", b"abcdef", 8, 2, None)]))
+    write(out, "size-2gib", zip_bytes([("a.txt", b"abc", 0, 0x80000000, None)]))
+    write(out, "method-12", zip_bytes([("a.txt", b"abc", 12, None, b"abc")]))
+    write(out, "corrupt-deflate", zip_bytes([("a.txt", b"abcdef", 8, None, b"\xff\xff\xff")]))
+    write(out, "zip64-end", zip_bytes([plain("a.txt", "a"), plain("game/b.txt", "b", 8)], True))
+    whole = zip_bytes(game)
+    write(out, "truncated", whole[:len(whole) // 2])
+    write(out, "empty", zip_bytes([]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("fuzz_dir", nargs="?", default=os.path.dirname(os.path.abspath(__file__)))
@@ -106,7 +165,8 @@ def main():
     corpus = os.path.join(args.fuzz_dir, "corpus")
     for target, make in [("manifest_fuzz", manifests), ("split_fuzz", splits),
                          ("plain_name_fuzz", plain_names), ("resume_fuzz", resume),
-                         ("launcher_parameters_fuzz", launcher_parameters), ("md5_fuzz", md5)]:
+                         ("launcher_parameters_fuzz", launcher_parameters), ("md5_fuzz", md5),
+                         ("zip_walk_fuzz", zips)]:
         make(os.path.join(corpus, target))
 
 
