@@ -7,10 +7,12 @@ unit tests try, resume tables and identities as a start folder holds them,
 names, addresses and texts for the other parsers, small zips (a game
 package, deep and same-named entries, and the hostile ones the extraction
 tests make: names that leave the destination, lying sizes, unknown methods,
-broken deflate data, a zip64 end, a cut archive). Files named finding-* are
+broken deflate data, a zip64 end, a cut archive), and release statements
+"Download.cfg.sig" in and just out of their format. Files named finding-* are
 inputs that once broke a target; this script leaves them alone.
 """
 import argparse
+import base64
 import os
 import struct
 import zlib
@@ -158,6 +160,33 @@ def zips(out):
     write(out, "empty", zip_bytes([]))
 
 
+def statement(expires="expires 2027-06-30T00:00:00Z\n", size="209715200", key="release-2026",
+              signature=None, manifest="ab" * 32):
+    """A release statement in the signed format (the signature bytes are not a
+    real ECDSA signature: the parser does not look at their value)."""
+    if signature is None:
+        signature = base64.b64encode(bytes(range(64))).decode()
+    return ("varnel-release 1\nmanifest-sha256 %s\npackage-size %s\npackage-sha256 %s\n%s"
+            "key %s\nsignature %s\n" % (manifest, size, "0f" * 32, expires, key, signature)).encode()
+
+
+def signatures(out):
+    write(out, "with-expiry", statement())
+    write(out, "without-expiry", statement(expires=""))
+    write(out, "leap-day", statement(expires="expires 2028-02-29T23:59:59Z\n"))
+    write(out, "no-leap-day", statement(expires="expires 2027-02-29T00:00:00Z\n"))
+    write(out, "expired", statement(expires="expires 1970-01-01T00:00:00Z\n"))
+    write(out, "crlf", statement().replace(b"\n", b"\r\n"))
+    write(out, "upper-hex", statement(manifest="AB" * 32))
+    write(out, "leading-zero", statement(size="0209715200"))
+    write(out, "size-2pow64", statement(size="18446744073709551616"))
+    write(out, "key-blank", statement(key="release 2026"))
+    write(out, "base64-unused-bits", statement(signature=base64.b64encode(bytes(64)).decode()[:-3] + "B=="))
+    write(out, "short-signature", statement(signature=base64.b64encode(bytes(63)).decode()))
+    write(out, "missing-line", statement().replace(b"package-size 209715200\n", b""))
+    write(out, "extra-line", statement() + b"more\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("fuzz_dir", nargs="?", default=os.path.dirname(os.path.abspath(__file__)))
@@ -166,7 +195,7 @@ def main():
     for target, make in [("manifest_fuzz", manifests), ("split_fuzz", splits),
                          ("plain_name_fuzz", plain_names), ("resume_fuzz", resume),
                          ("launcher_parameters_fuzz", launcher_parameters), ("md5_fuzz", md5),
-                         ("zip_walk_fuzz", zips)]:
+                         ("zip_walk_fuzz", zips), ("signature_fuzz", signatures)]:
         make(os.path.join(corpus, target))
 
 
