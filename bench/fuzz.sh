@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Fuzzing campaign: bench/fuzz.sh [MINUTES] [TARGET...]
+# Fuzzing campaign: bench/fuzz.sh [--runs N] [MINUTES] [TARGET...]
 # Builds build-fuzz/ (scripts/fuzz-replay.sh, which also replays the seeds),
 # then runs each fuzz target, one after the other on one core, for MINUTES
-# (default 10) from its seed corpus and dictionary, and prints per target:
+# (default 10) from its seed corpus and dictionary, or until N executions
+# when --runs is given and they come first, and prints per target:
 # executions, executions per second, coverage features, corpus size and
 # findings. The growing corpora stay in build-fuzz/campaign/<target>/corpus,
 # findings (crash-, leak-, timeout-, oom- inputs) in .../findings; a later run
 # goes on from them. Exit status 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+runs_goal=()
+if [ "${1:-}" = --runs ]; then
+  runs_goal=(-runs="$2")
+  shift 2
+fi
 minutes=${1:-10}
 shift || true
 # Fractions of a minute are fine; libFuzzer takes whole seconds, 0 would mean
@@ -32,7 +38,7 @@ for target in "${targets[@]}"; do
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
   log=$work/last-run.log
   start=$(date +%s)
-  build-fuzz/"$target" -max_total_time="$seconds" -print_final_stats=1 \
+  build-fuzz/"$target" -max_total_time="$seconds" ${runs_goal[@]+"${runs_goal[@]}"} -print_final_stats=1 \
     -artifact_prefix="$work/findings/" "${dict[@]}" \
     "$work/corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=1
   elapsed=$(($(date +%s) - start))
