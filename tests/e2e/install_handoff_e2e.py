@@ -69,7 +69,8 @@ class InstallHandOffTest(unittest.TestCase):
     def test_the_installed_launcher_runs_not_a_stray_one_in_the_start_folder(self):
         self.h.make_package(size_mib=1)
         shutil.copy(os.path.join(BUILD, "bin", "Launcher.exe"), self.in_start_folder("Launcher.exe"))
-        self.h.run()
+        code, out = self.h.run()
+        self.assertEqual(code, 0, out)
         self.h.wait_for(self.h.launcher_record, what="the launcher's record")
         record = self.h.launcher_record()
         self.assertEqual(self.h.launcher_starts(), 1)

@@ -5,6 +5,7 @@ launcher runs at a time. The real plov_kesto_Varnel.exe under Wine and Xvfb,
 with the project's package servers on 127.0.0.1 and the message-box watcher.
 
 Usage: integrity_e2e.py --build BUILD_DIR [unittest arguments]"""
+import hashlib
 import os
 import sys
 import unittest
@@ -48,7 +49,7 @@ class IntegrityTest(unittest.TestCase):
         return (self.h.window(TITLE) or {}).get("minimised", False)
 
     def assert_handed_over(self):
-        self.assertIsNotNone(self.h.launcher_record(), "Launcher.exe was not started")
+        self.assertIsNotNone(self.h.wait_for_launcher_record(), "Launcher.exe was not started")
         self.assertIsNotNone(self.h.install_dir(), "no uninstall entry")
 
     # ---- a manifest is checked before anything is downloaded -------------------
@@ -59,7 +60,8 @@ class IntegrityTest(unittest.TestCase):
         text = self.manifest_text(self.h.fallback_served, make_package.FALLBACK_MANIFEST)
         self.serve_manifest(self.h.served, make_package.PRIMARY_MANIFEST, text)
         self.h.primary.state.set_fault("/" + make_package.PRIMARY_MANIFEST, "status:500")
-        self.h.run()
+        code, out = self.h.run()
+        self.assertEqual(code, 0, out)
         self.assertEqual(self.h.boxes(), [])
         self.assert_handed_over()
         self.assertEqual(self.h.primary.state.counts.get("/" + make_package.PRIMARY_MANIFEST), 1)
@@ -67,13 +69,31 @@ class IntegrityTest(unittest.TestCase):
         self.assertGreaterEqual(self.package_requests(self.h.fallback), 2)
 
     def test_manifests_failing_their_checks_on_both_servers_report_and_return_to_idle(self):
-        digest = b"0123456789abcdef0123456789abcdef"
+        # The primary names a file outside the start folder, and serves it
+        # under that very name with its true size and digest: only the name
+        # check stands between the manifest and a file two folders up.
+        evil = b"EVIL!"
+        name = "..\\..\\evil.exe"
+        served = os.path.join(self.h.served, "res", name)  # one file, backslashes and all
+        os.makedirs(os.path.dirname(served))
+        with open(served, "wb") as f:
+            f.write(evil)
+        digest = hashlib.md5(evil).hexdigest().encode()
         self.serve_manifest(self.h.served, make_package.PRIMARY_MANIFEST,
-                            b"res,..\\..\\evil.exe,5," + digest)
+                            b"res," + name.encode() + b",5," + digest)
         self.serve_manifest(self.h.fallback_served, make_package.FALLBACK_MANIFEST,
                             b"res,client.zip,0," + digest)
+        # Where the name would land, from the start folder: as the partial
+        # download (".tmp") and as the package, there and in the folders above.
+        places = [os.path.join(folder, landed)
+                  for folder in (self.h.start_dir, self.h.work, os.path.dirname(self.h.work))
+                  for landed in ("evil.exe", "evil.exe.tmp")]
+        for place in places:  # a faulty earlier run's file must not hide this run's
+            if os.path.exists(place):
+                os.remove(place)
         process = self.h.start()
         self.h.wait_for(lambda: self.h.boxes(), what="the manifest error box")
+        self.assertEqual([p for p in places if os.path.exists(p)], [])
         self.assertEqual(self.h.box_texts(), [("WARNING!", "配置文件下载错误,请重新运行程序")])
         self.h.wait_for(lambda: (self.h.window(TITLE) or {}).get(STATUS, (0, 0, 0, ""))[3]
                         == "请选择进入游戏", what="the idle status")
@@ -82,7 +102,8 @@ class IntegrityTest(unittest.TestCase):
         left = [n for n in os.listdir(self.h.start_dir)
                 if n.endswith(".tmp") or n.startswith("DownloadFileflg")]
         self.assertEqual(left, [])
-        self.assertFalse(os.path.exists(os.path.join(self.h.work, "evil.exe")))
+        self.assertEqual([p for p in places if os.path.exists(p)], [])
+        self.assertEqual(self.h.primary.state.counts.get("/res/" + name, 0), 0)
 
     # ---- a resume never mixes two packages ---------------------------------------
     def test_a_package_changed_between_runs_is_downloaded_whole_instead_of_resumed(self):
@@ -99,7 +120,8 @@ class IntegrityTest(unittest.TestCase):
         changed = self.h.make_package(size_mib=24, folder=PACKAGE_FOLDER, variant=1)
         self.assertEqual(os.path.getsize(changed), size)
         before = len(self.h.primary.state.requests)
-        self.h.run()
+        code, out = self.h.run()
+        self.assertEqual(code, 0, out)
         self.assertEqual(self.h.boxes(), [])  # no verification box: nothing was mixed
         self.assert_handed_over()
         ranges = [r for _, r in self.h.primary.state.requests[before:] if r.startswith("bytes=")]

@@ -5,6 +5,7 @@ game launcher's record, the registry and the install folder.
 Everything a run leaves behind (install folder, shortcuts, uninstall entry)
 is found through the uninstall entry and removed by cleanup()."""
 import argparse
+import hashlib
 import os
 import shutil
 import signal
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import time
 import unittest
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
@@ -201,6 +203,38 @@ class Harness:
             return None
         with open(self.record, encoding="utf-8") as f:
             return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+    def wait_for_launcher_record(self, timeout=60):
+        """The launcher's record once it is written: the program hands over
+        without waiting for the launcher, so it may come after our exit."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            record = self.launcher_record()
+            if record and "commandline" in record:
+                return record
+            time.sleep(0.2)
+        return self.launcher_record()
+
+    def installed_differences(self, package=None):
+        """Every file entry of the package whose installed copy (under the
+        install folder) is missing or differs in size or MD5: [(name, why)]."""
+        folder = self.unix_path(self.install_dir())
+        differences = []
+        with zipfile.ZipFile(package or self.package_path) as archive:
+            for entry in archive.infolist():
+                if entry.is_dir():
+                    continue
+                path = os.path.join(folder, entry.filename)
+                if not os.path.isfile(path):
+                    differences.append((entry.filename, "missing"))
+                    continue
+                with open(path, "rb") as f:
+                    installed = f.read()
+                if len(installed) != entry.file_size:
+                    differences.append((entry.filename, f"{len(installed)} bytes, not {entry.file_size}"))
+                elif hashlib.md5(installed).digest() != hashlib.md5(archive.read(entry)).digest():
+                    differences.append((entry.filename, "other bytes"))
+        return differences
 
     def launcher_starts(self):
         """How many times the game's launcher was started (each start appends a record)."""

@@ -27,12 +27,12 @@ class SelfContainedExeTest(unittest.TestCase):
         folder, name = "resource/微端 资源", "客户端 v1.zip"
         self.h.make_package(size_mib=5, name=name, folder=folder)
         code, out = self.h.run()
+        self.assertEqual(code, 0, out)
         self.assertEqual(self.h.boxes(), [])
-        self.assertIsNotNone(self.h.launcher_record(), "Launcher.exe was not started:\n" + out)
+        self.assertIsNotNone(self.h.wait_for_launcher_record(), "Launcher.exe was not started:\n" + out)
         requested = self.h.primary.state.counts.get(f"/{folder}/{name}", 0)
         self.assertGreaterEqual(requested, 3)  # chunk requests by the percent-encoded UTF-8 name
-        installed = self.h.unix_path(self.h.install_dir() + "game\\readme.txt")
-        self.assertTrue(os.path.exists(installed), installed)
+        self.assertEqual(self.h.installed_differences(), [])
         self.assertNotIn(name, os.listdir(self.h.start_dir))  # the verified package is gone
 
 
