@@ -13,6 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import Harness, run_e2e, windows_path  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = None
 TITLE = "Quorrin登录器"
 CHUNK = 2 * 1024 * 1024
@@ -35,6 +36,10 @@ def read_pixels(png):
     return lambda x, y: tuple(data[3 * (y * width + x): 3 * (y * width + x) + 3])
 
 
+def distance(a, b):
+    return sum(abs(p - q) for p, q in zip(a, b))
+
+
 class LaunchTest(unittest.TestCase):
     def setUp(self):
         self.h = Harness(BUILD, os.path.join(BUILD, "e2e", self.id().split(".")[-1]))
@@ -53,8 +58,16 @@ class LaunchTest(unittest.TestCase):
         name = "/" + "resource/client files/" + self.h.package_name
         return server.state.counts.get(name, 0)
 
-    def assert_installed_and_handed_over(self):
-        record = self.h.launcher_record()
+    def run_to_the_end(self, **kwargs):
+        """Runs the program to its end and checks it ended well; its output."""
+        code, out = self.h.run(**kwargs)
+        self.assertEqual(code, 0, out)
+        return out
+
+    def assert_installed_and_handed_over(self, compare_files=False):
+        """The hand-off, the install folder, the entry; with compare_files,
+        every installed file byte for byte against the package's entry."""
+        record = self.h.wait_for_launcher_record()
         self.assertIsNotNone(record, "Launcher.exe was not started")
         folder = self.h.install_dir()
         self.assertIsNotNone(folder, "no uninstall entry")
@@ -65,6 +78,8 @@ class LaunchTest(unittest.TestCase):
         for name in ("Launcher.exe", "game\\readme.txt", "game\\brisk-kestoUninstall.exe",
                      "game\\卸载Quorrin.lnk"):
             self.assertTrue(os.path.exists(self.h.unix_path(folder + name)), name)
+        if compare_files:
+            self.assertEqual(self.h.installed_differences(), [])
         entry = self.h.uninstall_entry()
         self.assertEqual(entry["DisplayName"], ("REG_SZ", "Quorrin"))
         self.assertEqual(entry["UninstallString"],
@@ -76,9 +91,9 @@ class LaunchTest(unittest.TestCase):
     # ---- tests ---------------------------------------------------------------
     def test_fresh_run_downloads_verifies_installs_and_hands_over(self):
         self.h.make_package(size_mib=5)
-        code, out = self.h.run()
+        out = self.run_to_the_end()
         self.assertEqual(self.h.boxes(), [])
-        self.assert_installed_and_handed_over()
+        self.assert_installed_and_handed_over(compare_files=True)
         self.assertGreaterEqual(self.package_requests(), 3)
         self.assertIn("[NORMAL]:", out)
 
@@ -86,7 +101,7 @@ class LaunchTest(unittest.TestCase):
         self.h.make_package(size_mib=3, fallback=True)
         self.h.primary.shutdown()
         self.h.primary.server_close()
-        self.h.run()
+        self.run_to_the_end()
         self.assert_installed_and_handed_over()
         self.assertGreaterEqual(self.package_requests(self.h.fallback), 2)
 
@@ -111,12 +126,12 @@ class LaunchTest(unittest.TestCase):
         self.assertEqual(self.h.box_texts(), [("ERROR!", "文件验证错误")])
         time.sleep(1)
         self.window(command=2)
-        process.wait(timeout=60)
+        self.assertEqual(process.wait(timeout=60), 0)
         self.assertIsNone(self.h.uninstall_entry())
         self.assertFalse(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name)))
         first = self.package_requests()
         self.h.make_package(size_mib=3)  # the server now has a matching manifest
-        self.h.run()
+        self.run_to_the_end()
         self.assert_installed_and_handed_over()
         self.assertGreater(self.package_requests(), first)
 
@@ -124,7 +139,7 @@ class LaunchTest(unittest.TestCase):
         self.h.make_package(size_mib=3)
         with open(os.path.join(self.h.start_dir, self.h.package_name), "wb") as f:
             f.write(b"an older, corrupt client package")
-        self.h.run()
+        self.run_to_the_end()
         self.assert_installed_and_handed_over()
         self.assertGreaterEqual(self.package_requests(), 2)
         self.assertEqual(self.h.boxes(), [])
@@ -133,8 +148,8 @@ class LaunchTest(unittest.TestCase):
         package = self.h.make_package(size_mib=3)
         with open(package, "rb") as src, open(os.path.join(self.h.start_dir, self.h.package_name), "wb") as dst:
             dst.write(src.read())
-        self.h.run()
-        self.assert_installed_and_handed_over()
+        self.run_to_the_end()
+        self.assert_installed_and_handed_over(compare_files=True)
         self.assertEqual(self.package_requests(), 0)
 
     def test_killed_mid_download_resumes_with_the_missing_chunks_only(self):
@@ -144,8 +159,8 @@ class LaunchTest(unittest.TestCase):
         done = [i for i, b in enumerate(table) if b == 1]
         self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
         before = len(self.h.primary.state.requests)
-        self.h.run()
-        self.assert_installed_and_handed_over()
+        self.run_to_the_end()
+        self.assert_installed_and_handed_over(compare_files=True)
         fetched = {r for _, r in self.h.primary.state.requests[before:] if r.startswith("bytes=")}
         starts = {int(r[6:].split("-")[0]) // CHUNK for r in fetched}
         self.assertTrue(starts.isdisjoint(done), (sorted(starts), done))
@@ -167,6 +182,13 @@ class LaunchTest(unittest.TestCase):
         self.assertTrue(os.path.exists(resume))
         self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
 
+    def screenshot(self, name):
+        """The whole screen as a PNG in the test's folder (kept in build/ to look at)."""
+        shot = os.path.join(self.h.work, name)
+        display = open(os.path.join(BUILD, "xvfb.display")).read().strip()
+        subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
+        return read_pixels(shot)
+
     def test_main_window_mid_download_shows_its_shape_bars_and_labels(self):
         self.h.make_package(size_mib=12)
         self.h.primary.state.set_fault("/resource/client files/" + self.h.package_name, "rate:600000")
@@ -175,12 +197,11 @@ class LaunchTest(unittest.TestCase):
                         what="the download")
         time.sleep(3)
         controls = self.window()
-        shot = os.path.join(self.h.work, "mid-download.png")
-        display = open(os.path.join(BUILD, "xvfb.display")).read().strip()
-        subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
-        pixels = read_pixels(shot)
+        pixels = self.screenshot("mid-download.png")
+        later_controls = self.window()  # a few ticks later: wintext and import take that long
+        later = self.screenshot("mid-download-later.png")
         self.window(command=2)
-        process.wait(timeout=60)
+        self.assertEqual(process.wait(timeout=60), 0)
 
         x0, y0, width, height = controls["window"]
         self.assertEqual((width, height), (945, 707))
@@ -199,19 +220,40 @@ class LaunchTest(unittest.TestCase):
         # The picture's magenta corners are holes: the screen behind shows there.
         self.assertNotEqual(pixels(x0 + 2, y0 + 2), (255, 0, 255))
         self.assertEqual(pixels(x0 + 2, y0 + 2), pixels(x0 - 5 if x0 >= 5 else x0 + width + 5, y0 + 2))
+        # Nowhere in the window does the key colour show.
+        keyed = [(x, y) for y in range(y0, y0 + height, 3) for x in range(x0, x0 + width)
+                 if pixels(x, y) == (255, 0, 255)]
+        self.assertEqual(keyed[:5], [])
         # The lower bar is filled from its left end, not beyond its position.
         bar_y = y0 + 570 + 7
         left = pixels(x0 + 167 + 2, bar_y)
         right = pixels(x0 + 167 + 376, bar_y)
         self.assertNotEqual(left, right)
+        # Both bars moved between the two pictures.
+        for control in (1001, 1000):
+            x, y, w, _ = places[control]
+            row = [(pixels(x0 + x + i, y0 + y + 7), later(x0 + x + i, y0 + y + 7)) for i in range(w)]
+            self.assertTrue(any(a != b for a, b in row), f"bar {control} did not move")
+        self.assertGreater(int(later_controls[1038][3][:-1]), percent)
+        # Every label is drawn: its text stands out from the picture behind it,
+        # and a percentage whose text changed changed on the screen too.
+        background = read_pixels(os.path.join(HERE, "..", "..", "res", "pictures", "background.png"))
+        for control in (1035, 1037, 1038):
+            x, y, w, h = places[control]
+            area = [(i, j) for j in range(y, y + h) for i in range(x, x + w)]
+            drawn = sum(1 for i, j in area if distance(pixels(x0 + i, y0 + j), background(i, j)) > 60)
+            self.assertGreater(drawn, 20, f"label {control} shows no text")
+            if control != 1035 and controls[control][3] != later_controls[control][3]:
+                self.assertTrue(any(pixels(x0 + i, y0 + j) != later(x0 + i, y0 + j) for i, j in area),
+                                f"label {control} was not redrawn")
 
     def test_installed_uninstaller_removes_the_game(self):
         self.h.make_package(size_mib=2)
-        self.h.run()
+        self.run_to_the_end()
         folder = self.h.install_dir()
         self.h.wait_quiet()
         uninstaller = folder + "game\\brisk-kestoUninstall.exe"
-        self.h.run(args=["uninstall"], exe=uninstaller, cwd=self.h.unix_path(folder + "game"))
+        self.run_to_the_end(args=["uninstall"], exe=uninstaller, cwd=self.h.unix_path(folder + "game"))
         self.h.wait_for(lambda: any(text == "卸载完成" for _, text in self.h.box_texts()),
                         timeout=120, what="卸载完成")
         self.h.wait_quiet()
