@@ -7,15 +7,12 @@ Usage: extraction_e2e.py --build BUILD_DIR [unittest arguments]"""
 import hashlib
 import io
 import os
-import shutil
 import subprocess
 import sys
-import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e, shortcut_paths, windows_path  # noqa: E402
-import make_package  # noqa: E402  (the harness put tools/ on the path)
+from launcher_harness import InstallTestCase, run_e2e, shortcut_paths, windows_path  # noqa: E402
 
 BUILD = None
 TITLE = "Quorrin登录器"
@@ -26,45 +23,13 @@ IN_USE = "文件{}被其他程序占用,无法替换,请关闭该程序后重新
 START = 1033  # the Start button's control id
 
 
-class ExtractionTest(unittest.TestCase):
-    def setUp(self):
-        self.h = Harness(BUILD, os.path.join(BUILD, "e2e", self.id().split(".")[-1]))
-        self.h.start_watcher()
-        self.games_before = self.games_folders()
-
-    def tearDown(self):
-        self.h.cleanup()
-        for games in self.games_folders():  # what runs without an uninstall entry left
-            if games not in self.games_before:
-                shutil.rmtree(games, ignore_errors=True)
-
-    def games_folders(self):
-        candidates = (os.path.join(self.h.prefix, "drive_c", "CalvornWebGame"), "/CalvornWebGame")
-        return [c for c in candidates if os.path.isdir(c)]
-
+class ExtractionTest(InstallTestCase):
     # ---- helpers -------------------------------------------------------------
-    def launcher_bytes(self):
-        with open(os.path.join(BUILD, "bin", "Launcher.exe"), "rb") as f:
-            return f.read()
-
     def serve_package(self, entries, stored=False):
         """Serves a package of the (name, bytes) entries with the game's
         launcher first and a manifest that matches it; returns its path."""
-        path = self.h.make_package(size_mib=0)
-        method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
-        with zipfile.ZipFile(path, "w", method) as archive:
-            archive.writestr("Launcher.exe", self.launcher_bytes())
-            archive.writestr(zipfile.ZipInfo("game/"), b"")
-            for name, data in entries:
-                archive.writestr(name, data)
-        sys.argv = ["make_package", "--root", self.h.served, "--launcher", "unused",
-                    "--name", self.h.package_name, "--folder", "resource/client files",
-                    "--manifest", make_package.PRIMARY_MANIFEST, "--manifest-only"]
-        make_package.main()
-        return path
-
-    def in_start_folder(self, name):
-        return os.path.join(self.h.start_dir, name)
+        return self.h.serve_entries([("Launcher.exe", self.launcher_bytes()), ("game/", None),
+                                     *entries], stored)
 
     def installed(self, name, folder=None):
         """The unix path of an installed file (the install folder from the entry,

@@ -7,61 +7,17 @@ Usage: install_handoff_e2e.py --build BUILD_DIR [unittest arguments]"""
 import os
 import shutil
 import sys
-import unittest
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e, shortcut_paths, windows_path  # noqa: E402
-import make_package  # noqa: E402  (the harness put tools/ on the path)
+from launcher_harness import InstallTestCase, run_e2e, shortcut_paths, windows_path  # noqa: E402
 
 BUILD = None
 TITLE = "Quorrin登录器"
 STATUS = 1035  # the status line's control id
 
 
-class InstallHandOffTest(unittest.TestCase):
-    def setUp(self):
-        self.h = Harness(BUILD, os.path.join(BUILD, "e2e", self.id().split(".")[-1]))
-        self.h.start_watcher()
-        self.games_before = self.games_folders()
-
-    def tearDown(self):
-        self.h.cleanup()
-        # A failed install writes no uninstall entry through which cleanup()
-        # finds its folder: remove what this test's runs left.
-        for games in self.games_folders():
-            if games not in self.games_before:
-                shutil.rmtree(games, ignore_errors=True)
-
-    def games_folders(self):
-        """The install folders' parents that exist, on the drives Wine reports fixed."""
-        candidates = (os.path.join(self.h.prefix, "drive_c", "CalvornWebGame"), "/CalvornWebGame")
-        return [c for c in candidates if os.path.isdir(c)]
-
+class InstallHandOffTest(InstallTestCase):
     # ---- helpers -------------------------------------------------------------
-    def serve_package(self, entries):
-        """Serves a package of (name, bytes) entries (bytes None: a folder
-        entry) with a manifest that matches it; returns the package's path."""
-        path = self.h.make_package(size_mib=0)
-        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
-            for name, data in entries:
-                if data is None:
-                    archive.writestr(zipfile.ZipInfo(name), b"")
-                else:
-                    archive.writestr(name, data)
-        sys.argv = ["make_package", "--root", self.h.served, "--launcher", "unused",
-                    "--name", self.h.package_name, "--folder", "resource/client files",
-                    "--manifest", make_package.PRIMARY_MANIFEST, "--manifest-only"]
-        make_package.main()
-        return path
-
-    def launcher_bytes(self):
-        with open(os.path.join(BUILD, "bin", "Launcher.exe"), "rb") as f:
-            return f.read()
-
-    def in_start_folder(self, name):
-        return os.path.join(self.h.start_dir, name)
-
     def status_text(self):
         return (self.h.window(TITLE) or {}).get(STATUS, (0, 0, 0, None))[3]
 
@@ -87,7 +43,7 @@ class InstallHandOffTest(unittest.TestCase):
         cases = {"missing": [("game/", None), ("game/readme.txt", b"no launcher here")],
                  "not a program": [("Launcher.exe", b"plain text, not a program"), ("game/", None)]}
         for what, entries in cases.items():
-            package = self.serve_package(entries)
+            package = self.h.serve_entries(entries)
             before = len(self.h.boxes())
             self.h.run()
             self.h.wait_for(lambda: len(self.h.boxes()) > before, what="the hand-off box")
@@ -100,7 +56,7 @@ class InstallHandOffTest(unittest.TestCase):
 
     # ---- a failed install ----------------------------------------------------
     def test_a_failed_install_places_nothing_keeps_the_package_and_returns_to_idle(self):
-        package = self.serve_package([("Launcher.exe", self.launcher_bytes()), ("game/", None),
+        package = self.h.serve_entries([("Launcher.exe", self.launcher_bytes()), ("game/", None),
                                       ("game/readme.txt", b"readme"), ("../escape.txt", b"refused")])
         failure = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
         downloads = None

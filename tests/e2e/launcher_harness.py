@@ -73,6 +73,24 @@ class Harness:
         self.package_path = path
         return path
 
+    def serve_entries(self, entries, stored=False):
+        """Serves a package of (name, bytes) entries (bytes None: a folder
+        entry), deflated or stored, with a manifest that matches it; returns
+        the package's path."""
+        path = self.make_package(size_mib=0)
+        method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
+        with zipfile.ZipFile(path, "w", method) as archive:
+            for name, data in entries:
+                if data is None:
+                    archive.writestr(zipfile.ZipInfo(name), b"")
+                else:
+                    archive.writestr(name, data)
+        sys.argv = ["make_package", "--root", self.served, "--launcher", "unused",
+                    "--name", self.package_name, "--folder", "resource/client files",
+                    "--manifest", make_package.PRIMARY_MANIFEST, "--manifest-only"]
+        make_package.main()
+        return path
+
     def url(self, server):
         return f"http://127.0.0.1:{server.server_address[1]}/"
 
@@ -285,6 +303,38 @@ class Harness:
                     os.remove(link)
         self.primary.shutdown()
         self.fallback.shutdown()
+
+
+class InstallTestCase(unittest.TestCase):
+    """Tests whose installs may fail: a harness and a box watcher for each
+    test (the script's BUILD), and afterwards the install folders' parents
+    the test made are removed, since a failed install writes no uninstall
+    entry through which cleanup() finds its folder."""
+
+    def setUp(self):
+        build = sys.modules[type(self).__module__].BUILD
+        self.h = Harness(build, os.path.join(build, "e2e", self.id().split(".")[-1]))
+        self.h.start_watcher()
+        self.games_before = self.games_folders()
+
+    def tearDown(self):
+        self.h.cleanup()
+        for games in self.games_folders():
+            if games not in self.games_before:
+                shutil.rmtree(games, ignore_errors=True)
+
+    def games_folders(self):
+        """The install folders' parents that exist, on the drives Wine reports fixed."""
+        candidates = (os.path.join(self.h.prefix, "drive_c", "CalvornWebGame"), "/CalvornWebGame")
+        return [c for c in candidates if os.path.isdir(c)]
+
+    def launcher_bytes(self):
+        """The demo game's Launcher.exe, to put in a package."""
+        with open(os.path.join(self.h.build, "bin", "Launcher.exe"), "rb") as f:
+            return f.read()
+
+    def in_start_folder(self, name):
+        return os.path.join(self.h.start_dir, name)
 
 
 def parse_build():
