@@ -66,10 +66,13 @@ public:
     // Fetch thread: true when the package is ready or its download started.
     bool StartOrSkipDownload();
     BOOL PackageFileExists() const;
-    // Fetch thread: false when a partial file in the way cannot be replaced.
+    // Fetch thread: false when a partial file in the way is held open by
+    // another program.
     bool CheckPartialFile();
-    // Fetch thread: removes a leftover file; when it cannot be, says so in a
-    // box and answers false (the round then returns to idle).
+    // Fetch thread: removes a leftover file. When another program holds it
+    // open, says so in a box and answers false (the round then returns to
+    // idle); anything else in the way is left to the step that needs the
+    // name, which reports its own failure.
     bool ClearLeftover(const std::string& path);
     // Fetch thread: true when the manager started the download; else the
     // round's units are stopped (the cause was shown in a box).

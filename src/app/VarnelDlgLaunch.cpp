@@ -117,6 +117,13 @@ bool CVarnelDlg::StartOrSkipDownload()
 bool CVarnelDlg::ClearLeftover(const std::string& path)
 {
     if (RemoveLeftoverFile(path)) return true;
+    // Only a file another program holds open gets the box that says so;
+    // anything else in the way (a folder of that name) is reported by the
+    // step that then fails to make the file.
+    if (GetLastError() != ERROR_SHARING_VIOLATION) {
+        WriteLog(LOG_WARNING, "Leftover cannot be removed : " + path);
+        return true;
+    }
     WriteLog(LOG_ERROR, "Leftover file cannot be replaced : " + path);
     char text[MAX_PATH + 128];
     std::snprintf(text, sizeof text, kLeftoverInUseFormat, path.c_str());
