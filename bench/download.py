@@ -34,7 +34,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 import timeline  # noqa: E402
 from demo import free_port, nginx_conf  # noqa: E402
-from make_package import md5_of  # noqa: E402
+from sign_release import file_digest  # noqa: E402
 
 RATES = (4_000_000, 12_000_000)  # bytes per second per connection
 
@@ -72,7 +72,7 @@ class Bench:
         with open(big, "rb") as src, open(small, "wb") as dst:
             dst.write(src.read(self.args.limited_mib << 20))
         os.link(small, os.path.join(self.work, "www/r12/client.bin"))
-        self.digests = {"pkg": md5_of(big), "r4": md5_of(small), "r12": md5_of(small)}
+        self.digests = {"pkg": file_digest(big, "md5"), "r4": file_digest(small, "md5"), "r12": file_digest(small, "md5")}
 
     def serve(self):
         nginx_port, limited_port = free_port(), free_port()
@@ -95,7 +95,7 @@ class Bench:
         self.limited_root = f"http://127.0.0.1:{limited_port}/"
 
     def check(self, path, folder):
-        if md5_of(path) != self.digests[folder]:
+        if file_digest(path, "md5") != self.digests[folder]:
             raise SystemExit(f"wrong file from {path}")
         os.remove(path)
 
