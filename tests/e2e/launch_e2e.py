@@ -198,7 +198,18 @@ class LaunchTest(unittest.TestCase):
         time.sleep(3)
         controls = self.window()
         pixels = self.screenshot("mid-download.png")
-        later_controls = self.window()  # a few ticks later: wintext and import take that long
+        # The download bar moves as whole chunks come in, seconds apart at this
+        # rate: the later picture waits for the percentage to move from what
+        # it was once the first picture had been taken.
+        shown_at_first = self.window()[1038][3]
+        seen = []
+
+        def percent_moved():
+            seen[:] = [self.window()]
+            return seen[0] is None or seen[0][1038][3] != shown_at_first
+        self.h.wait_for(percent_moved, timeout=60, what="the download percentage to move")
+        later_controls = seen[0]
+        self.assertIsNotNone(later_controls, "the window closed before the percentage moved")
         later = self.screenshot("mid-download-later.png")
         self.window(command=2)
         self.assertEqual(process.wait(timeout=60), 0)
@@ -236,12 +247,15 @@ class LaunchTest(unittest.TestCase):
             self.assertTrue(any(a != b for a, b in row), f"bar {control} did not move")
         self.assertGreater(int(later_controls[1038][3][:-1]), percent)
         # Every label is drawn: its text stands out from the picture behind it,
-        # and a percentage whose text changed changed on the screen too.
+        # and a percentage whose text changed changed on the screen too. A new
+        # text repaints the spot behind the label first, so one picture may
+        # fall between the two: the text shows in at least one of them.
         background = read_pixels(os.path.join(HERE, "..", "..", "res", "pictures", "background.png"))
         for control in (1035, 1037, 1038):
             x, y, w, h = places[control]
             area = [(i, j) for j in range(y, y + h) for i in range(x, x + w)]
-            drawn = sum(1 for i, j in area if distance(pixels(x0 + i, y0 + j), background(i, j)) > 60)
+            drawn = max(sum(1 for i, j in area if distance(picture(x0 + i, y0 + j), background(i, j)) > 60)
+                        for picture in (pixels, later))
             self.assertGreater(drawn, 20, f"label {control} shows no text")
             if control != 1035 and controls[control][3] != later_controls[control][3]:
                 self.assertTrue(any(pixels(x0 + i, y0 + j) != later(x0 + i, y0 + j) for i, j in area),

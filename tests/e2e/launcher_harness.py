@@ -137,9 +137,11 @@ class Harness:
         try:
             out, _ = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
+            state = self.stuck_state()
             process.kill()
             out, _ = process.communicate()
-            raise AssertionError("the program did not end in time:\n" + out.decode("gbk", "replace"))
+            raise AssertionError("the program did not end in time:\n" + out.decode("gbk", "replace") +
+                                 state)
         return process.returncode, out.decode("gbk", "replace")
 
     def window(self, title, wait=10, command=None, key=None):
@@ -189,6 +191,26 @@ class Harness:
             if mine and any(name.lower() in command for name in names):
                 found.append(int(pid))
         return found
+
+    def stuck_state(self):
+        """What a run that did not end left behind: the boxes seen so far and
+        the programs of this prefix still alive, with their threads' states."""
+        lines = ["", "boxes: %r" % self.box_texts(), "alive:"]
+        for pid in self.running(names=(".exe",)):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = " ".join(f.read().decode("utf-8", "replace").replace("\0", " ").split())
+                tasks = sorted(os.listdir(f"/proc/{pid}/task"), key=int)
+                states = []
+                for task in tasks:
+                    with open(f"/proc/{pid}/task/{task}/stat") as f:
+                        states.append(f.read().rsplit(")", 1)[1].split()[0])
+                with open(f"/proc/{pid}/wchan") as f:
+                    wchan = f.read()
+            except OSError:
+                continue
+            lines.append(f"  {pid} {command} threads={''.join(states)} wchan={wchan}")
+        return "\n".join(lines)
 
     def kill_mid_download(self, package_path, chunks_done=2):
         """Starts the program against a slowed package server, kills it once its
