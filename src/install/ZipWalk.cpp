@@ -54,9 +54,21 @@ unsigned long long PackedSize(ZZIP_ENTRY* entry)
     return zzip_disk_entry_get_csize(Record(entry));
 }
 
+// Sizes an entry can have: under 2 GiB, a stored entry packed as large as it
+// unpacks, and a deflated entry with content packed in at least one byte.
+// zziplib reads a stored entry by its unpacked size, past its own data when
+// the two differ, and takes deflated data packed in no bytes for stored,
+// leaking its inflate state.
 bool HasUsableSizes(ZZIP_ENTRY* entry)
 {
-    return UnpackedSize(entry) < kEntrySizeLimit && PackedSize(entry) < kEntrySizeLimit;
+    unsigned long long unpacked = UnpackedSize(entry);
+    unsigned long long packed = PackedSize(entry);
+    if (unpacked >= kEntrySizeLimit || packed >= kEntrySizeLimit) return false;
+    switch (zzip_disk_entry_get_compr(Record(entry))) {
+    case ZZIP_IS_STORED: return packed == unpacked;
+    case ZZIP_IS_DEFLATED: return packed > 0 || unpacked == 0;
+    default: return true;  // refused by its method when it comes to be unpacked
+    }
 }
 
 // The entry's local header agrees with its directory record on the method

@@ -31,7 +31,7 @@ enum class WalkOutcome {
     Unpacked,      // every file entry written
     Unreadable,    // no archive, or a directory zziplib cannot read
     Zip64,         // a zip64 archive (more than 65,535 entries)
-    UnusableSize,  // an entry of 2 GiB or more
+    UnusableSize,  // an entry of 2 GiB or more, or sizes its method cannot have
     NoRoom,        // the sink has no room for the total
     EntryFailed,   // an entry that cannot be opened or read whole, or leaves the destination
     TargetFailed,  // the sink could not begin the entry's file

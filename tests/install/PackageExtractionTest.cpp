@@ -294,20 +294,33 @@ TEST_F(Extraction, BackslashNamesAreUnpackedIntoFolders)
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
 }
 
-// Sizes of 2 GiB and more show as negative in zziplib's 32-bit fields: such an
-// archive is refused before its first entry is written.
+// Sizes of 2 GiB and more show as negative in zziplib's 32-bit fields, and
+// zziplib reads a stored entry by its unpacked size (past its data when its
+// packed size is smaller) and takes deflated data packed in 0 bytes for
+// stored: such an archive is refused before its first entry is written.
 TEST_F(Extraction, EntryOfUnusableSizeStopsTheExtractionBeforeAnyWrite)
 {
-    for (int64_t stated : {int64_t(0x80000000), int64_t(0xFFFFFFFF)}) {
-        ScratchDir scratch("huge");
+    struct Case {
+        const char* what;
+        ZipEntry entry;
+    };
+    const Case cases[] = {
+        {"stored, 2 GiB", ZipEntry{"huge.bin", "x", 0, 0x80000000, false}},
+        {"stored, 4 GiB - 1", ZipEntry{"huge.bin", "x", 0, 0xFFFFFFFF, false}},
+        {"stored, unpacks to more than it packs", ZipEntry{"odd.bin", "abc", 0, 40, false}},
+        {"stored, packs more than it unpacks", ZipEntry{"odd.bin", "abcdef", 0, 2, false}},
+        {"deflated, 5 bytes packed in 0", ZipEntry{"odd.bin", "hello", 8, -1, false, 0}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir scratch("unusable");
         std::string dest = scratch.File("dest") + "\\";
         CreateDirectoryA(dest.c_str(), nullptr);
-        ZipEntry huge{"huge.bin", "x", 0, stated, false};
-        WriteWholeFile(scratch.File("p.zip"), BuildZip({Stored("first.txt", "1"), huge}));
+        WriteWholeFile(scratch.File("p.zip"),
+                       BuildZip({Stored("first.txt", "1"), c.entry, Stored("z.txt", "z")}));
         CapturedLog log(scratch.File("log.txt"));
-        EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << stated;
-        EXPECT_EQ(ListTree(scratch.File("dest")), "") << stated;
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{"[ERROR]:文件大小错误"}) << stated;
+        EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << c.what;
+        EXPECT_EQ(ListTree(scratch.File("dest")), "") << c.what;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{"[ERROR]:文件大小错误"}) << c.what;
     }
 }
 

@@ -76,7 +76,7 @@ void PutCommon(std::string& out, const ZipEntry& entry, uint32_t crc)
     Put16(out, 0);     // time
     Put16(out, 0x21);  // date: 1980-01-01
     Put32(out, crc);
-    Put32(out, static_cast<uint32_t>(StoredSize(entry)));
+    Put32(out, static_cast<uint32_t>(entry.statedPacked >= 0 ? entry.statedPacked : StoredSize(entry)));
     Put32(out, static_cast<uint32_t>(entry.statedSize >= 0 ? entry.statedSize : entry.data.size()));
     Put16(out, static_cast<uint32_t>(entry.name.size()));
     Put16(out, 0);  // extra field

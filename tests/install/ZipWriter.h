@@ -13,6 +13,7 @@ struct ZipEntry {
     uint16_t method = 0;          // 0 stored, 8 deflated, anything else raw
     int64_t statedSize = -1;      // the size the directory claims; -1 = data's
     bool corruptDeflate = false;  // a deflate stream with an invalid block
+    int64_t statedPacked = -1;    // the packed size both headers claim; -1 = the body's
 };
 
 enum class ZipEnd {
