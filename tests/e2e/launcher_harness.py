@@ -195,7 +195,11 @@ class Harness:
     def stuck_state(self):
         """What a run that did not end left behind: the boxes seen so far and
         the programs of this prefix still alive, with their threads' states."""
-        lines = ["", "boxes: %r" % self.box_texts(), "alive:"]
+        watcher = self.watcher
+        lines = ["", "box watcher: %s" % ("none" if watcher is None else
+                                          "running" if watcher.poll() is None else
+                                          "ended with %s" % watcher.returncode),
+                 "boxes: %r" % self.box_texts(), "alive:"]
         for pid in self.running(names=(".exe",)):
             try:
                 with open(f"/proc/{pid}/cmdline", "rb") as f:
