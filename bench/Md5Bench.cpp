@@ -14,17 +14,6 @@
 
 namespace {
 
-std::string Hex(const uint8_t* bytes, size_t count)
-{
-    std::string text;
-    char pair[3];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        text += pair;
-    }
-    return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -49,7 +38,7 @@ int main(int argc, char** argv)
     QueryPerformanceCounter(&end);
     if (!hashed) return 1;
     std::printf("%s %s%.3f\n", Md5ToHex(digests.md5).c_str(),
-                withSha256 ? (Hex(digests.sha256, 32) + " ").c_str() : "",
+                withSha256 ? (DigestToHex(digests.sha256, 32) + " ").c_str() : "",
                 double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
     return 0;
 }

@@ -12,23 +12,13 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "app/Md5.h"
 #include "release/ReleaseCheck.h"
 
 namespace {
 
 constexpr char kKnownKey[] = "release-2026";
 constexpr int64_t kNow = 1800000000;  // 2027-01-15
-
-std::string Hex(const uint8_t* bytes, size_t size)
-{
-    std::string text;
-    char pair[3];
-    for (size_t i = 0; i < size; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        text += pair;
-    }
-    return text;
-}
 
 std::string Base64(const uint8_t* bytes, size_t size)
 {
@@ -68,9 +58,9 @@ std::string UtcTime(int64_t seconds)
 
 std::string SignedPart(const ReleaseStatement& s)
 {
-    std::string text = "varnel-release 1\nmanifest-sha256 " + Hex(s.manifestSha256, 32) +
+    std::string text = "varnel-release 1\nmanifest-sha256 " + DigestToHex(s.manifestSha256, 32) +
                        "\npackage-size " + std::to_string(s.packageSize) + "\npackage-sha256 " +
-                       Hex(s.packageSha256, 32) + "\n";
+                       DigestToHex(s.packageSha256, 32) + "\n";
     if (s.hasExpiry) text += "expires " + UtcTime(s.expiresUtc) + "\n";
     return text + "key " + s.keyId + "\n";
 }

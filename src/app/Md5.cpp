@@ -105,13 +105,15 @@ void Md5::Transform(const uint8_t block[64])
     m_state[3] += d;
 }
 
-std::string Md5ToHex(const uint8_t digest[16])
+std::string DigestToHex(const uint8_t* digest, size_t count)
 {
     static const char hex[] = "0123456789abcdef";
-    std::string text(32, '0');
-    for (size_t i = 0; i < 16; ++i) {
+    std::string text(2 * count, '0');
+    for (size_t i = 0; i < count; ++i) {
         text[2 * i] = hex[digest[i] >> 4];
         text[2 * i + 1] = hex[digest[i] & 15];
     }
     return text;
 }
+
+std::string Md5ToHex(const uint8_t digest[16]) { return DigestToHex(digest, 16); }

@@ -21,5 +21,6 @@ private:
     uint8_t m_pending[64];
 };
 
-// The 16 digest bytes in order, each as two lowercase hex digits.
+// The digest's bytes in order, each as two lowercase hex digits.
+std::string DigestToHex(const uint8_t* digest, size_t count);
 std::string Md5ToHex(const uint8_t digest[16]);

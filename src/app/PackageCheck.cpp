@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/Md5.h"
@@ -45,15 +46,16 @@ bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
     std::unique_ptr<char[]> block(new (std::nothrow) char[kReadBlock]);
     if (!block) return false;
     Md5 md5;
-    Sha256Hash sha256;
+    std::optional<Sha256Hash> sha256;  // CNG only for a signed release
+    if (withSha256) sha256.emplace();
     DWORD got = 0;
     do {
         if (!ReadFile(file, block.get(), kReadBlock, &got, nullptr)) return false;
         md5.Update(block.get(), got);
-        if (withSha256) sha256.Update(block.get(), got);
+        if (sha256) sha256->Update(block.get(), got);
     } while (got > 0);
     md5.Final(digests.md5);
-    return !withSha256 || sha256.Final(digests.sha256);
+    return !sha256 || sha256->Final(digests.sha256);
 }
 
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,

@@ -295,13 +295,11 @@ void CVarnelDlg::OnTimer(UINT_PTR id)
         s_bInstallFailureShown = true;
         ReportFailedInstall();
     }
-    if (m_bInstallDone) {
-        WriteUninstallEntry();
-        if (!s_bHandOffDone) {
-            s_bHandOffDone = true;
-            HandOffToLauncher();
-            return;
-        }
+    // The install thread wrote the uninstall entry before its other pointers.
+    if (m_bInstallDone && !s_bHandOffDone) {
+        s_bHandOffDone = true;
+        HandOffToLauncher();
+        return;
     }
     CImageDialog::OnTimer(id);
 }

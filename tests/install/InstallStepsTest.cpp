@@ -136,7 +136,7 @@ TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
 {
     m_dlg.m_installDir = "D:\\CalvornWebGame\\brisk-kesto\\";
     m_dlg.WriteUninstallEntry();
-    m_dlg.WriteUninstallEntry();  // every tick after the install writes it again
+    m_dlg.WriteUninstallEntry();  // a later install writes it again over the first
     RegistryValue name = ReadUninstallValue("DisplayName");
     RegistryValue command = ReadUninstallValue("UninstallString");
     EXPECT_EQ(name.type, DWORD(REG_SZ));
