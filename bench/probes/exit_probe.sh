@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Ending a shown window of the skin's size, hidden first or not, with plain Win32
+# calls and none of ours, under Wine on the build's Xvfb display: what the
+# launch timeline's "hand-off -> process ended" is made of.
+# Usage: ninja -C build exit_probe && bench/probes/exit_probe.sh [build] [repeats, default 3]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=$(realpath "${1:-build}")
+# The build's own Xvfb display and wineserver, stopped again at the end.
+"$build/wine-session" start >/dev/null
+trap '"$build/wine-session" stop >/dev/null' EXIT
+"$build/wine-run" "$build/bin/exit_probe.exe" "${2:-3}" | tr -d '\r'
