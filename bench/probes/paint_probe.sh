@@ -6,7 +6,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build}")
-# The build's own Xvfb display and wineserver, stopped again at the end.
-"$build/wine-session" start >/dev/null
-trap '"$build/wine-session" stop >/dev/null' EXIT
-"$build/wine-run" "$build/bin/paint_probe.exe" "${2:-100}" | tr -d '\r'
+bench/probes/on_display.sh "$build" paint_probe.exe "${2:-100}"
