@@ -3,9 +3,8 @@
 // SWP_HIDEWINDOW, as a modal loop's end used to do) and destroying it, and
 // destroying it while still shown. Each for a plain popup window of the
 // skin's size and for one that hosts the web-browser control (through the
-// system's ATL host window, "AtlAxWin", on a blank page). Under Wine on a
-// display without a window manager, the X11 driver waits for a hidden
-// window's withdrawal that never comes.
+// system's ATL host window, "AtlAxWin", on a blank page): whether the time
+// a window takes to go is the page control's or the window system's.
 // Usage: exit_probe [repeats, default 3]. Prints one line per operation.
 #include <windows.h>
 
