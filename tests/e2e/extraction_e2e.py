@@ -4,12 +4,10 @@ under Wine: deep trees, many entries, zip64 archives, a close during the
 install, and leftovers in the start folder.
 
 Usage: extraction_e2e.py --build BUILD_DIR [unittest arguments]"""
-import hashlib
 import io
 import os
 import subprocess
 import sys
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import InstallTestCase, run_e2e, shortcut_paths, windows_path  # noqa: E402
@@ -65,15 +63,7 @@ class ExtractionTest(InstallTestCase):
                               capture_output=True, timeout=60).returncode
 
     def assert_installed_files_are_the_entries_of(self, package_bytes):
-        folder = self.h.install_dir()  # one registry query, not one per entry
-        with zipfile.ZipFile(io.BytesIO(package_bytes)) as archive:
-            for info in archive.infolist():
-                if info.is_dir():
-                    continue
-                with open(self.installed(info.filename, folder), "rb") as f:
-                    installed = f.read()
-                self.assertEqual(hashlib.md5(installed).digest(),
-                                 hashlib.md5(archive.read(info)).digest(), info.filename)
+        self.assertEqual(self.h.installed_differences(io.BytesIO(package_bytes)), [])
 
     def attrib(self, flags, path):
         subprocess.run([self.h.wine_run, "cmd", "/c", "attrib", *flags, windows_path(path)],

@@ -185,7 +185,8 @@ class LaunchTest(unittest.TestCase):
     def screenshot(self, name):
         """The whole screen as a PNG in the test's folder (kept in build/ to look at)."""
         shot = os.path.join(self.h.work, name)
-        display = open(os.path.join(BUILD, "xvfb.display")).read().strip()
+        with open(os.path.join(BUILD, "xvfb.display")) as f:
+            display = f.read().strip()
         subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
         return read_pixels(shot)
 

@@ -5,7 +5,6 @@ game launcher's record, the registry and the install folder.
 Everything a run leaves behind (install folder, shortcuts, uninstall entry)
 is found through the uninstall entry and removed by cleanup()."""
 import argparse
-import hashlib
 import os
 import shutil
 import signal
@@ -169,13 +168,19 @@ class Harness:
                                            tuple(int(v) for v in parts[4].split(",")), parts[5])
         return controls
 
-    def wait_for(self, condition, timeout=120, what="condition"):
+    @staticmethod
+    def poll(condition, timeout):
+        """Whether `condition` came true within `timeout` seconds."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if condition():
-                return
+                return True
             time.sleep(0.2)
-        raise AssertionError(f"timed out waiting for {what}")
+        return False
+
+    def wait_for(self, condition, timeout=120, what="condition"):
+        if not self.poll(condition, timeout):
+            raise AssertionError(f"timed out waiting for {what}")
 
     def running(self, names=("Launcher.exe", "plov_kesto_Varnel.exe", "brisk-kestoUninstall.exe")):
         """Processes of this prefix whose command line names one of `names`."""
@@ -251,17 +256,13 @@ class Harness:
     def wait_for_launcher_record(self, timeout=60):
         """The launcher's record once it is written: the program hands over
         without waiting for the launcher, so it may come after our exit."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            record = self.launcher_record()
-            if record and "commandline" in record:
-                return record
-            time.sleep(0.2)
+        self.poll(lambda: "commandline" in (self.launcher_record() or {}), timeout)
         return self.launcher_record()
 
     def installed_differences(self, package=None):
-        """Every file entry of the package whose installed copy (under the
-        install folder) is missing or differs in size or MD5: [(name, why)]."""
+        """Every file entry of the package (a path or file object; the served
+        one by default) whose installed copy (under the install folder) is
+        missing or differs in size or bytes: [(name, why)]."""
         folder = self.unix_path(self.install_dir())
         differences = []
         with zipfile.ZipFile(package or self.package_path) as archive:
@@ -276,7 +277,7 @@ class Harness:
                     installed = f.read()
                 if len(installed) != entry.file_size:
                     differences.append((entry.filename, f"{len(installed)} bytes, not {entry.file_size}"))
-                elif hashlib.md5(installed).digest() != hashlib.md5(archive.read(entry)).digest():
+                elif installed != archive.read(entry):
                     differences.append((entry.filename, "other bytes"))
         return differences
 
