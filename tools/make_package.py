@@ -39,19 +39,31 @@ def data_block(index, size, variant=0):
     return bytes(out[:size])
 
 
+# Every entry's time: packages made from the same inputs are the same bytes
+# whenever they are made (a primary's and a fallback's, built a second apart).
+ENTRY_TIME = (2026, 1, 1, 0, 0, 0)
+
+
+def entry(name, compress_type=zipfile.ZIP_DEFLATED):
+    info = zipfile.ZipInfo(name, date_time=ENTRY_TIME)
+    info.compress_type = compress_type
+    info.external_attr = 0o644 << 16
+    return info
+
+
 def build_zip(path, launcher, size_mib, variant=0):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
-        archive.write(launcher, "Launcher.exe")
-        archive.writestr(zipfile.ZipInfo("game/"), b"")  # folders stored, as zip tools do
-        archive.writestr("game/readme.txt", "Quorrin demo client\r\n")
-        archive.writestr("game/config/settings.ini", "[game]\r\nserver=127.0.0.1\r\n")
+        with open(launcher, "rb") as f:
+            archive.writestr(entry("Launcher.exe"), f.read())
+        archive.writestr(entry("game/", zipfile.ZIP_STORED), b"")  # folders stored, as zip tools do
+        archive.writestr(entry("game/readme.txt"), "Quorrin demo client\r\n")
+        archive.writestr(entry("game/config/settings.ini"), "[game]\r\nserver=127.0.0.1\r\n")
         remaining = size_mib * 1024 * 1024
         index = 0
         while remaining > 0:
             piece = min(remaining, 16 * 1024 * 1024)
-            info = zipfile.ZipInfo(f"game/data/pack{index:03d}.dat")
-            info.compress_type = zipfile.ZIP_STORED
+            info = entry(f"game/data/pack{index:03d}.dat", zipfile.ZIP_STORED)
             archive.writestr(info, data_block(index, piece, variant))
             remaining -= piece
             index += 1
