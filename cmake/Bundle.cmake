@@ -1,6 +1,7 @@
 # The release bundle of the shipping 32-bit build: `cmake --build build-i686
-# --target bundle` (scripts/bundle.sh) writes dist/Varnel-<version>-win32.zip
-# with plov_kesto_Varnel.exe and the notices of the libraries linked into it.
+# --target bundle` (scripts/bundle.sh) writes
+# dist/Varnel-<version>-win32-<signed|unsigned>.zip with plov_kesto_Varnel.exe
+# and the notices of the libraries linked into it.
 ExternalProject_Get_Property(curl_build SOURCE_DIR)
 set(VARNEL_CURL_SOURCE ${SOURCE_DIR})
 ExternalProject_Get_Property(zziplib_build SOURCE_DIR)
@@ -14,7 +15,13 @@ set(VARNEL_BUNDLE_SOURCES
 
 if(NOT VARNEL_RUNS_HERE)
   set(VARNEL_DIST_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "where the release bundle goes")
-  set(bundle ${VARNEL_DIST_DIR}/Varnel-${PROJECT_VERSION}-win32.zip)
+  # The name says whether the exe takes signed releases only.
+  if(VARNEL_RELEASE_KEYS)
+    set(bundle_trust signed)
+  else()
+    set(bundle_trust unsigned)
+  endif()
+  set(bundle ${VARNEL_DIST_DIR}/Varnel-${PROJECT_VERSION}-win32-${bundle_trust}.zip)
   add_custom_target(bundle
     COMMAND ${VARNEL_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make_bundle.py
       --exe $<TARGET_FILE:plov_kesto_Varnel> --objdump ${CMAKE_OBJDUMP} --out ${bundle}

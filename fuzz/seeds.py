@@ -161,13 +161,15 @@ def zips(out):
 
 
 def statement(expires="expires 2027-06-30T00:00:00Z\n", size="209715200", key="release-2026",
-              signature=None, manifest="ab" * 32):
+              signature=None, manifest="ab" * 32, release="7", version="2"):
     """A release statement in the signed format (the signature bytes are not a
     real ECDSA signature: the parser does not look at their value)."""
     if signature is None:
         signature = base64.b64encode(bytes(range(64))).decode()
-    return ("varnel-release 1\nmanifest-sha256 %s\npackage-size %s\npackage-sha256 %s\n%s"
-            "key %s\nsignature %s\n" % (manifest, size, "0f" * 32, expires, key, signature)).encode()
+    number = "release %s\n" % release if release is not None else ""
+    return ("varnel-release %s\n%smanifest-sha256 %s\npackage-size %s\npackage-sha256 %s\n%s"
+            "key %s\nsignature %s\n" % (version, number, manifest, size, "0f" * 32, expires, key,
+                                         signature)).encode()
 
 
 def signatures(out):
@@ -185,6 +187,10 @@ def signatures(out):
     write(out, "short-signature", statement(signature=base64.b64encode(bytes(63)).decode()))
     write(out, "missing-line", statement().replace(b"package-size 209715200\n", b""))
     write(out, "extra-line", statement() + b"more\n")
+    write(out, "first-version", statement(version="1", release=None))
+    write(out, "release-zero", statement(release="0"))
+    write(out, "release-leading-zero", statement(release="07"))
+    write(out, "release-largest", statement(release="9999999999999999999"))
 
 
 def main():

@@ -9,6 +9,11 @@
 #   bash scripts/demo.sh uninstall  then: the removal of the game
 #   bash scripts/demo.sh sign       the whole launch of a signed release
 #                                   (a demo key; the program trusts only it)
+#   bash scripts/demo.sh stage SERVED [KEYS_FILE]
+#                                   staging: the whole launch of your own
+#                                   release, SERVED being the folder that
+#                                   tools/publish_release.py wrote, trusting
+#                                   only KEYS_FILE (without it: unsigned)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,5 +24,8 @@ bash scripts/build.sh x86_64 -- plov_kesto_Varnel demo_launcher mbwatch
 case "${1:-}" in
   uninstall) python3 tools/demo.py --build build --uninstall ;;
   sign) python3 tools/demo.py --build build --sign ;;
+  stage)
+    [ $# -ge 2 ] || { echo "usage: $0 stage SERVED [KEYS_FILE]" >&2; exit 2; }
+    python3 tools/demo.py --build build --served "$2" ${3:+--keys "$3"} ;;
   *) python3 tools/demo.py --build build ;;
 esac

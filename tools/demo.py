@@ -90,8 +90,18 @@ class Demo:
         subprocess.run([self.session, "stop"])
 
     def serve(self):
-        served = os.path.join(self.work, "served")
         os.makedirs(os.path.join(self.work, "tmp"), exist_ok=True)
+        if self.args.served:  # staging: the operator's own folder, served as it is
+            served = os.path.abspath(self.args.served)
+            say(f"staging the release in {served}")
+        else:
+            served = self.demo_release()
+        self.serve_folder(served)
+
+    def demo_release(self):
+        """Makes (once) the demo package and its manifests, signs them with
+        --sign, and writes the login page; returns the served folder."""
+        served = os.path.join(self.work, "served")
         package = os.path.join(served, "resource/client", "QuorrinClient.zip")
         if not os.path.exists(package) or os.path.getsize(package) < self.args.size_mib << 20:
             say(f"making a demo package of {self.args.size_mib} MiB")
@@ -105,6 +115,9 @@ class Demo:
             self.sign_release(served, package)
         with open(os.path.join(served, "gamelogin_s.html"), "w") as f:
             f.write("<html><head><title>Quorrin</title></head><body><h1>Quorrin</h1></body></html>")
+        return served
+
+    def serve_folder(self, served):
         self.primary, self.fallback = free_port(), free_port()
         conf = os.path.join(self.work, "nginx.conf")
         with open(conf, "w") as f:
@@ -128,13 +141,20 @@ class Demo:
                 os.remove(self.keys_file)
             release_key.main(["--id", "demo-1", "--out", key, "--keys-file", self.keys_file])
         for manifest in (make_package.PRIMARY_MANIFEST, make_package.FALLBACK_MANIFEST):
-            path = sign_release.sign(key, "demo-1", os.path.join(served, manifest), package)
+            path = sign_release.sign(key, self.keys_file, "demo-1", os.path.join(served, manifest),
+                                     package, 1)
             say(f"signed release statement {path}")
 
     def stop_serving(self):
         if self.nginx and self.nginx.poll() is None:
             self.nginx.send_signal(signal.SIGTERM)
             self.nginx.wait(timeout=10)
+
+    def trusted_keys(self):
+        """The keys file the program trusts: the demo key's with --sign, the
+        operator's with --keys; none (unsigned releases) otherwise."""
+        keys = self.keys_file if self.args.sign else self.args.keys
+        return {"VARNEL_RELEASE_KEYS": windows_path(os.path.abspath(keys))} if keys else {}
 
     def launch(self):
         start = os.path.join(self.work, "start")
@@ -147,7 +167,7 @@ class Demo:
                        VARNEL_FALLBACK_ROOT=f"http://127.0.0.1:{self.fallback}/",
                        VARNEL_LOGIN_URL=f"http://127.0.0.1:{self.primary}/gamelogin_s.html",
                        VARNEL_LAUNCHER_SECONDS="5",
-                       **({"VARNEL_RELEASE_KEYS": windows_path(self.keys_file)} if self.args.sign else {}))
+                       **self.trusted_keys())
         say(f"starting {windows_path(start)}\\plov_kesto_Varnel.exe; its log:")
         process = subprocess.Popen([self.wine_run, os.path.join(start, "plov_kesto_Varnel.exe")],
                                    cwd=start, env=env, stdout=subprocess.PIPE)
@@ -236,7 +256,13 @@ def main():
     parser.add_argument("--uninstall", action="store_true")
     parser.add_argument("--sign", action="store_true",
                         help="sign the release with a demo key and run the program trusting only it")
+    parser.add_argument("--served", help="staging: serve this folder (the operator's own release) "
+                                         "instead of the demo package")
+    parser.add_argument("--keys", help="staging: the keys file the program trusts (as the "
+                                       "shipping exe's, VARNEL_RELEASE_KEYS of the test build)")
     args = parser.parse_args()
+    if args.sign and (args.served or args.keys):
+        parser.error("--sign makes a demo release; staging (--served, --keys) takes yours")
     demo = Demo(args)
     os.makedirs(demo.work, exist_ok=True)
     demo.start_display()

@@ -13,8 +13,9 @@ The manifest text is "folder,name,size,md5" with nothing after the digest.
 --bad-md5 writes a wrong digest; --manifest-only rewrites the manifests of an
 existing package; --variant N fills the data files with other bytes of the
 same length (a changed package of the same name and size). With
---sign-key KEY.pem --key-id ID [--expires TIME] each manifest gets its signed
-release statement "Download.cfg.sig" beside it (tools/sign_release.py).
+--sign-key KEY.pem --key-id ID [--release N] [--expires TIME] each manifest
+gets its signed release statement "Download.cfg.sig" beside it, written as
+the tests need it, without the operator's checks (tools/sign_release.py).
 Prints the package's path, size and MD5.
 """
 import argparse
@@ -82,6 +83,8 @@ def main():
     parser.add_argument("--manifest-only", action="store_true")
     parser.add_argument("--sign-key", help="private key: sign each manifest's release")
     parser.add_argument("--key-id", help="the signing key's id (with --sign-key)")
+    parser.add_argument("--release", type=sign_release.check_release_number, default=1,
+                        help="the signed statements' release number (default 1)")
     parser.add_argument("--expires", type=sign_release.check_expiry,
                         help="the signed statements' expiry, e.g. 2027-06-30T00:00:00Z")
     args = parser.parse_args()
@@ -100,7 +103,8 @@ def main():
         with open(target, "wb") as f:
             f.write(f"{args.folder},{args.name},{size},{written}".encode("gbk"))
         if args.sign_key:
-            sign_release.sign(args.sign_key, args.key_id, target, package, args.expires)
+            sign_release.write_statement(args.sign_key, args.key_id, target, package,
+                                         args.release, args.expires)
     print(f"{package}\t{size}\t{digest}")
 
 

@@ -21,14 +21,12 @@ import sys
 from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import ec
 
-from sign_release import KEY_ID
+from sign_release import KEY_ID, public_point
 
 
 def public_line(key_id, private_key):
     """The keys file's line of a key: its id and its public point."""
-    point = private_key.public_key().public_bytes(serialization.Encoding.X962,
-                                                  serialization.PublicFormat.UncompressedPoint)
-    return f"{key_id} {base64.b64encode(point).decode()}"
+    return f"{key_id} {base64.b64encode(public_point(private_key)).decode()}"
 
 
 def write_private_key(path, private_key):

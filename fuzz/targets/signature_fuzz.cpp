@@ -3,8 +3,9 @@
 // out again from its parsed fields gives back the very bytes; the signature
 // covers exactly the bytes before its own line; and the verdict is the first
 // failing check in the documented order (format, key, signature, manifest
-// digest, package size, expiry with a day's slack). The verifier's answer,
-// the manifest's digest and size and the clock come from the input's length.
+// digest, package size, expiry with a day's slack, release number against
+// the installed one). The verifier's answer, the manifest's digest and size,
+// the installed release and the clock come from the input's length.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,7 +59,8 @@ std::string UtcTime(int64_t seconds)
 
 std::string SignedPart(const ReleaseStatement& s)
 {
-    std::string text = "varnel-release 1\nmanifest-sha256 " + DigestToHex(s.manifestSha256, 32) +
+    std::string text = "varnel-release 2\nrelease " + std::to_string(s.release) +
+                       "\nmanifest-sha256 " + DigestToHex(s.manifestSha256, 32) +
                        "\npackage-size " + std::to_string(s.packageSize) + "\npackage-sha256 " +
                        DigestToHex(s.packageSha256, 32) + "\n";
     if (s.hasExpiry) text += "expires " + UtcTime(s.expiresUtc) + "\n";
@@ -79,7 +81,7 @@ bool Verify(const uint8_t[65], const uint8_t* data, size_t length, const uint8_t
 int64_t FixedClock() { return kNow; }
 
 ReleaseVerdict Expected(const ReleaseStatement& s, bool parsed, const uint8_t manifest[32],
-                        uint32_t size)
+                        uint32_t size, uint64_t installed)
 {
     if (!parsed) return ReleaseVerdict::Malformed;
     if (s.keyId != kKnownKey) return ReleaseVerdict::UnknownKey;
@@ -88,6 +90,7 @@ ReleaseVerdict Expected(const ReleaseStatement& s, bool parsed, const uint8_t ma
     if (s.packageSize != size) return ReleaseVerdict::PackageSize;
     if (s.hasExpiry && kNow > s.expiresUtc + kReleaseClockSlackSeconds)
         return ReleaseVerdict::Expired;
+    if (s.release < installed) return ReleaseVerdict::Rollback;
     return ReleaseVerdict::Verified;
 }
 
@@ -109,13 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (accepted) std::memcpy(manifest, parsed.manifestSha256, 32);
     if (size % 3 == 1) manifest[size % 32] ^= 1;
     uint32_t manifestSize = static_cast<uint32_t>(parsed.packageSize) + (size % 5 == 1 ? 1 : 0);
+    // The installed release is the statement's own, one above or one below it.
+    uint64_t installed = accepted ? parsed.release + size % 3 - 1 : size % 4;
     ReleaseKey key = {kKnownKey, {0x04}};
     g_text = &text;
     g_signatureHolds = size % 7 != 3;
     ReleaseClockSeam() = FixedClock;
     ReleaseStatement checked;
-    ReleaseVerdict verdict = CheckReleaseStatement(text, manifest, manifestSize,
+    ReleaseVerdict verdict = CheckReleaseStatement(text, manifest, manifestSize, installed,
                                                    std::vector<ReleaseKey>{key}, Verify, checked);
-    FUZZ_CHECK(verdict == Expected(parsed, accepted, manifest, manifestSize));
+    FUZZ_CHECK(verdict == Expected(parsed, accepted, manifest, manifestSize, installed));
     return 0;
 }

@@ -10,6 +10,7 @@ std::string ReleaseStatementAddress(const std::string& manifestAddress)
 
 ReleaseVerdict FetchReleaseStatement(const std::string& manifestAddress,
                                      const std::string& manifestText, uint32_t manifestSize,
+                                     uint64_t installedRelease,
                                      const std::vector<ReleaseKey>& keys,
                                      ReleaseStatement& statement)
 {
@@ -20,6 +21,6 @@ ReleaseVerdict FetchReleaseStatement(const std::string& manifestAddress,
     uint8_t manifestSha256[32];
     if (!Sha256Of(manifestText.data(), manifestText.size(), manifestSha256))
         return ReleaseVerdict::ManifestDigest;
-    return CheckReleaseStatement(buffer, manifestSha256, manifestSize, keys, VerifyReleaseSignature,
-                                 statement);
+    return CheckReleaseStatement(buffer, manifestSha256, manifestSize, installedRelease, keys,
+                                 VerifyReleaseSignature, statement);
 }

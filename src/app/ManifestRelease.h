@@ -13,9 +13,11 @@ std::string ReleaseStatementAddress(const std::string& manifestAddress);
 
 // Fetches "Download.cfg.sig" beside the manifest at `manifestAddress` and
 // checks it against the manifest's text (its bytes as served) and size
-// field under `keys`; Missing when it could not be fetched. On Verified,
+// field and the release installed here (0: none) under `keys`; Missing when
+// it could not be fetched. On Verified,
 // `statement` holds the package's signed size and SHA-256.
 ReleaseVerdict FetchReleaseStatement(const std::string& manifestAddress,
                                      const std::string& manifestText, uint32_t manifestSize,
+                                     uint64_t installedRelease,
                                      const std::vector<ReleaseKey>& keys,
                                      ReleaseStatement& statement);

@@ -115,9 +115,11 @@ public:
     void AddStartMenuLoginShortcut(const std::string& targetName);
     void AddStartMenuUninstallShortcut(const std::string& targetName);
     void AddDesktopLoginShortcut(const std::string& targetName);
-    // Install thread before the shortcuts, and the window thread on each
-    // timer tick once m_bInstallDone is set.
+    // Install thread, before the shortcuts.
     void WriteUninstallEntry();
+    // Install thread, beside the entry: the signed release now installed,
+    // below which no statement is taken any more.
+    void RecordRelease();
 
     // Uninstaller (the "uninstall" run mode; the window is never created).
     void RunUninstall();

@@ -12,6 +12,7 @@
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/PackageExtraction.h"
+#include "install/InstalledRelease.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
 #include "log/LogWriter.h"
@@ -86,6 +87,7 @@ void CVarnelDlg::PlaceInstallPointers()
     // clang-format off
     const Step steps[] = {
         [](CVarnelDlg& dlg) { dlg.WriteUninstallEntry(); },
+        [](CVarnelDlg& dlg) { dlg.RecordRelease(); },
         [](CVarnelDlg& dlg) { dlg.PlaceUninstaller(); },
         [](CVarnelDlg& dlg) { dlg.AddStartMenuLoginShortcut(kLauncherName); },
         [](CVarnelDlg& dlg) { dlg.AddStartMenuUninstallShortcut(UninstallerFileName()); },
@@ -132,3 +134,10 @@ void CVarnelDlg::AddDesktopLoginShortcut(const std::string& targetName)
 }
 
 void CVarnelDlg::WriteUninstallEntry() { ::WriteUninstallEntry(m_installDir); }
+
+void CVarnelDlg::RecordRelease()
+{
+    if (m_pReleaseStatement == nullptr) return;  // an unsigned release has no number
+    if (!RecordInstalledRelease(m_pReleaseStatement->release))
+        WriteLog(LOG_WARNING, "Installed release number could not be recorded");
+}

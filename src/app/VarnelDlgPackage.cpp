@@ -9,6 +9,7 @@
 #include "app/PackageCheck.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
+#include "install/InstalledRelease.h"
 #include "log/LogWriter.h"
 #include "release/ReleaseKeyRing.h"
 #include "texts/MessageBox.h"
@@ -21,6 +22,7 @@ bool s_bReleaseKeysReported = false;  // fetch thread only
 // One manifest fetch over both servers under the build's release keys.
 struct ManifestRound {
     ReleaseKeyRing keys;
+    uint64_t installedRelease = 0;  // no older signed release may replace it
     ReleaseStatement statement;   // the last one checked
     bool releaseRefused = false;  // a manifest came, but no statement verified it
 };
@@ -46,8 +48,9 @@ bool ReleaseAdmits(const std::string& address, const std::string& text,
                    const ManifestFields& fields, ManifestRound& round)
 {
     if (!round.keys.required) return true;
-    ReleaseVerdict verdict =
-        FetchReleaseStatement(address, text, fields.size, round.keys.keys, round.statement);
+    ReleaseVerdict verdict = FetchReleaseStatement(address, text, fields.size,
+                                                   round.installedRelease, round.keys.keys,
+                                                   round.statement);
     if (verdict == ReleaseVerdict::Verified) {
         WriteLog(LOG_NORMAL, "Release verified with key " + round.statement.keyId + " : " +
                                  ReleaseStatementAddress(address));
@@ -56,6 +59,10 @@ bool ReleaseAdmits(const std::string& address, const std::string& text,
     round.releaseRefused = true;
     WriteLog(LOG_WARNING, std::string("Release not verified (") + ReleaseVerdictName(verdict) +
                               ") : " + ReleaseStatementAddress(address));
+    if (verdict == ReleaseVerdict::Rollback)
+        WriteLog(LOG_WARNING, "Release " + std::to_string(round.statement.release) +
+                                  " is older than the installed release " +
+                                  std::to_string(round.installedRelease));
     return false;
 }
 
@@ -81,6 +88,7 @@ int CVarnelDlg::FetchManifest()
     ManifestRound round;
     round.keys = LoadReleaseKeys();
     ReportReleaseKeys(round.keys);
+    if (round.keys.required) round.installedRelease = InstalledRelease();
     // Each round begins with both servers trusted, the one that delivered
     // the manifest in use and the other behind it.
     std::string current = PrimaryServerRoot(), other = FallbackServerRoot();

@@ -13,6 +13,7 @@
 #include "install/HandOverFile.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
+#include "install/InstalledRelease.h"
 #include "install/RunningGame.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
@@ -97,6 +98,7 @@ void CVarnelDlg::RunUninstall()
         RemoveStartMenuUninstallShortcut();
         if (removed) {
             RemoveUninstallEntry();
+            ForgetInstalledRelease();
             ShowMessageBox(kUninstallDone, kCaptionUninstaller, MB_OK);
         } else {
             // The entry stays and points at an uninstaller again, so the

@@ -20,6 +20,7 @@ const char* ReleaseVerdictName(ReleaseVerdict verdict)
     case ReleaseVerdict::ManifestDigest: return "manifest digest";
     case ReleaseVerdict::PackageSize: return "package size";
     case ReleaseVerdict::Expired: return "expired";
+    case ReleaseVerdict::Rollback: return "rollback";
     }
     return "unknown";
 }
@@ -31,7 +32,8 @@ ReleaseClock& ReleaseClockSeam()
 }
 
 ReleaseVerdict CheckReleaseStatement(const std::string& text, const uint8_t manifestSha256[32],
-                                     uint32_t manifestSize, const std::vector<ReleaseKey>& keys,
+                                     uint32_t manifestSize, uint64_t installedRelease,
+                                     const std::vector<ReleaseKey>& keys,
                                      SignatureVerifier verify, ReleaseStatement& statement)
 {
     if (!ParseReleaseStatement(text, statement)) return ReleaseVerdict::Malformed;
@@ -46,5 +48,6 @@ ReleaseVerdict CheckReleaseStatement(const std::string& text, const uint8_t mani
     if (statement.hasExpiry &&
         ReleaseClockSeam()() > statement.expiresUtc + kReleaseClockSlackSeconds)
         return ReleaseVerdict::Expired;
+    if (statement.release < installedRelease) return ReleaseVerdict::Rollback;
     return ReleaseVerdict::Verified;
 }

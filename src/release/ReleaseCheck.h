@@ -22,6 +22,7 @@ enum class ReleaseVerdict {
     ManifestDigest,  // the manifest is not the one signed for
     PackageSize,     // the manifest's size differs from the signed package's
     Expired,         // past its expiry, even with the clock slack
+    Rollback,        // older than the release this machine has installed
 };
 
 // The reason as the log names it ("missing", "bad signature", ...).
@@ -40,9 +41,12 @@ using SignatureVerifier = bool (*)(const uint8_t point[65], const uint8_t* data,
 using ReleaseClock = int64_t (*)();
 ReleaseClock& ReleaseClockSeam();
 
-// Checks a fetched statement against the manifest it lies beside: format,
-// key, signature, manifest digest, package size, expiry, in that order (the
-// first failure is the verdict). Fills `statement` as parsed.
+// Checks a fetched statement against the manifest it lies beside and the
+// release installed here (0: none): format, key, signature, manifest digest,
+// package size, expiry, release number, in that order (the first failure is
+// the verdict). The installed release itself counts: that is a reinstall.
+// Fills `statement` as parsed.
 ReleaseVerdict CheckReleaseStatement(const std::string& text, const uint8_t manifestSha256[32],
-                                     uint32_t manifestSize, const std::vector<ReleaseKey>& keys,
+                                     uint32_t manifestSize, uint64_t installedRelease,
+                                     const std::vector<ReleaseKey>& keys,
                                      SignatureVerifier verify, ReleaseStatement& statement);

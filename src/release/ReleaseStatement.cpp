@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kFirstLine[] = "varnel-release 1";
+constexpr char kFirstLine[] = "varnel-release 2";
 constexpr size_t kMaxSizeDigits = 19;  // below 2^63: no overflow possible
 
 // Reads the statement line by line; each line must end with LF.
@@ -69,6 +69,12 @@ bool ParseByteCount(const std::string& text, uint64_t& count)
         count = count * 10 + static_cast<uint64_t>(c - '0');
     }
     return true;
+}
+
+// A release number: a byte count that is not 0.
+bool ParseReleaseNumber(const std::string& text, uint64_t& number)
+{
+    return ParseByteCount(text, number) && number != 0;
 }
 
 bool ParseSignature(const std::string& text, uint8_t signature[64])
@@ -138,8 +144,9 @@ bool IsKeyId(const std::string& text)
 bool ParseReleaseStatement(const std::string& text, ReleaseStatement& statement)
 {
     LineReader reader(text);
-    std::string manifest, size, package, expires, key, signature;
-    if (!reader.Line(kFirstLine) || !reader.Field("manifest-sha256", manifest) ||
+    std::string release, manifest, size, package, expires, key, signature;
+    if (!reader.Line(kFirstLine) || !reader.Field("release", release) ||
+        !reader.Field("manifest-sha256", manifest) ||
         !reader.Field("package-size", size) || !reader.Field("package-sha256", package))
         return false;
     statement.hasExpiry = reader.Field("expires", expires);
@@ -147,7 +154,8 @@ bool ParseReleaseStatement(const std::string& text, ReleaseStatement& statement)
     statement.signedLength = reader.Position();
     if (!reader.Field("signature", signature) || !reader.AtEnd()) return false;
     statement.keyId = key;
-    return ParseSha256Hex(manifest, statement.manifestSha256) &&
+    return ParseReleaseNumber(release, statement.release) &&
+           ParseSha256Hex(manifest, statement.manifestSha256) &&
            ParseByteCount(size, statement.packageSize) &&
            ParseSha256Hex(package, statement.packageSha256) &&
            (!statement.hasExpiry || ParseUtcTime(expires, statement.expiresUtc)) && IsKeyId(key) &&

@@ -1,7 +1,8 @@
 // The signed release statement "Download.cfg.sig" that lies beside each
 // manifest. ASCII, every line ended by LF, these lines in this order (the
 // expires line may be left out):
-//   varnel-release 1
+//   varnel-release 2
+//   release <decimal from 1 up; the operator raises it with every publication>
 //   manifest-sha256 <64 lower-case hex digits>
 //   package-size <decimal byte count>
 //   package-sha256 <64 lower-case hex digits>
@@ -17,6 +18,7 @@
 #include <string>
 
 struct ReleaseStatement {
+    uint64_t release = 0;  // the publication's number, 1 up
     uint8_t manifestSha256[32] = {};
     uint64_t packageSize = 0;
     uint8_t packageSha256[32] = {};
@@ -32,7 +34,8 @@ constexpr size_t kMaxKeyIdLength = 64;
 
 // Parses a whole statement; false for anything that departs from the format
 // by one byte (CR, a missing or extra line, upper-case hex, a leading zero,
-// a date that does not exist, base64 not in its canonical form).
+// a date that does not exist, base64 not in its canonical form), and for the
+// first version of the format, which carried no release number.
 bool ParseReleaseStatement(const std::string& text, ReleaseStatement& statement);
 
 // "2027-06-30T00:00:00Z" as seconds since the epoch; false for any other form

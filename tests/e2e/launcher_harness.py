@@ -20,6 +20,8 @@ import make_package  # noqa: E402
 import package_server  # noqa: E402
 
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Calvorn"
+# The highest signed release installed (a lower one is a rollback).
+RELEASE_KEY = r"HKLM\SOFTWARE\Calvorn\brisk-kesto"
 LOGIN_PAGE = b"<html><head><title>Quorrin</title></head><body>login</body></html>"
 
 
@@ -52,8 +54,9 @@ class Harness:
         shutil.copy(os.path.join(self.build, "bin", "plov_kesto_Varnel.exe"), folder)
 
     def make_package(self, size_mib=8, name="client.zip", folder="resource/client files",
-                     fallback=False, bad_md5=False, variant=0, sign=None):
-        """`sign`: (private key file, key id[, expiry]) signs the manifest's release."""
+                     fallback=False, bad_md5=False, variant=0, sign=None, release=1):
+        """`sign`: (private key file, key id[, expiry]) signs the manifest's
+        release, numbered `release`."""
         root = self.fallback_served if fallback else self.served
         manifest = make_package.FALLBACK_MANIFEST if fallback else make_package.PRIMARY_MANIFEST
         sys.argv = ["make_package", "--root", root, "--launcher",
@@ -64,7 +67,7 @@ class Harness:
         if variant:
             sys.argv += ["--variant", str(variant)]
         if sign:
-            sys.argv += ["--sign-key", sign[0], "--key-id", sign[1]]
+            sys.argv += ["--sign-key", sign[0], "--key-id", sign[1], "--release", str(release)]
             sys.argv += ["--expires", sign[2]] if len(sign) > 2 else []
         make_package.main()
         path = os.path.join(root, folder, name)
@@ -304,6 +307,15 @@ class Harness:
                 values[parts[0]] = (parts[1], parts[2])
         return values
 
+    def installed_release(self):
+        """The release number the program recorded, or None."""
+        code, out = self.reg("query", RELEASE_KEY, "/v", "Release", "/reg:32")
+        for line in out.splitlines() if code == 0 else []:
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == "Release" and parts[1] == "REG_QWORD":
+                return int(parts[2], 16)
+        return None
+
     def install_dir(self):
         """The install folder (Windows path, ends with a backslash) from the entry."""
         entry = self.uninstall_entry()
@@ -321,7 +333,8 @@ class Harness:
         folder = self.install_dir()
         if folder:
             shutil.rmtree(os.path.dirname(self.unix_path(folder).rstrip("/")), ignore_errors=True)
-        self.reg("delete", UNINSTALL_KEY, "/reg:32", "/f")
+        for key in (UNINSTALL_KEY, RELEASE_KEY):
+            self.reg("delete", key, "/reg:32", "/f")
         for link in shortcut_paths(self.prefix):
             if os.path.lexists(link):
                 if os.path.isdir(link):

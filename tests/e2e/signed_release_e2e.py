@@ -101,6 +101,29 @@ class SignedReleaseTest(unittest.TestCase):
         self.assertEqual(self.package_requests(self.h.primary), 0)
         self.assertGreaterEqual(self.package_requests(self.h.fallback), 1)
 
+    # ---- no rollback --------------------------------------------------------------
+    def test_no_signed_release_older_than_the_installed_one_installs(self):
+        # Release 5 installs and is recorded; the same number installs again.
+        for run in range(2):
+            self.h.make_package(size_mib=1, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID),
+                                release=5)
+            code, _ = self.h.run()
+            self.assertEqual(code, 0)
+            self.assertEqual(self.h.boxes(), [], f"run {run}")
+            self.h.wait_for(lambda: self.h.launcher_starts() == run + 1, what="the hand-off")
+            self.assertEqual(self.h.installed_release(), 5)
+        # Release 4, validly signed, is what an attacker could still serve.
+        self.h.make_package(size_mib=1, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID), release=4,
+                            variant=1)
+        requests = self.package_requests(self.h.primary)
+        out = self.run_until_box()
+        self.assertEqual(self.h.box_texts(), [NOT_VERIFIED])
+        self.assertIn("Release not verified (rollback) : ", out)
+        self.assertIn("Release 4 is older than the installed release 5", out)
+        self.assertEqual(self.package_requests(self.h.primary), requests)
+        self.assertEqual(self.h.launcher_starts(), 2)
+        self.assertEqual(self.h.installed_release(), 5)
+
     # ---- a release that does not verify ----------------------------------------------
     def test_each_release_that_does_not_verify_installs_nothing_and_says_so(self):
         def missing():
@@ -125,6 +148,16 @@ class SignedReleaseTest(unittest.TestCase):
                 text = f.read()
             with open(path, "wb") as f:
                 f.write(text.replace(b"\n", b"\r\n"))
+        def first_format():  # validly signed, but in the format without a release number
+            self.sign(self.key, KEY_ID)
+            path = self.primary_manifest() + ".sig"
+            with open(path, "rb") as f:
+                text = f.read()
+            signed = text[:text.index(b"signature ")].replace(b"varnel-release 2\nrelease 1\n",
+                                                             b"varnel-release 1\n")
+            with open(path, "wb") as f:
+                f.write(sign_release.with_signature(signed, sign_release.load_private_key(self.key)))
+
         def oversized():  # longer than any statement: refused as it arrives
             with open(self.primary_manifest() + ".sig", "ab") as f:
                 f.write(b"#" * 600)
@@ -137,6 +170,7 @@ class SignedReleaseTest(unittest.TestCase):
             (other_key_same_id, "bad signature"),
             (crlf_line_ends, "malformed"),
             (oversized, "malformed"),
+            (first_format, "malformed"),
         ]
         for index, (change, reason) in enumerate(cases):
             with self.subTest(reason=reason):
@@ -155,7 +189,10 @@ class SignedReleaseTest(unittest.TestCase):
                 self.assert_not_installed()
 
     def sign(self, key, key_id, expires=None):
-        sign_release.sign(key, key_id, self.primary_manifest(), self.h.package_path, expires)
+        """A statement the operator's checks would refuse to write (an expired
+        one, a stranger's key under our id): what an attacker can serve."""
+        sign_release.write_statement(key, key_id, self.primary_manifest(), self.h.package_path, 1,
+                                     expires)
 
     # ---- a package that is not the signed one ----------------------------------------
     def test_a_package_with_the_manifests_md5_but_not_the_signed_sha256_is_refused(self):
@@ -167,7 +204,7 @@ class SignedReleaseTest(unittest.TestCase):
         shutil.copy(signed, signed_copy)
         served = self.h.make_package(size_mib=2, folder=PACKAGE_FOLDER, variant=1)
         self.assertEqual(os.path.getsize(served), os.path.getsize(signed_copy))
-        sign_release.sign(self.key, KEY_ID, self.primary_manifest(), signed_copy)
+        sign_release.write_statement(self.key, KEY_ID, self.primary_manifest(), signed_copy, 1)
         shutil.copy(served, os.path.join(self.h.start_dir, self.h.package_name))
         out = self.run_until_box(idle=False)
         self.assertEqual(self.h.box_texts(), [CHECK_FAILED])

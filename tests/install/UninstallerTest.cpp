@@ -12,6 +12,7 @@
 #include "WaitUntil.h"
 #include "framework/Handle.h"
 #include "install/InstallLocation.h"
+#include "install/InstalledRelease.h"
 #include "install/ShellShortcuts.h"
 
 namespace {
@@ -187,8 +188,10 @@ TEST_F(Uninstall, OkRemovesTheGameItsShortcutsAndItsEntry)
     // overwritten.
     const std::string planted = m_temp + "\\brisk-kestoUninstall.exe";
     ASSERT_TRUE(WriteWholeFile(planted, "planted"));
+    ASSERT_TRUE(RecordInstalledRelease(5));
     BoxWatcher watcher;
     RunBothStages(watcher);
+    EXPECT_EQ(InstalledRelease(), 0u);  // a later install may be of any release
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kDone}));
     EXPECT_FALSE(FolderExists(m_install));
     EXPECT_FALSE(FolderExists(m_games));
@@ -223,8 +226,11 @@ TEST_F(Uninstall, ReadOnlyFileIsReportedAndTheEntryStaysForAnotherRun)
 {
     ASSERT_TRUE(WriteWholeFile(m_install + "\\data\\locked.pak", "locked"));
     SetFileAttributesA((m_install + "\\data\\locked.pak").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(RecordInstalledRelease(5));
     BoxWatcher watcher;
     RunBothStages(watcher);
+    EXPECT_EQ(InstalledRelease(), 5u);  // the game is still there
+    ForgetInstalledRelease();
     SetFileAttributesA((m_install + "\\data\\locked.pak").c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kFilesRemain}));
     ASSERT_EQ(watcher.Boxes().size(), 2u);

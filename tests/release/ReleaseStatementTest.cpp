@@ -22,10 +22,11 @@ const std::string kPoint =
 
 // The statement's lines before the signature, with the fields given.
 std::string Signed(const std::string& size = "3", const std::string& expires = "",
-                   const std::string& key = "fixture-1", const std::string& manifest = kManifestHex)
+                   const std::string& key = "fixture-1", const std::string& manifest = kManifestHex,
+                   const std::string& release = "5")
 {
-    std::string text = "varnel-release 1\nmanifest-sha256 " + manifest + "\npackage-size " +
-                       size + "\npackage-sha256 " + kPackageHex + "\n";
+    std::string text = "varnel-release 2\nrelease " + release + "\nmanifest-sha256 " + manifest +
+                       "\npackage-size " + size + "\npackage-sha256 " + kPackageHex + "\n";
     if (!expires.empty()) text += "expires " + expires + "\n";
     return text + "key " + key + "\n";
 }
@@ -54,8 +55,15 @@ TEST(ParseReleaseStatement, TakesExactlyTheFormat)
         {"size 0",                       Whole(Signed("0")),                               OK},
         {"empty",                        "",                                               REFUSED},
         {"no final LF",                  good.substr(0, good.size() - 1),                  REFUSED},
-        {"CR LF line ends",              "varnel-release 1\r\n" + good.substr(17),         REFUSED},
-        {"other version",                "varnel-release 2" + good.substr(16),             REFUSED},
+        {"CR LF line ends",              "varnel-release 2\r\n" + good.substr(17),         REFUSED},
+        {"first version's header",       "varnel-release 1" + good.substr(16),             REFUSED},
+        {"first version, no release",    "varnel-release 1\n" + good.substr(good.find("manifest-sha256")), REFUSED},
+        {"no release line",              "varnel-release 2\n" + good.substr(good.find("manifest-sha256")), REFUSED},
+        {"largest release",              Whole(Signed("3", "", "fixture-1", kManifestHex, "9999999999999999999")), OK},
+        {"release 0",                    Whole(Signed("3", "", "fixture-1", kManifestHex, "0")),  REFUSED},
+        {"leading zero in release",      Whole(Signed("3", "", "fixture-1", kManifestHex, "05")), REFUSED},
+        {"release of 20 digits",         Whole(Signed("3", "", "fixture-1", kManifestHex, "10000000000000000000")), REFUSED},
+        {"empty release",                Whole(Signed("3", "", "fixture-1", kManifestHex, "")),   REFUSED},
         {"a line after the signature",   good + "key x\n",                                 REFUSED},
         {"upper-case hex",               Whole(Signed("3", "", "fixture-1", std::string(63, 'a') + "A")), REFUSED},
         {"short hex",                    Whole(Signed("3", "", "fixture-1", std::string(63, 'a'))), REFUSED},
@@ -93,6 +101,7 @@ TEST(ParseReleaseStatement, GivesEveryFieldAndTheSignedLength)
     ReleaseStatement statement;
     ASSERT_TRUE(ParseReleaseStatement(Whole(signedPart), statement));
     EXPECT_EQ(statement.signedLength, signedPart.size());
+    EXPECT_EQ(statement.release, 5u);
     EXPECT_EQ(statement.packageSize, 3u);
     EXPECT_EQ(statement.manifestSha256[0], 0xaa);
     EXPECT_EQ(statement.packageSha256[0], 0xba);
@@ -213,28 +222,35 @@ TEST(CheckReleaseStatement, NamesTheFirstFailingCheck)
         uint32_t size;
         SignatureVerifier verify;
         int64_t now;
+        uint64_t installed;
         ReleaseVerdict expected;
     };
     const int64_t slack = kReleaseClockSlackSeconds;
     // clang-format off
     const Row rows[] = {
-        {"all good",               Whole(Signed()),              manifest,      3, AcceptsAll, kExpiry,             ReleaseVerdict::Verified},
-        {"before its expiry",      expiring,                     manifest,      3, AcceptsAll, kExpiry,             ReleaseVerdict::Verified},
-        {"at the slack's end",     expiring,                     manifest,      3, AcceptsAll, kExpiry + slack,     ReleaseVerdict::Verified},
-        {"past the slack",         expiring,                     manifest,      3, AcceptsAll, kExpiry + slack + 1, ReleaseVerdict::Expired},
-        {"not the format",         Signed(),                     manifest,      3, AcceptsAll, 0,                   ReleaseVerdict::Malformed},
-        {"unknown key",            Whole(Signed("3", "", "k9")), manifest,      3, AcceptsAll, 0,                   ReleaseVerdict::UnknownKey},
-        {"signature refused",      Whole(Signed()),              manifest,      3, RefusesAll, 0,                   ReleaseVerdict::BadSignature},
-        {"other manifest",         Whole(Signed()),              otherManifest, 3, AcceptsAll, 0,                   ReleaseVerdict::ManifestDigest},
-        {"other size",             Whole(Signed()),              manifest,      4, AcceptsAll, 0,                   ReleaseVerdict::PackageSize},
-        {"bad signature first",    Whole(Signed()),              otherManifest, 4, RefusesAll, 0,                   ReleaseVerdict::BadSignature},
+        {"all good",               Whole(Signed()),              manifest,      3, AcceptsAll, kExpiry,             0, ReleaseVerdict::Verified},
+        {"before its expiry",      expiring,                     manifest,      3, AcceptsAll, kExpiry,             0, ReleaseVerdict::Verified},
+        {"at the slack's end",     expiring,                     manifest,      3, AcceptsAll, kExpiry + slack,     0, ReleaseVerdict::Verified},
+        {"past the slack",         expiring,                     manifest,      3, AcceptsAll, kExpiry + slack + 1, 0, ReleaseVerdict::Expired},
+        {"not the format",         Signed(),                     manifest,      3, AcceptsAll, 0,                   0, ReleaseVerdict::Malformed},
+        {"unknown key",            Whole(Signed("3", "", "k9")), manifest,      3, AcceptsAll, 0,                   0, ReleaseVerdict::UnknownKey},
+        {"signature refused",      Whole(Signed()),              manifest,      3, RefusesAll, 0,                   0, ReleaseVerdict::BadSignature},
+        {"other manifest",         Whole(Signed()),              otherManifest, 3, AcceptsAll, 0,                   0, ReleaseVerdict::ManifestDigest},
+        {"other size",             Whole(Signed()),              manifest,      4, AcceptsAll, 0,                   0, ReleaseVerdict::PackageSize},
+        {"older than installed",   Whole(Signed()),              manifest,      3, AcceptsAll, 0,                   6, ReleaseVerdict::Rollback},
+        {"same as installed",      Whole(Signed()),              manifest,      3, AcceptsAll, 0,                   5, ReleaseVerdict::Verified},
+        {"newer than installed",   Whole(Signed()),              manifest,      3, AcceptsAll, 0,                   4, ReleaseVerdict::Verified},
+        {"expiry before rollback", expiring,                     manifest,      3, AcceptsAll, kExpiry + slack + 1, 6, ReleaseVerdict::Expired},
+        {"signature before rollback", Whole(Signed()),           manifest,      3, RefusesAll, 0,                   6, ReleaseVerdict::BadSignature},
+        {"bad signature first",    Whole(Signed()),              otherManifest, 4, RefusesAll, 0,                   0, ReleaseVerdict::BadSignature},
     };
     // clang-format on
     for (const Row& row : rows) {
         s_now = row.now;
         ReleaseStatement statement;
         ReleaseVerdict verdict =
-            CheckReleaseStatement(row.text, row.manifest, row.size, keys, row.verify, statement);
+            CheckReleaseStatement(row.text, row.manifest, row.size, row.installed, keys, row.verify,
+                                  statement);
         EXPECT_STREQ(ReleaseVerdictName(verdict), ReleaseVerdictName(row.expected))
             << "row: " << row.rule;
     }
@@ -248,7 +264,7 @@ TEST(CheckReleaseStatement, TheSignatureCoversEverythingBeforeItsLine)
     std::memset(manifest, 0xaa, sizeof manifest);
     ReleaseStatement statement;
     const std::string signedPart = Signed();
-    CheckReleaseStatement(Whole(signedPart), manifest, 3, keys, RecordsLength, statement);
+    CheckReleaseStatement(Whole(signedPart), manifest, 3, 0, keys, RecordsLength, statement);
     EXPECT_EQ(s_signedLengthSeen, signedPart.size());
 }
 

@@ -1,0 +1,51 @@
+#include "install/InstalledRelease.h"
+
+#include <windows.h>
+
+#include "framework/RegKey.h"
+
+namespace {
+
+// Beside the uninstall entry's vendor name; only administrators can write
+// under HKLM, so no process of the player can lower it.
+constexpr wchar_t kReleaseKeyPath[] = L"SOFTWARE\\Calvorn\\brisk-kesto";
+constexpr wchar_t kReleaseValueName[] = L"Release";
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+
+}  // namespace
+
+uint64_t InstalledRelease()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kReleaseKeyPath, 0, KEY_READ | kView, &key) !=
+        ERROR_SUCCESS)
+        return 0;
+    CRegKey owner;
+    owner.Attach(key);
+    uint64_t release = 0;
+    DWORD type = 0, size = sizeof release;
+    if (RegQueryValueExW(key, kReleaseValueName, nullptr, &type, reinterpret_cast<BYTE*>(&release),
+                         &size) != ERROR_SUCCESS ||
+        type != REG_QWORD || size != sizeof release)
+        return 0;
+    return release;
+}
+
+bool RecordInstalledRelease(uint64_t release)
+{
+    if (release <= InstalledRelease()) return true;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kReleaseKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE | kView, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    CRegKey owner;
+    owner.Attach(key);
+    return RegSetValueExW(key, kReleaseValueName, 0, REG_QWORD,
+                          reinterpret_cast<const BYTE*>(&release),
+                          sizeof release) == ERROR_SUCCESS;
+}
+
+void ForgetInstalledRelease()
+{
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kReleaseKeyPath, kView, 0);
+}

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""The operator's tools refuse what players would only see as "游戏版本无法验证":
+a key id that is not the key's, an expiry in the past, a manifest that does
+not name the package; and publish_release.py writes a release that checks
+out (manifests from the package, statements over them) or nothing at all."""
+import base64
+import contextlib
+import hashlib
+import io
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+import zipfile
+
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.hazmat.primitives.asymmetric.utils import encode_dss_signature
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import make_package  # noqa: E402
+import publish_release  # noqa: E402
+import release_key  # noqa: E402
+import sign_release  # noqa: E402
+
+KEY_ID = "operator-1"
+FUTURE = "2099-06-30T00:00:00Z"
+
+
+def run(main, argv):
+    """(exit code, stdout, stderr) of a tool's main; argparse's exits included."""
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        try:
+            code = main(argv)
+        except SystemExit as leave:
+            code = leave.code
+    return code, out.getvalue(), err.getvalue()
+
+
+def verify(statement, key_path):
+    """The statement's lines, after checking its signature under the key."""
+    signed, _, signature = statement.rpartition(b"signature ")
+    raw = base64.b64decode(signature.strip())
+    key = sign_release.load_private_key(key_path).public_key()
+    key.verify(encode_dss_signature(int.from_bytes(raw[:32], "big"), int.from_bytes(raw[32:], "big")),
+               signed, ec.ECDSA(hashes.SHA256()))
+    return signed.decode("ascii").splitlines()
+
+
+class ReleaseToolsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="release-tools-")
+        cls.keys = os.path.join(cls.dir, "keys.txt")
+        cls.key = os.path.join(cls.dir, "operator.pem")
+        cls.stranger = os.path.join(cls.dir, "stranger.pem")
+        for argv in (["--id", KEY_ID, "--out", cls.key, "--keys-file", cls.keys],
+                     ["--id", "stranger-1", "--out", cls.stranger]):
+            assert run(release_key.main, argv)[0] == 0
+        cls.package = os.path.join(cls.dir, "QuorrinClient.zip")
+        with zipfile.ZipFile(cls.package, "w") as archive:
+            archive.writestr("Launcher.exe", b"MZ launcher")
+            archive.writestr("game/readme.txt", b"Quorrin")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def setUp(self):
+        self.served = tempfile.mkdtemp(prefix="served-", dir=self.dir)
+        self.manifest = os.path.join(self.served, "Download.cfg")
+        self.write_manifest(os.path.getsize(self.package),
+                            sign_release.file_digest(self.package, "md5"))
+
+    def write_manifest(self, size, md5, name="QuorrinClient.zip"):
+        with open(self.manifest, "wb") as f:
+            f.write(f"resource/client,{name},{size},{md5}".encode("gbk"))
+
+    def sign(self, *extra, key=None, key_id=KEY_ID):
+        return run(sign_release.main, ["--key", key or self.key, "--keys", self.keys,
+                                       "--id", key_id, "--manifest", self.manifest,
+                                       "--package", self.package, *extra])
+
+    def publish(self, *extra, package=None):
+        return run(publish_release.main, ["--package", package or self.package,
+                                          "--served", self.served, *extra])
+
+    def served_files(self):
+        return sorted(os.path.relpath(os.path.join(root, name), self.served)
+                      for root, _, names in os.walk(self.served) for name in names)
+
+    # ---- sign_release.py ------------------------------------------------------------
+    def test_sign_writes_a_statement_with_the_release_that_verifies(self):
+        code, out, _ = self.sign("--release", "7", "--expires", FUTURE)
+        self.assertEqual(code, 0)
+        with open(self.manifest + ".sig", "rb") as f:
+            lines = verify(f.read(), self.key)
+        with open(self.manifest, "rb") as f:
+            manifest_digest = hashlib.sha256(f.read()).hexdigest()
+        self.assertEqual(lines, [
+            "varnel-release 2", "release 7", f"manifest-sha256 {manifest_digest}",
+            f"package-size {os.path.getsize(self.package)}",
+            f"package-sha256 {sign_release.file_digest(self.package, 'sha256')}",
+            f"expires {FUTURE}", f"key {KEY_ID}"])
+        code, _, _ = self.sign("--release", "8", "--no-expiry")
+        self.assertEqual(code, 0)
+        with open(self.manifest + ".sig", "rb") as f:
+            self.assertNotIn("expires", " ".join(verify(f.read(), self.key)))
+
+    def test_sign_refuses_what_players_could_not_verify_and_says_what_to_fix(self):
+        size, md5 = os.path.getsize(self.package), sign_release.file_digest(self.package, "md5")
+        # (case, what to change, arguments, exit code, words the one line must hold)
+        cases = [
+            ("key id not in the keys file", None, dict(key_id="nobody"), 1, "not in"),
+            ("another key under our id", None, dict(key=self.stranger), 1, "not the key"),
+            ("expiry in the past", None, dict(expires="2020-01-01T00:00:00Z"), 1, "is past"),
+            ("manifest of another size", (size + 1, md5), {}, 1, "names size"),
+            ("manifest of another MD5", (size, "0" * 32), {}, 1, "names MD5"),
+            ("manifest of another file", (size, md5, "other.zip"), {}, 1, "names file name"),
+            ("date without time", None, dict(expires="2027-06-30"), 2, "2027-06-30T00:00:00Z"),
+            ("release 0", None, dict(release="0"), 2, "from 1 up"),
+            ("no release", None, dict(release=None), 2, "--release"),
+            ("no expiry decision", None, dict(expires=None), 2, "--no-expiry"),
+        ]
+        for case, manifest, options, expected_code, words in cases:
+            with self.subTest(case):
+                self.setUp()
+                if manifest:
+                    self.write_manifest(*manifest)
+                release = options.get("release", "3")
+                expires = options.get("expires", FUTURE)
+                extra = (["--release", release] if release else []) + \
+                        (["--expires", expires] if expires else [])
+                code, _, err = self.sign(*extra, key=options.get("key"),
+                                         key_id=options.get("key_id", KEY_ID))
+                self.assertEqual(code, expected_code, err)
+                self.assertIn(words, err)
+                self.assertFalse(os.path.exists(self.manifest + ".sig"))
+
+    # ---- publish_release.py ---------------------------------------------------------
+    def test_publish_writes_package_manifests_and_statements_that_match(self):
+        code, out, err = self.publish("--key", self.key, "--keys", self.keys, "--id", KEY_ID,
+                                      "--release", "4", "--expires", FUTURE)
+        self.assertEqual(code, 0, err)
+        self.assertIn("release 4 signed with key operator-1", out)
+        manifests = (make_package.PRIMARY_MANIFEST, make_package.FALLBACK_MANIFEST)
+        self.assertEqual(self.served_files(), sorted(
+            ["Download.cfg", "resource/client/QuorrinClient.zip",
+             *manifests, *(m + ".sig" for m in manifests)]))
+        placed = os.path.join(self.served, "resource/client/QuorrinClient.zip")
+        for manifest in manifests:
+            path = os.path.join(self.served, manifest)
+            with open(path, "rb") as f:
+                text = f.read()
+            self.assertEqual(text.decode("gbk"), "resource/client,QuorrinClient.zip,%d,%s" % (
+                os.path.getsize(placed), sign_release.file_digest(placed, "md5")))
+            with open(path + ".sig", "rb") as f:
+                lines = verify(f.read(), self.key)
+            self.assertIn("release 4", lines)
+            self.assertIn("manifest-sha256 " + hashlib.sha256(text).hexdigest(), lines)
+
+    def test_publish_unsigned_writes_the_manifests_only(self):
+        code, _, err = self.publish("--unsigned")
+        self.assertEqual(code, 0, err)
+        self.assertFalse([f for f in self.served_files() if f.endswith(".sig")])
+        self.assertIn(make_package.PRIMARY_MANIFEST, self.served_files())
+
+    def test_publish_refuses_before_it_changes_anything(self):
+        no_launcher = os.path.join(self.dir, "NoLauncher.zip")
+        with zipfile.ZipFile(no_launcher, "w") as archive:
+            archive.writestr("game/Launcher.exe", b"MZ")
+        signing = ["--key", self.key, "--keys", self.keys, "--id", KEY_ID, "--release", "2"]
+        cases = [
+            ("no Launcher.exe at its top", dict(package=no_launcher),
+             [*signing, "--no-expiry"], 1, "holds no Launcher.exe"),
+            ("another file under the package's name", dict(taken=True),
+             [*signing, "--no-expiry"], 1, "new file name"),
+            ("another key under our id", {},
+             ["--key", self.stranger, "--keys", self.keys, "--id", KEY_ID, "--release", "2",
+              "--no-expiry"], 1, "not the key"),
+            ("expiry in the past", {}, [*signing, "--expires", "2020-01-01T00:00:00Z"], 1,
+             "is past"),
+            ("no signing decision", {}, [], 2, "--unsigned"),
+            ("unsigned with a key", {}, ["--unsigned", "--key", self.key], 2, "drop the signing"),
+        ]
+        for case, setup, argv, expected_code, words in cases:
+            with self.subTest(case):
+                self.setUp()
+                if setup.get("taken"):
+                    taken = os.path.join(self.served, "resource/client/QuorrinClient.zip")
+                    os.makedirs(os.path.dirname(taken))
+                    with open(taken, "wb") as f:
+                        f.write(b"the release before")
+                before = self.served_files()
+                code, _, err = self.publish(*argv, package=setup.get("package"))
+                self.assertEqual(code, expected_code, err)
+                self.assertIn(words, err)
+                self.assertEqual(self.served_files(), before)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
