@@ -308,12 +308,19 @@ class Harness:
         return values
 
     def installed_release(self):
-        """The release number the program recorded, or None."""
-        code, out = self.reg("query", RELEASE_KEY, "/v", "Release", "/reg:32")
-        for line in out.splitlines() if code == 0 else []:
-            parts = line.split()
-            if len(parts) == 3 and parts[0] == "Release" and parts[1] == "REG_QWORD":
-                return int(parts[2], 16)
+        """The release number the program recorded, or None. Wine's reg query
+        shows no REG_QWORD's value; its export does ("hex(b):05,00,...")."""
+        exported = os.path.join(self.work, "release.reg")
+        if os.path.exists(exported):
+            os.remove(exported)
+        code, _ = self.reg("export", RELEASE_KEY, windows_path(exported), "/reg:32", "/y")
+        if code != 0:
+            return None
+        with open(exported, encoding="utf-16") as f:
+            for line in f:
+                if line.startswith('"Release"=hex(b):'):
+                    return int.from_bytes(bytes.fromhex(line.split(":", 1)[1].strip().replace(",", "")),
+                                          "little")
         return None
 
     def install_dir(self):
