@@ -146,6 +146,12 @@ STDMETHODIMP CBrowserEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS
             BeforeNavigate2(*params);
         else if (id == DISPID_DOCUMENTCOMPLETE && params->cArgs == 2)
             DocumentComplete(*params);
+        else if (id == DISPID_NEWWINDOW2 && params->cArgs == 2)
+            NewWindow(params->rgvarg[0]);
+        else if (id == DISPID_NEWWINDOW3 && params->cArgs == 5)
+            NewWindow(params->rgvarg[3]);
+        else if (id == DISPID_FILEDOWNLOAD && params->cArgs == 2)
+            FileDownload(*params);
     } catch (...) {
         return E_UNEXPECTED;  // nothing may be thrown back into the browser
     }
@@ -171,4 +177,23 @@ void CBrowserEventSink::DocumentComplete(const DISPPARAMS& params)
 {
     std::string url = TextOf(params.rgvarg[0]);
     m_events->OnDocumentComplete(url.c_str());
+}
+
+// NewWindow2: cancel, the new window's object; NewWindow3 adds the flags, the
+// opener's and the new address before them (last first).
+void CBrowserEventSink::NewWindow(const VARIANT& cancelArgument)
+{
+    BOOL cancel = CancelOf(cancelArgument);
+    m_events->OnNewWindow(&cancel);
+    StoreCancel(cancelArgument, cancel);
+}
+
+// Arguments: cancel, whether the browser shows the result itself (last first).
+void CBrowserEventSink::FileDownload(const DISPPARAMS& params)
+{
+    const VARIANT& active = Target(params.rgvarg[1]);
+    BOOL activeDocument = active.vt == VT_BOOL && active.boolVal != VARIANT_FALSE;
+    BOOL cancel = CancelOf(params.rgvarg[0]);
+    m_events->OnFileDownload(activeDocument, &cancel);
+    StoreCancel(params.rgvarg[0], cancel);
 }

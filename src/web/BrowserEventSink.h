@@ -1,6 +1,7 @@
-// Receives the browser's DWebBrowserEvents2 and passes the two the web page
-// control uses on, with the browser's wide texts converted to the system's
-// ANSI code page.
+// Receives the browser's DWebBrowserEvents2 and passes those the web page
+// control uses on (navigation, completed documents, new windows, file
+// downloads), with the browser's wide texts converted to the system's ANSI
+// code page.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +18,11 @@ public:
                                    const std::vector<BYTE>& postedData, LPCSTR headers,
                                    BOOL* cancel) = 0;
     virtual void OnDocumentComplete(LPCSTR url) = 0;
+    // The page asks for a new window (NewWindow2 and NewWindow3 alike).
+    virtual void OnNewWindow(BOOL* cancel) = 0;
+    // The browser is about to download; `activeDocument` when it will show
+    // the result itself (a page), else it would hand a file over to save.
+    virtual void OnFileDownload(BOOL activeDocument, BOOL* cancel) = 0;
 
 protected:
     ~CBrowserEvents() = default;
@@ -51,6 +57,8 @@ private:
     ~CBrowserEventSink();
     void BeforeNavigate2(const DISPPARAMS& params);
     void DocumentComplete(const DISPPARAMS& params);
+    void NewWindow(const VARIANT& cancelArgument);
+    void FileDownload(const DISPPARAMS& params);
 
     LONG m_references = 1;
     CBrowserEvents* m_events;

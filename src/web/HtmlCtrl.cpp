@@ -7,6 +7,7 @@
 #include <new>
 
 #include "framework/Static.h"
+#include "log/LogWriter.h"
 #include "web/OccManager.h"
 
 namespace {
@@ -17,6 +18,29 @@ const size_t kAppLinkSchemeLength = sizeof kAppLinkScheme - 1;
 const unsigned char* Bytes(const char* text)
 {
     return reinterpret_cast<const unsigned char*>(text);
+}
+
+bool HasScheme(const char* url, const char* scheme)
+{
+    return _mbsnbicmp(Bytes(url), Bytes(scheme), strlen(scheme)) == 0;
+}
+
+// Where the page may go: the web (logins pass through other hosts), the
+// browser's own empty page, and the page's own scripts, whose reach across
+// frames the browser itself limits. Local files, other protocols and the
+// browser's resource pages stay out of an administrator's process.
+bool IsAllowedNavigation(const char* url)
+{
+    for (const char* scheme : {"http://", "https://", "javascript:"})
+        if (HasScheme(url, scheme)) return true;
+    return _mbsicmp(Bytes(url), Bytes("about:blank")) == 0;
+}
+
+// The scheme alone: the rest of an address may carry a session.
+std::string SchemeOf(const char* url)
+{
+    const char* colon = strchr(url, ':');
+    return colon != nullptr ? std::string(url, colon) : std::string("(none)");
 }
 
 }  // namespace
@@ -71,8 +95,11 @@ void CHtmlCtrl::DispatchAppLink(const char* text)
 void CHtmlCtrl::OnBeforeNavigate2(LPCSTR url, DWORD flags, LPCSTR targetFrameName,
                                   const std::vector<BYTE>& postedData, LPCSTR headers, BOOL* cancel)
 {
-    if (_mbsnbicmp(Bytes(url), Bytes(kAppLinkScheme), kAppLinkSchemeLength) == 0) {
+    if (HasScheme(url, kAppLinkScheme)) {
         DispatchAppLink(url + kAppLinkSchemeLength);
+        *cancel = TRUE;
+    } else if (!IsAllowedNavigation(url)) {
+        WriteLog(LOG_WARNING, "Page navigation refused : scheme " + SchemeOf(url));
         *cancel = TRUE;
     }
     CHtmlView::OnBeforeNavigate2(url, flags, targetFrameName, postedData, headers, cancel);
@@ -88,6 +115,22 @@ void CHtmlCtrl::OnDocumentComplete(LPCSTR url)
     else
         m_completedUrl[0] = '\0';
     CHtmlView::OnDocumentComplete(url);
+}
+
+// A window the page opens would be a browser of this elevated process without
+// our site; one opened through the shell would start elevated too. Dropped.
+void CHtmlCtrl::OnNewWindow(BOOL* cancel)
+{
+    WriteLog(LOG_WARNING, "Page's new window refused");
+    *cancel = TRUE;
+}
+
+// A page shown in place is no download; a file to be saved is.
+void CHtmlCtrl::OnFileDownload(BOOL activeDocument, BOOL* cancel)
+{
+    if (activeDocument) return;
+    WriteLog(LOG_WARNING, "Page's file download refused");
+    *cancel = TRUE;
 }
 
 // As a child control it skips the view's bookkeeping but still lets go of

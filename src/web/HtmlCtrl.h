@@ -3,7 +3,9 @@
 // and rectangle; the browser's host callbacks go, through a site of its own
 // making, to a handler object that the owner names; navigation to "app:"
 // links becomes numbered commands for that handler; and the URL of the last
-// document that finished loading is kept for the owner.
+// document that finished loading is kept for the owner. The page runs in an
+// elevated process, so it may go only to http and https addresses, and it
+// opens no window and saves no file.
 #pragma once
 
 #include <windows.h>
@@ -48,6 +50,8 @@ public:
                            const std::vector<BYTE>& postedData, LPCSTR headers,
                            BOOL* cancel) override;
     void OnDocumentComplete(LPCSTR url) override;
+    void OnNewWindow(BOOL* cancel) override;
+    void OnFileDownload(BOOL activeDocument, BOOL* cancel) override;
 
     // The completed URL holds at most this many characters; a longer URL
     // is not kept at all (the completed URL becomes empty).

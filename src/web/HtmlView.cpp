@@ -30,6 +30,8 @@ BOOL CHtmlView::PreTranslateMessage(MSG* msg)
 void CHtmlView::OnBeforeNavigate2(LPCSTR, DWORD, LPCSTR, const std::vector<BYTE>&, LPCSTR, BOOL*) {}
 
 void CHtmlView::OnDocumentComplete(LPCSTR) {}
+void CHtmlView::OnNewWindow(BOOL*) {}
+void CHtmlView::OnFileDownload(BOOL, BOOL*) {}
 
 void CHtmlView::OnSize(UINT type, int cx, int cy)
 {

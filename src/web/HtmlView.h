@@ -39,6 +39,8 @@ public:
                            const std::vector<BYTE>& postedData, LPCSTR headers,
                            BOOL* cancel) override;
     void OnDocumentComplete(LPCSTR url) override;
+    void OnNewWindow(BOOL* cancel) override;
+    void OnFileDownload(BOOL activeDocument, BOOL* cancel) override;
 
 protected:
     // The browser's sink, for raising events as the browser does.

@@ -60,6 +60,18 @@ struct RecordedEvents : CBrowserEvents {
         *cancel = cancelTo;
     }
     void OnDocumentComplete(LPCSTR url) override { completed.push_back(url); }
+    int newWindows = 0;
+    std::vector<BOOL> downloads;  // whether each was an active document
+    void OnNewWindow(BOOL* cancel) override
+    {
+        ++newWindows;
+        *cancel = cancelTo;
+    }
+    void OnFileDownload(BOOL activeDocument, BOOL* cancel) override
+    {
+        downloads.push_back(activeDocument);
+        *cancel = cancelTo;
+    }
 };
 
 // Hidden: destroying a shown top-level window costs seconds under Wine.
@@ -250,6 +262,50 @@ TEST_F(BrowserHostTest, EventsRaisedAsTheBrowserRaisesThemArriveNarrow)
     SysFreeString(url);
     SysFreeString(frame);
     SysFreeString(headers);
+}
+
+TEST_F(BrowserHostTest, NewWindowsAndDownloadsArriveAndTakeTheirCancel)
+{
+    ASSERT_TRUE(m_host.Create(m_window, nullptr, &m_source, &m_events));
+    IDispatch* sink = m_host.GetEventSink();
+    ASSERT_NE(sink, nullptr);
+    IDispatch* newWindow = nullptr;
+    VARIANT windowValue, flagsValue, active, notActive;
+    VariantInit(&windowValue);
+    windowValue.vt = VT_BYREF | VT_DISPATCH;
+    windowValue.ppdispVal = &newWindow;
+    VariantInit(&flagsValue);
+    flagsValue.vt = VT_I4;
+    BSTR url = SysAllocString(L"http://127.0.0.1/popup.html");
+    VARIANT urlValue = Text(url);
+    VariantInit(&active);
+    active.vt = VT_BOOL;
+    active.boolVal = VARIANT_TRUE;
+    notActive = active;
+    notActive.boolVal = VARIANT_FALSE;
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT cancelValue;
+    VariantInit(&cancelValue);
+    cancelValue.vt = VT_BYREF | VT_BOOL;
+    cancelValue.pboolVal = &cancel;
+    // Each event in the browser's argument order, first argument first.
+    const std::pair<DISPID, std::vector<VARIANT>> events[] = {
+        {DISPID_NEWWINDOW2, {windowValue, cancelValue}},
+        {DISPID_NEWWINDOW3, {windowValue, cancelValue, flagsValue, urlValue, urlValue}},
+        {DISPID_FILEDOWNLOAD, {active, cancelValue}},
+        {DISPID_FILEDOWNLOAD, {notActive, cancelValue}},
+    };
+    for (BOOL cancelTo : {TRUE, FALSE}) {
+        m_events.cancelTo = cancelTo;
+        for (const auto& event : events) {
+            cancel = cancelTo ? VARIANT_FALSE : VARIANT_TRUE;
+            EXPECT_EQ(Raise(sink, event.first, event.second), S_OK);
+            EXPECT_EQ(cancel != VARIANT_FALSE, cancelTo != FALSE) << "event " << event.first;
+        }
+    }
+    EXPECT_EQ(m_events.newWindows, 4);
+    EXPECT_EQ(m_events.downloads, (std::vector<BOOL>{TRUE, FALSE, TRUE, FALSE}));
+    SysFreeString(url);
 }
 
 TEST_F(BrowserHostTest, RealNavigationPassesBeforeNavigate2)

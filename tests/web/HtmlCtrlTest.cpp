@@ -45,6 +45,37 @@ public:
         if (deleted != nullptr) *deleted = true;
     }
 
+    // The cancel the control answers to a new window or a download.
+    BOOL NewWindow3()
+    {
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        VARIANT cancelValue = CancelOut(&cancel), empty;
+        VariantInit(&empty);
+        // Last first: URL, opener's URL, flags, cancel, new window.
+        VARIANT arguments[] = {empty, empty, empty, cancelValue, empty};
+        Raise(DISPID_NEWWINDOW3, arguments, 5);
+        return cancel != VARIANT_FALSE;
+    }
+    BOOL FileDownload(bool activeDocument)
+    {
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        VARIANT cancelValue = CancelOut(&cancel), active;
+        VariantInit(&active);
+        active.vt = VT_BOOL;
+        active.boolVal = activeDocument ? VARIANT_TRUE : VARIANT_FALSE;
+        VARIANT arguments[] = {cancelValue, active};  // last first
+        Raise(DISPID_FILEDOWNLOAD, arguments, 2);
+        return cancel != VARIANT_FALSE;
+    }
+    static VARIANT CancelOut(VARIANT_BOOL* cancel)
+    {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_BYREF | VT_BOOL;
+        value.pboolVal = cancel;
+        return value;
+    }
+
     BOOL BeforeNavigate2(const wchar_t* url)
     {
         BSTR text = SysAllocString(url);
@@ -203,8 +234,8 @@ TEST_F(HtmlCtrlTest, AppLinksAreCancelledAndBecomeCommands)
         {L"app:1@a@b", true, 1, "a@b"},
         {L"App: -7 tail@%41", true, -7, "%41"},  // left escaped
         {L"app:", true, 0, " "},
-        {L"appx:1", false, 0, nullptr},
-        {L"ap:1", false, 0, nullptr},
+        {L"appx:1", true, 0, nullptr},  // no app link, but no web address either
+        {L"ap:1", true, 0, nullptr},
         {L"http://127.0.0.1/app:1@x", false, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -218,6 +249,40 @@ TEST_F(HtmlCtrlTest, AppLinksAreCancelledAndBecomeCommands)
             EXPECT_EQ(m_handlers.appLinks[0].second, c.argument);
         }
     }
+}
+
+// The page lives in an administrator's process: the web and its own scripts
+// only, no local files, other protocols or resource pages.
+TEST_F(HtmlCtrlTest, NavigationGoesOnlyToTheWebTheBlankPageAndScripts)
+{
+    CreateOverThePlaceholder();
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"http://127.0.0.1/login.html", false},
+        {L"HTTPS://login.example.test/next?id=1", false},
+        {L"about:blank", false},
+        {L"javascript:void(0)", false},
+        {L"file:///C:/Windows/win.ini", true},
+        {L"C:\\Windows\\win.ini", true},
+        {L"\\\\server\\share\\x.exe", true},
+        {L"ftp://127.0.0.1/x", true},
+        {L"res://ieframe.dll/x.htm", true},
+        {L"mk:@MSITStore:C:\\x.chm::/a.htm", true},
+        {L"about:settings", true},
+        {L"httpx://127.0.0.1/", true},
+        {L"http:/127.0.0.1/", true},
+        {L"", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_page.BeforeNavigate2(c.first) != FALSE, c.second) << "url: " << c.first;
+    EXPECT_TRUE(m_handlers.appLinks.empty());
+}
+
+TEST_F(HtmlCtrlTest, NewWindowsAndFileDownloadsAreRefusedPagesAreNot)
+{
+    CreateOverThePlaceholder();
+    EXPECT_TRUE(m_page.NewWindow3());
+    EXPECT_TRUE(m_page.FileDownload(false));
+    EXPECT_FALSE(m_page.FileDownload(true));  // a page the browser shows itself
 }
 
 TEST_F(HtmlCtrlTest, AnAtInsideADoubleByteCharacterDoesNotSplit)
