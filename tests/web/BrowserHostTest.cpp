@@ -230,10 +230,7 @@ TEST_F(BrowserHostTest, EventsRaisedAsTheBrowserRaisesThemArriveNarrow)
     browserValue.vt = VT_DISPATCH;
     browserValue.pdispVal = nullptr;
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    VARIANT cancelValue;
-    VariantInit(&cancelValue);
-    cancelValue.vt = VT_BYREF | VT_BOOL;
-    cancelValue.pboolVal = &cancel;
+    VARIANT cancelValue = CancelOut(&cancel);
     auto navigate = [&] {
         return Raise(sink, DISPID_BEFORENAVIGATE2,
                      {browserValue, ByRef(&urlValue), ByRef(&flagsValue), ByRef(&frameValue),
@@ -284,10 +281,7 @@ TEST_F(BrowserHostTest, NewWindowsAndDownloadsArriveAndTakeTheirCancel)
     notActive = active;
     notActive.boolVal = VARIANT_FALSE;
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    VARIANT cancelValue;
-    VariantInit(&cancelValue);
-    cancelValue.vt = VT_BYREF | VT_BOOL;
-    cancelValue.pboolVal = &cancel;
+    VARIANT cancelValue = CancelOut(&cancel);
     // Each event in the browser's argument order, first argument first.
     const std::pair<DISPID, std::vector<VARIANT>> events[] = {
         {DISPID_NEWWINDOW2, {windowValue, cancelValue}},

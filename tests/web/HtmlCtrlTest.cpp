@@ -67,24 +67,13 @@ public:
         Raise(DISPID_FILEDOWNLOAD, arguments, 2);
         return cancel != VARIANT_FALSE;
     }
-    static VARIANT CancelOut(VARIANT_BOOL* cancel)
-    {
-        VARIANT value;
-        VariantInit(&value);
-        value.vt = VT_BYREF | VT_BOOL;
-        value.pboolVal = cancel;
-        return value;
-    }
 
     BOOL BeforeNavigate2(const wchar_t* url)
     {
         BSTR text = SysAllocString(url);
-        VARIANT urlValue = Text(text), empty, cancelValue;
-        VariantInit(&empty);
         VARIANT_BOOL cancel = VARIANT_FALSE;
-        VariantInit(&cancelValue);
-        cancelValue.vt = VT_BYREF | VT_BOOL;
-        cancelValue.pboolVal = &cancel;
+        VARIANT urlValue = Text(text), empty, cancelValue = CancelOut(&cancel);
+        VariantInit(&empty);
         // Last first: cancel, headers, posted data, frame, flags, URL, browser.
         VARIANT arguments[] = {cancelValue, empty, empty, empty, empty, ByRef(&urlValue), empty};
         Raise(DISPID_BEFORENAVIGATE2, arguments, 7);

@@ -41,6 +41,16 @@ inline VARIANT ByRef(VARIANT* target)
     return v;
 }
 
+// The cancel argument of a browser event: a VARIANT_BOOL the sink writes.
+inline VARIANT CancelOut(VARIANT_BOOL* cancel)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BYREF | VT_BOOL;
+    v.pboolVal = cancel;
+    return v;
+}
+
 inline VARIANT Text(BSTR text)
 {
     VARIANT v;
