@@ -4,9 +4,11 @@
 // is gone.
 #include "app/VarnelDlg.h"
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "framework/Paths.h"
 #include "install/FolderRemoval.h"
@@ -54,15 +56,26 @@ void ShowCopyError(const std::string& self, const std::string& tempCopy, DWORD e
 // The temp copy's folder: "<uninstaller name>.<number>" in the temp folder.
 std::string TempCopyFolderStem() { return UninstallEntryName() + "."; }
 
+// Administrators and SYSTEM only, nothing inherited from the user's temp
+// folder: between stage A's writes and stage B's start no process of the
+// user (unelevated) can swap the copy or the hand-over file.
+constexpr char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+
 // A folder made now under `parent` (ends with "\"), that no other process
 // can have prepared: CreateDirectory fails on any name that exists. Empty
 // when none could be made (the cause in GetLastError).
 std::string MakeFreshTempCopyFolder(const std::string& parent)
 {
+    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+            kAdministratorsOnly, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))
+        return std::string();
+    std::unique_ptr<void, decltype(&LocalFree)> descriptor(security.lpSecurityDescriptor,
+                                                          &LocalFree);
     DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (DWORD attempt = 0; attempt < kFreshFolderAttempts; ++attempt) {
         std::string folder = parent + TempCopyFolderStem() + std::to_string(seed + attempt);
-        if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
+        if (CreateDirectoryA(folder.c_str(), &security)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
     }
     return std::string();
@@ -129,9 +142,13 @@ bool CVarnelDlg::ResumeFromTempCopy()
         programFolder.compare(parent.size() + 1, TempCopyFolderStem().size(),
                               TempCopyFolderStem()) != 0)
         return false;
+    // The tree to remove is the one the uninstall entry names; a hand-over
+    // file that names another is no stage B's.
     std::string installFolder = HandedOverInstallFolder(programFolder);
-    if (installFolder.empty()) return false;
-    m_installDir = installFolder;
+    std::string registered = RegisteredInstallFolder();
+    if (installFolder.empty() || registered.empty() || !IsSameFolder(installFolder, registered))
+        return false;
+    m_installDir = registered;
     return true;
 }
 

@@ -17,6 +17,15 @@ void SetStringValue(HKEY key, const char* name, const std::string& value)
 
 }  // namespace
 
+namespace {
+
+std::string UninstallCommand(const std::string& installDir)
+{
+    return installDir + "game\\" + UninstallerFileName() + " " + kUninstallArguments;
+}
+
+}  // namespace
+
 std::string UninstallEntryName() { return std::string(kInstallFolderName) + "Uninstall"; }
 
 std::string UninstallerFileName() { return UninstallEntryName() + ".exe"; }
@@ -32,6 +41,29 @@ std::string HandedOverInstallFolder(const std::string& folder)
     return installFolder;
 }
 
+std::string RegisteredInstallFolder()
+{
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_READ | KEY_WOW64_32KEY) !=
+        ERROR_SUCCESS)
+        return std::string();
+    char command[MAX_PATH + 64];
+    DWORD type = 0, size = sizeof command - 1;
+    if (RegQueryValueExA(key, "UninstallString", nullptr, &type, reinterpret_cast<BYTE*>(command),
+                         &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::string();
+    command[size] = '\0';  // a stored string need not end with its zero
+    std::string text(command);
+    const std::string tail = UninstallCommand("");
+    if (text.size() <= tail.size() || !EndsWith(text, tail)) return std::string();
+    std::string folder = text.substr(0, text.size() - tail.size() - 1);  // without its "\"
+    if (text[folder.size()] != '\\' || !EndsWith(folder, kInstallFolderName) ||
+        !PathExists(folder))
+        return std::string();
+    return folder;
+}
+
 void WriteUninstallEntry(const std::string& installDir)
 {
     CRegKey key;
@@ -39,8 +71,7 @@ void WriteUninstallEntry(const std::string& installDir)
         ERROR_SUCCESS)
         return;
     SetStringValue(key, "DisplayName", kGameName);
-    SetStringValue(key, "UninstallString",
-                   installDir + "game\\" + UninstallerFileName() + " " + kUninstallArguments);
+    SetStringValue(key, "UninstallString", UninstallCommand(installDir));
 }
 
 void RemoveUninstallEntry()

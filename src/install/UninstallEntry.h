@@ -14,6 +14,12 @@ std::string HandOverFileName();
 // The install folder that the hand-over file in `folder` names, when that
 // exists and ends with "brisk-kesto"; else "".
 std::string HandedOverInstallFolder(const std::string& folder);
+// The install folder (no final "\") that the entry's UninstallString names,
+// when it is "<folder>\game\<uninstaller> uninstall" and the folder exists and
+// ends with "brisk-kesto"; else "". Only administrators can write the entry,
+// so this, not the hand-over file in the user's temp folder, says which tree
+// the removal may delete.
+std::string RegisteredInstallFolder();
 // DisplayName and UninstallString of the entry; installDir ends with "\".
 // Nothing happens when the key cannot be opened for writing.
 void WriteUninstallEntry(const std::string& installDir);

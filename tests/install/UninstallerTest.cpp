@@ -253,6 +253,9 @@ TEST_F(Uninstall, LinkedInstallFolderIsRefusedAndReported)
     CreateDirectoryA(m_scratch.File("linked").c_str(), nullptr);
     std::string linked = m_scratch.File("linked") + "\\brisk-kesto";
     ASSERT_TRUE(MakeFolderLink(linked, elsewhere));
+    MainWindowProbe entry;
+    entry.m_installDir = linked + "\\";
+    entry.WriteUninstallEntry();  // the machine's own entry names the link
     PrepareStageB(linked);
     BoxWatcher watcher;
     RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());  // stage B: the temp copy
@@ -260,6 +263,26 @@ TEST_F(Uninstall, LinkedInstallFolderIsRefusedAndReported)
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kFilesRemain}));
     EXPECT_EQ(ListTree(elsewhere), "keep\\ keep\\notes.txt");
     EXPECT_TRUE(UninstallEntryExists());
+}
+
+// The hand-over file lies in the user's temp folder; the tree stage B removes
+// is the one the uninstall entry names. A hand-over file naming another
+// install folder makes no stage B: the copy asks first, as stage A does.
+TEST_F(Uninstall, HandOverNamingAnotherFolderThanTheEntryRemovesNothing)
+{
+    std::string decoy = m_scratch.File("decoy") + "\\brisk-kesto";
+    ASSERT_TRUE(EnsureFolderExists(decoy + "\\game\\"));
+    ASSERT_TRUE(WriteWholeFile(decoy + "\\notes.txt", "mine"));
+    PrepareStageB(decoy);
+    BoxWatcher watcher("CANCEL");
+    RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion}));
+    EXPECT_EQ(ListTree(m_scratch.File("decoy")), "brisk-kesto\\ brisk-kesto\\game\\ "
+                                                 "brisk-kesto\\notes.txt");
+    DeleteFileA(HandOver().c_str());
+    DeleteFileA(TempCopy().c_str());
+    RemoveDirectoryA(PreparedFolder().c_str());
+    ExpectNothingRemoved();
 }
 
 // Only a copy in a folder of its own directly in the temp folder is stage B:
