@@ -30,7 +30,7 @@ def emulated():
 
 def setUpModule():
     if not os.path.exists(os.path.join(BUILD, "emulation", "wine")):
-        raise unittest.SkipTest("no emulated 32-bit Wine: run scripts/setup-emulation.sh")
+        raise RuntimeError("no emulated 32-bit Wine: run scripts/setup-emulation.sh")
     # One wineserver for the whole run (each start costs seconds under emulation).
     emulated().wineserver("-p30")
 
