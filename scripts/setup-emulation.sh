@@ -81,7 +81,7 @@ unpack() {
 # libwine's install script makes Wine's zlib1.dll from mingw's; dpkg -x runs
 # no script, and without it user32 does not load.
 wine_zlib() {
-  local arch windows from to
+  local arch from to
   for arch in i686:i386 x86_64:x86_64; do
     from=$sysroot/usr/${arch%%:*}-w64-mingw32/lib/zlib1.dll
     to=$sysroot/usr/lib/i386-linux-gnu/wine/${arch##*:}-windows/zlib1.dll
