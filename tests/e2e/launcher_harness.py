@@ -431,7 +431,7 @@ class InstallTestCase(unittest.TestCase):
 
     def launcher_bytes(self):
         """The demo game's Launcher.exe, to put in a package."""
-        with open(os.path.join(self.h.build, "bin", "Launcher.exe"), "rb") as f:
+        with open(os.path.join(self.h.programs, "Launcher.exe"), "rb") as f:
             return f.read()
 
     def in_start_folder(self, name):
