@@ -7,7 +7,12 @@ module-definition file and turned into a delay-import archive by dlltool.
                              --import-lib libNAME.a --out DIR/libNAME.a [--kill-at]
 
 --kill-at for 32-bit x86: the symbols keep their stdcall "@N", the DLL is
-asked for the plain name (as the toolchain's own import libraries do)."""
+asked for the plain name (as the toolchain's own import libraries do). GNU ld
+for i386 drops a member's code when nothing names its function symbol, and a
+function the Windows headers declare dllimport is called through its __imp_
+pointer only: its delay-load slot would then start at 0 instead of at its
+load stub, a jump to nowhere on the first call. So --kill-at also writes
+OUT.keep, linker options that name every function symbol (-Wl,@OUT.keep)."""
 import argparse
 import os
 import re
@@ -46,6 +51,9 @@ def main():
         command.append("--kill-at")
     subprocess.run(command, check=True)
     os.remove(definition)
+    if args.kill_at:
+        with open(args.out + ".keep", "w") as f:
+            f.write("".join(f"--undefined=_{n}\n" for n in names))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need on Debian 12 (as root).
-# wine32 and the i386 architecture are neither needed nor usable here: the
-# 32-bit exe is built and linked, never run. libcurl and zziplib are built
+# wine32 and the i386 architecture are not installed: these machines cannot
+# execute 32-bit code, and the shipping exe's test runs it under emulation
+# with a private 32-bit Wine (scripts/setup-emulation.sh, after this). libcurl and zziplib are built
 # from their pinned sources by the build itself; zlib for them is the static
 # library of libz-mingw-w64-dev. python3-cryptography makes the test CAs and
 # certificates of the HTTPS tests and signs the test releases. The native fuzz

@@ -6,6 +6,10 @@ file is searched, as ASCII and as UTF-16). The import table itself may name
 only KnownDLLs (which the loader never takes from the program's folder) and
 comctl32, which the application manifest binds to the system's side-by-side
 copy: every other system DLL must be delay-loaded (cmake/DelayImports.cmake).
+Every slot of the delay-load tables must start out pointing at the exe's own
+code (its load stub): a slot that does not is a jump to nowhere on the first
+call (GNU ld for i386 drops the load stub of a function that is only called
+through its __imp_ pointer, leaving the slot 0).
 
     check_imports.py [--objdump OBJDUMP] EXE:FORMAT [EXE:FORMAT ...]
 
@@ -15,6 +19,7 @@ FORMAT is objdump's file format the exe must have (pei-i386 for the shipping
 import argparse
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -58,6 +63,76 @@ def library_names_in(data):
     return names_in(data, LIBRARY_DLL)
 
 
+class PeImage:
+    """The headers of a PE file (PE32 or PE32+) and reads by RVA."""
+
+    def __init__(self, data):
+        self.data = data
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+        optional = pe + 24
+        self.wide = struct.unpack_from("<H", data, optional)[0] == 0x20B
+        self.slot = 8 if self.wide else 4
+        self.base = struct.unpack_from("<Q" if self.wide else "<I", data,
+                                       optional + (24 if self.wide else 28))[0]
+        table = optional + optional_size
+        self.sections = [struct.unpack_from("<8xIIII12xI", data, table + 40 * i)
+                         for i in range(sections)]  # size, rva, raw size, raw offset, flags
+
+    def offset(self, rva):
+        for size, start, raw_size, raw, _ in self.sections:
+            if start <= rva < start + max(size, raw_size):
+                return raw + rva - start
+        raise ValueError(f"RVA {rva:#x} is in no section")
+
+    def read(self, rva, fmt):
+        return struct.unpack_from(fmt, self.data, self.offset(rva))[0]
+
+    def in_code(self, address):
+        rva = address - self.base
+        return any(flags & 0x20000000 and start <= rva < start + size
+                   for size, start, _, _, flags in self.sections)
+
+    def delay_slots(self, descriptors):
+        """(DLL name, function, initial value) of every slot of the delay-load
+        descriptors at those RVAs."""
+        slot_format = "<Q" if self.wide else "<I"
+        for rva in descriptors:
+            attributes, name, _, iat, names = struct.unpack_from("<IIIII", self.data, self.offset(rva))
+            rvas = (lambda v: v) if attributes & 1 else (lambda v: v - self.base)
+            dll = self.text(rvas(name))
+            number = 0
+            while True:
+                entry = self.read(rvas(names) + number * self.slot, slot_format)
+                if not entry:
+                    break
+                by_ordinal = entry >> (63 if self.wide else 31)
+                function = f"#{entry & 0xFFFF}" if by_ordinal else self.text(rvas(entry) + 2)
+                yield dll, function, self.read(rvas(iat) + number * self.slot, slot_format)
+                number += 1
+
+    def text(self, rva):
+        return self.data[self.offset(rva):].split(b"\0", 1)[0].decode("latin-1")
+
+
+# mingw's linker leaves the delay-load directory empty; its helper finds each
+# DLL's descriptor through the descriptor's symbol.
+DESCRIPTOR_SYMBOL = re.compile(r"\(sec\s+(\d+)\).*\s0x([0-9a-f]+) __DELAY_IMPORT_DESCRIPTOR_\S+$",
+                               re.MULTILINE)
+
+
+def broken_delay_slots(objdump, exe, data):
+    """Delay-load slots that do not point into the exe's code."""
+    image = PeImage(data)
+    symbols = subprocess.run([objdump, "-t", exe], capture_output=True, text=True).stdout
+    descriptors = [image.sections[int(section) - 1][1] + int(value, 16)
+                   for section, value in DESCRIPTOR_SYMBOL.findall(symbols)]
+    if not descriptors:
+        return ["no delay-load descriptor found"]
+    return [f"delay-load slot of {dll}!{function} starts at {value:#x}, not in the exe's code"
+            for dll, function, value in image.delay_slots(descriptors) if not image.in_code(value)]
+
+
 def findings(objdump, exe, expected_format):
     if not os.path.isfile(exe):
         return ["missing (scripts/build.sh builds both architectures)"]
@@ -75,7 +150,9 @@ def findings(objdump, exe, expected_format):
     found += [f"imports {dll} directly (not a KnownDLL: the program's folder is searched first)"
               for dll in dlls if dll.lower() in SYSTEM_DLLS - LOADER_PINNED_DLLS]
     with open(exe, "rb") as f:
-        found += [f"names {name}" for name in library_names_in(f.read())]
+        data = f.read()
+    found += [f"names {name}" for name in library_names_in(data)]
+    found += broken_delay_slots(objdump, exe, data)
     return found
 
 

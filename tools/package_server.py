@@ -245,11 +245,12 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
 
-def start_server(root, faults=(), port=0):
-    """Starts serving `root` on 127.0.0.1 in a daemon thread; returns the
-    server (its .state holds faults and counts; call .shutdown() to stop)."""
+def start_server(root, faults=(), port=0, host="127.0.0.1"):
+    """Starts serving `root` on `host` (a loopback address) in a daemon
+    thread; returns the server (its .state holds faults and counts; call
+    .shutdown() to stop)."""
     os.makedirs(root, exist_ok=True)
-    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server = ThreadingHTTPServer((host, port), Handler)
     server.daemon_threads = True
     server.root = root
     server.state = State()

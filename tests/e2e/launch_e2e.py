@@ -5,35 +5,17 @@ watcher and the demo game launcher.
 
 Usage: launch_e2e.py --build BUILD_DIR [unittest arguments]"""
 import os
-import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e, windows_path  # noqa: E402
+from launcher_harness import Harness, read_pixels, run_e2e, windows_path  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = None
 TITLE = "Quorrin登录器"
 CHUNK = 2 * 1024 * 1024
-
-
-def read_pixels(png):
-    """Returns pixel(x, y) -> (r, g, b) of a PNG, read through ImageMagick as PPM."""
-    ppm = subprocess.run(["convert", png, "ppm:-"], capture_output=True, check=True).stdout
-    fields, at = [], 0
-    while len(fields) < 4:
-        while ppm[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not ppm[end:end + 1].isspace():
-            end += 1
-        fields.append(ppm[at:end])
-        at = end
-    width = int(fields[1])
-    data = ppm[at + 1:]
-    return lambda x, y: tuple(data[3 * (y * width + x): 3 * (y * width + x) + 3])
 
 
 def distance(a, b):
@@ -182,14 +164,6 @@ class LaunchTest(unittest.TestCase):
         self.assertTrue(os.path.exists(resume))
         self.assertTrue(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name + ".tmp")))
 
-    def screenshot(self, name):
-        """The whole screen as a PNG in the test's folder (kept in build/ to look at)."""
-        shot = os.path.join(self.h.work, name)
-        with open(os.path.join(BUILD, "xvfb.display")) as f:
-            display = f.read().strip()
-        subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
-        return read_pixels(shot)
-
     def test_main_window_mid_download_shows_its_shape_bars_and_labels(self):
         self.h.make_package(size_mib=12)
         self.h.primary.state.set_fault("/resource/client files/" + self.h.package_name, "rate:600000")
@@ -198,7 +172,7 @@ class LaunchTest(unittest.TestCase):
                         what="the download")
         time.sleep(3)
         controls = self.window()
-        pixels = self.screenshot("mid-download.png")
+        pixels = self.h.screenshot("mid-download.png")
         # The download bar moves as whole chunks come in, seconds apart at this
         # rate: the later picture waits for the percentage to move from what
         # it was once the first picture had been taken.
@@ -211,7 +185,7 @@ class LaunchTest(unittest.TestCase):
         self.h.wait_for(percent_moved, timeout=60, what="the download percentage to move")
         later_controls = seen[0]
         self.assertIsNotNone(later_controls, "the window closed before the percentage moved")
-        later = self.screenshot("mid-download-later.png")
+        later = self.h.screenshot("mid-download-later.png")
         self.window(command=2)
         self.assertEqual(process.wait(timeout=60), 0)
 

@@ -25,12 +25,36 @@ RELEASE_KEY = r"HKLM\SOFTWARE\Calvorn\brisk-kesto"
 LOGIN_PAGE = b"<html><head><title>Quorrin</title></head><body>login</body></html>"
 
 
+class Emulated:
+    """The shipping i686 build's programs under emulated 32-bit Wine (made by
+    scripts/setup-emulation.sh in the build folder), in its own prefix. The
+    shipping exe reads no address from the environment: there, its built-in
+    server names resolve to loopback addresses of their own (the sysroot's
+    hosts file), where the package servers listen on port 80."""
+    SERVERS = (("127.0.86.1", 80), ("127.0.86.2", 80))  # primary (and login page), fallback
+
+    def __init__(self, build, i686_build):
+        self.root = os.path.join(build, "emulation")
+        self.programs = os.path.join(i686_build, "bin")
+        self.prefix = os.path.join(self.root, "prefix")
+        self.env = {"VARNEL_WINEPREFIX": self.prefix,
+                    "VARNEL_WINE_LOADER": os.path.join(self.root, "wine")}
+
+    def wineserver(self, *args):
+        subprocess.run([os.path.join(self.root, "wineserver"), *args], check=False,
+                       env=dict(os.environ, WINEPREFIX=self.prefix))
+
+
 class Harness:
-    def __init__(self, build, work):
+    def __init__(self, build, work, emulated=None):
+        """`emulated`: an Emulated, to run the shipping build's programs."""
         self.build = os.path.abspath(build)
         self.work = os.path.abspath(work)
-        self.prefix = os.path.join(self.build, "wineprefix")
+        self.emulated = emulated
+        self.programs = emulated.programs if emulated else os.path.join(self.build, "bin")
+        self.prefix = emulated.prefix if emulated else os.path.join(self.build, "wineprefix")
         self.wine_run = os.path.join(self.build, "wine-run")
+        self.wine_log = None  # a file: Wine's exception messages of the program's runs go there
         shutil.rmtree(self.work, ignore_errors=True)
         self.start_dir = os.path.join(self.work, "start")
         self.served = os.path.join(self.work, "served")
@@ -39,8 +63,10 @@ class Harness:
             os.makedirs(folder)
         with open(os.path.join(self.served, "gamelogin_s.html"), "wb") as f:
             f.write(LOGIN_PAGE)
-        self.primary = package_server.start_server(self.served)
-        self.fallback = package_server.start_server(self.fallback_served)
+        primary, fallback = emulated.SERVERS if emulated else (("127.0.0.1", 0),) * 2
+        self.primary = package_server.start_server(self.served, host=primary[0], port=primary[1])
+        self.fallback = package_server.start_server(self.fallback_served, host=fallback[0],
+                                                    port=fallback[1])
         self.watcher = None
         self.extra_env = {}  # more variables for every program this harness starts
         self.watch_log = os.path.join(self.work, "boxes.log")
@@ -51,7 +77,7 @@ class Harness:
     # ---- setup -------------------------------------------------------------
     def place_program(self, folder):
         """Copies the program (one self-contained exe) into `folder`."""
-        shutil.copy(os.path.join(self.build, "bin", "plov_kesto_Varnel.exe"), folder)
+        shutil.copy(os.path.join(self.programs, "plov_kesto_Varnel.exe"), folder)
 
     def make_package(self, size_mib=8, name="client.zip", folder="resource/client files",
                      fallback=False, bad_md5=False, variant=0, sign=None, release=1):
@@ -60,7 +86,7 @@ class Harness:
         root = self.fallback_served if fallback else self.served
         manifest = make_package.FALLBACK_MANIFEST if fallback else make_package.PRIMARY_MANIFEST
         sys.argv = ["make_package", "--root", root, "--launcher",
-                    os.path.join(self.build, "bin", "Launcher.exe"), "--name", name,
+                    os.path.join(self.programs, "Launcher.exe"), "--name", name,
                     "--folder", folder, "--size-mib", str(size_mib), "--manifest", manifest]
         if bad_md5:
             sys.argv.append("--bad-md5")
@@ -98,10 +124,15 @@ class Harness:
 
     def environment(self, extra=None):
         env = dict(os.environ)
+        if self.emulated:
+            env.update(self.emulated.env)
+        else:
+            env.update({
+                "VARNEL_PRIMARY_ROOT": self.url(self.primary),
+                "VARNEL_FALLBACK_ROOT": self.url(self.fallback),
+                "VARNEL_LOGIN_URL": self.url(self.primary) + "gamelogin_s.html",
+            })
         env.update({
-            "VARNEL_PRIMARY_ROOT": self.url(self.primary),
-            "VARNEL_FALLBACK_ROOT": self.url(self.fallback),
-            "VARNEL_LOGIN_URL": self.url(self.primary) + "gamelogin_s.html",
             "VARNEL_LAUNCHER_RECORD": windows_path(self.record),
             "VARNEL_LAUNCHER_SECONDS": "1",
         })
@@ -111,7 +142,7 @@ class Harness:
 
     # ---- processes ---------------------------------------------------------
     def start_watcher(self, answer="OK", rules=()):
-        args = [self.wine_run, os.path.join(self.build, "bin", "mbwatch.exe"), "--log",
+        args = [self.wine_run, os.path.join(self.programs, "mbwatch.exe"), "--log",
                 windows_path(self.watch_log), "--answer", answer, "--timeout", "600"]
         for caption, button in rules:
             args += ["--rule", f"{caption}={button}"]
@@ -130,8 +161,21 @@ class Harness:
 
     def start(self, args=(), cwd=None, exe=None):
         command = [self.wine_run, exe or self.exe, *args]
-        return subprocess.Popen(command, cwd=cwd or self.start_dir, env=self.environment(),
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if not self.wine_log:
+            return subprocess.Popen(command, cwd=cwd or self.start_dir, env=self.environment(),
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        with open(self.wine_log, "ab") as log:
+            return subprocess.Popen(command, cwd=cwd or self.start_dir,
+                                    env=self.environment({"WINEDEBUG": "err+seh"}),
+                                    stdout=subprocess.PIPE, stderr=log)
+
+    def exceptions_logged(self):
+        """Wine's exception messages (err:seh) of the runs logged to wine_log."""
+        if not self.wine_log or not os.path.exists(self.wine_log):
+            return []
+        with open(self.wine_log, "rb") as f:
+            return [line.decode("utf-8", "replace") for line in f.read().splitlines()
+                    if b"err:seh" in line]
 
     def run(self, args=(), timeout=240, cwd=None, exe=None):
         """Runs the program to its end; returns (exit code, stdout text)."""
@@ -151,7 +195,7 @@ class Harness:
         "minimised": bool, id: (visible, enabled, rect, text)}; None when no window of
         that title appeared.
         `command` posts a click of that control id, `key` a key press."""
-        args = [self.wine_run, os.path.join(self.build, "bin", "wintext.exe"), "--title", title,
+        args = [self.wine_run, os.path.join(self.programs, "wintext.exe"), "--title", title,
                 "--wait", str(wait)]
         if command is not None:
             args += ["--command", str(command)]
@@ -262,6 +306,15 @@ class Harness:
         self.poll(lambda: "commandline" in (self.launcher_record() or {}), timeout)
         return self.launcher_record()
 
+    def screenshot(self, name):
+        """The whole screen of the test display as a PNG in the work folder
+        (kept there to look at); returns pixel(x, y) -> (r, g, b)."""
+        shot = os.path.join(self.work, name)
+        with open(os.path.join(self.build, "xvfb.display")) as f:
+            display = f.read().strip()
+        subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
+        return read_pixels(shot)
+
     def installed_differences(self, package=None):
         """Every file entry of the package (a path or file object; the served
         one by default) whose installed copy (under the install folder) is
@@ -348,8 +401,9 @@ class Harness:
                     shutil.rmtree(link, ignore_errors=True)
                 else:
                     os.remove(link)
-        self.primary.shutdown()
-        self.fallback.shutdown()
+        for server in (self.primary, self.fallback):
+            server.shutdown()
+            server.server_close()  # the shipping exe's servers have fixed addresses
 
 
 class InstallTestCase(unittest.TestCase):
@@ -377,7 +431,7 @@ class InstallTestCase(unittest.TestCase):
 
     def launcher_bytes(self):
         """The demo game's Launcher.exe, to put in a package."""
-        with open(os.path.join(self.h.build, "bin", "Launcher.exe"), "rb") as f:
+        with open(os.path.join(self.h.programs, "Launcher.exe"), "rb") as f:
             return f.read()
 
     def in_start_folder(self, name):
@@ -385,19 +439,40 @@ class InstallTestCase(unittest.TestCase):
 
 
 def parse_build():
-    """An e2e script's command line: the --build folder (absolute) and the
-    arguments left for unittest."""
+    """An e2e script's command line: the --build folder (absolute), the
+    --i686-build folder (absolute; None when not given) and the arguments
+    left for unittest."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
+    parser.add_argument("--i686-build")
     args, rest = parser.parse_known_args()
-    return os.path.abspath(args.build), [sys.argv[0], *rest]
+    i686 = os.path.abspath(args.i686_build) if args.i686_build else None
+    return os.path.abspath(args.build), i686, [sys.argv[0], *rest]
 
 
 def run_e2e(module):
-    """The main of an e2e script: sets the script's BUILD from --build and runs
-    its tests with the arguments left for unittest."""
-    module.BUILD, argv = parse_build()
+    """The main of an e2e script: sets the script's BUILD from --build (and
+    I686_BUILD from --i686-build) and runs its tests with the arguments left
+    for unittest."""
+    module.BUILD, module.I686_BUILD, argv = parse_build()
     unittest.main(module=module, argv=argv, verbosity=2)
+
+
+def read_pixels(png):
+    """Returns pixel(x, y) -> (r, g, b) of a PNG, read through ImageMagick as PPM."""
+    ppm = subprocess.run(["convert", png, "ppm:-"], capture_output=True, check=True).stdout
+    fields, at = [], 0
+    while len(fields) < 4:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[at:end])
+        at = end
+    width = int(fields[1])
+    data = ppm[at + 1:]
+    return lambda x, y: tuple(data[3 * (y * width + x): 3 * (y * width + x) + 3])
 
 
 def install_dir_of(uninstall_command):
