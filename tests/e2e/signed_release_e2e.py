@@ -111,6 +111,7 @@ class SignedReleaseTest(unittest.TestCase):
             self.assertEqual(code, 0)
             self.assertEqual(self.h.boxes(), [], f"run {run}")
             self.h.wait_for(lambda: self.h.launcher_starts() == run + 1, what="the hand-off")
+            self.h.wait_quiet()  # the game's launcher holds its file until it ends
             self.assertEqual(self.h.installed_release(), 5)
         # Release 4, validly signed, is what an attacker could still serve.
         self.h.make_package(size_mib=1, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID), release=4,
