@@ -58,23 +58,37 @@ bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
     return !sha256 || sha256->Final(digests.sha256);
 }
 
-PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
-                              const std::string& expectedMd5, const ReleaseStatement* signedRelease,
-                              CFileHandle* checkedFile, int openAttempts, DWORD retryDelayMs)
+PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::string& expectedMd5,
+                              const ReleaseStatement* signedRelease, const PackageDigests* known)
 {
-    CFileHandle file = OpenForCheck(path, openAttempts, retryDelayMs);
-    if (!file.IsValid()) return PackageCheck::Unreadable;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) return PackageCheck::Unreadable;
     if (size.QuadPart < expectedSize) return PackageCheck::TooShort;
     if (signedRelease && uint64_t(size.QuadPart) != signedRelease->packageSize)
         return PackageCheck::DigestMismatch;
     PackageDigests digests;
-    if (!HashOpenFile(file, signedRelease != nullptr, digests)) return PackageCheck::Unreadable;
+    if (known) {
+        digests = *known;
+    } else {
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
+            !HashOpenFile(file, signedRelease != nullptr, digests))
+            return PackageCheck::Unreadable;
+    }
     bool same = SameDigest(Md5ToHex(digests.md5), expectedMd5) &&
                 (!signedRelease || std::memcmp(digests.sha256, signedRelease->packageSha256,
                                                sizeof digests.sha256) == 0);
-    if (!same) return PackageCheck::DigestMismatch;
-    if (checkedFile != nullptr) *checkedFile = std::move(file);
-    return PackageCheck::Accepted;
+    return same ? PackageCheck::Accepted : PackageCheck::DigestMismatch;
+}
+
+PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
+                              const std::string& expectedMd5, const ReleaseStatement* signedRelease,
+                              CFileHandle* checkedFile, int openAttempts, DWORD retryDelayMs)
+{
+    CFileHandle file = OpenForCheck(path, openAttempts, retryDelayMs);
+    if (!file.IsValid()) return PackageCheck::Unreadable;
+    PackageCheck result =
+        CheckOpenPackage(file, expectedSize, expectedMd5, signedRelease, nullptr);
+    if (result == PackageCheck::Accepted && checkedFile != nullptr) *checkedFile = std::move(file);
+    return result;
 }

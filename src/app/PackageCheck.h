@@ -10,6 +10,11 @@
 #include "framework/Handle.h"
 #include "release/ReleaseStatement.h"
 
+struct PackageDigests {
+    uint8_t md5[16];
+    uint8_t sha256[32];  // only when asked for
+};
+
 enum class PackageCheck {
     Accepted,        // at least the expected size, and the digest text matches
     TooShort,        // smaller than the manifest's size
@@ -32,13 +37,16 @@ PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               CFileHandle* checkedFile = nullptr, int openAttempts = 10,
                               DWORD retryDelayMs = 200);
 
-struct PackageDigests {
-    uint8_t md5[16];
-    uint8_t sha256[32];  // only when asked for
-};
 
 // One read pass over an open file, from its current position to its end,
 // feeding MD5 and, with `withSha256`, SHA-256 from the same blocks. False
 // when a read or the hash failed. The file stays open: the caller may go on
 // to use the very handle it checked.
 bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests);
+
+// The same checks on a file already open, in the same order: its size from
+// the handle, then its digests, either `known` (computed while it
+// downloaded, over exactly its bytes) or, when null, from one read pass from
+// its start. The handle stays open and is never moved.
+PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::string& expectedMd5,
+                              const ReleaseStatement* signedRelease, const PackageDigests* known);

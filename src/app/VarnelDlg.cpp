@@ -2,6 +2,7 @@
 // the subsystem they belong to.
 #include "app/VarnelDlg.h"
 
+#include "app/PackageHasher.h"
 #include "download/DownloadManager.h"
 #include "framework/WinApp.h"
 #include "log/LogWriter.h"
@@ -25,6 +26,7 @@ CVarnelDlg::~CVarnelDlg()
 {
     WaitForWorkerThreads();
     m_pDownloadManager.reset();
+    m_pHasher.reset();  // after the units that tell it of their chunks
     m_pLogWriter.reset();
     m_pTask.reset();
 }

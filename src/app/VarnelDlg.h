@@ -29,6 +29,7 @@
 
 class DownloadManager;
 class LogWriter;
+class PackageHasher;
 
 class CVarnelDlg : public CImageDialog, public CHtml_Host_Handlers {
 public:
@@ -83,10 +84,13 @@ public:
 
     // Manifest (fetch thread): 1 when a task was built, else 0.
     int FetchManifest();
-    // Final checks of a downloaded package: 1 when it is in place and accepted.
-    BOOL FinalizePackage();
-    // 0 when the package matches the manifest's size and digest.
-    int VerifyPackage();
+    // Final checks of a downloaded package, given its output file as the
+    // download held it: renamed through that handle, checked with the
+    // digests computed while it arrived, then held in m_checkedPackage. 1
+    // when it is in place and accepted.
+    BOOL FinalizePackage(CFileHandle output);
+    // 0 when the open package matches the manifest's size and digest.
+    int VerifyPackage(HANDLE package);
     // Starts the game's launcher in the install folder and ends the dialog;
     // the package is deleted only once the launcher has started.
     void HandOffToLauncher();
@@ -188,6 +192,10 @@ protected:
     std::atomic<BOOL> m_bInstallFailureReported;
     // Fetch thread before the download starts, window thread after it ended.
     ObjectPool<DownloadJob> m_runPool;
+    // The digests of the download under way, computed as its chunks land:
+    // made by the fetch thread before the download starts, ended by the
+    // window thread when it is checked or given up.
+    std::unique_ptr<PackageHasher> m_pHasher;
     CProgressST m_activityBar;
     CProgressST m_downloadBar;
     CTransparentBitmapButton m_btnClose;

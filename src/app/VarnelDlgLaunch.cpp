@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "app/BuiltInAddresses.h"
 #include "app/LaunchProgress.h"
 #include "app/ManifestFetch.h"
 #include "app/PackageCheck.h"
+#include "app/PackageHasher.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
@@ -161,14 +163,18 @@ bool CVarnelDlg::StartDownload()
         ShowTaskModalBox(kManifestFailed, kCaptionWarning, MB_ICONWARNING);
         return false;
     }
+    m_pHasher = std::make_unique<PackageHasher>(m_pTask->size, m_pReleaseStatement != nullptr,
+                                                m_chunkFlags);
     DownloadJob* job = m_runPool.Acquire();
     job->task = m_pTask.get();
     job->outstanding = 0;
+    job->observer = m_pHasher.get();
     if (m_pDownloadManager->Start(job, m_chunkFlags)) return true;
     // The manager has shown why; the round ends here, and a new one starts
     // with the next click on Start.
     m_pDownloadManager->StopUnits();
     m_runPool.Release(job);
+    m_pHasher.reset();
     return false;
 }
 
@@ -252,8 +258,9 @@ bool CVarnelDlg::UpdateDownloadBar()
     }
     SetPercentLabel(m_lblDownloadPercent, tick.labelPercent);
     if (finished) {
+        CFileHandle output(std::exchange(finished->file, INVALID_HANDLE_VALUE));
         m_runPool.Release(finished);
-        m_bPackageReady = FinalizePackage();
+        m_bPackageReady = FinalizePackage(std::move(output));
     } else {
         SaveResumeFile();
         if (m_pDownloadManager->Servers().Check()) GiveUpDownload();
@@ -268,6 +275,7 @@ void CVarnelDlg::GiveUpDownload()
     s_bDownloadGivenUp = true;
     m_pDownloadManager->StopUnits();
     if (DownloadJob* job = m_pDownloadManager->EndRound(m_chunkFlags)) m_runPool.Release(job);
+    m_pHasher.reset();  // the next round hashes from the file's start again
     SaveResumeFile();
     SetLabelText(m_lblStatus, kStatusIdle);
     m_btnStart.EnableWindow(TRUE);

@@ -7,8 +7,10 @@
 #include "app/ManifestFetch.h"
 #include "app/ManifestRelease.h"
 #include "app/PackageCheck.h"
+#include "app/PackageHasher.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
+#include "download/OutputFile.h"
 #include "install/InstalledRelease.h"
 #include "log/LogWriter.h"
 #include "release/ReleaseKeyRing.h"
@@ -111,29 +113,37 @@ int CVarnelDlg::FetchManifest()
     return 1;
 }
 
-BOOL CVarnelDlg::FinalizePackage()
+BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
 {
     std::string package = PackagePath();
-    if (!MoveFileExA((package + ".tmp").c_str(), package.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!output.IsValid() || !RenameOpenFile(output, package)) {
+        m_pHasher.reset();
         ShowTaskModalBox(kPackageMissing, kCaptionError, MB_ICONERROR);
         return FALSE;
     }
-    if (VerifyPackage() != 0) {
+    if (VerifyPackage(output) != 0) {
         ShowTaskModalBox(kPackageCheckFailed, kCaptionError, MB_ICONERROR);
         // Never keep a package that failed: the next start would take it
         // as present. The next start downloads afresh instead.
+        output.Close();
         DeleteFileA(package.c_str());
         ForgetDownload();
         return FALSE;
     }
+    // Unpacked through the handle that held it since its first byte.
+    m_checkedPackage = std::move(output);
     return TRUE;
 }
 
-int CVarnelDlg::VerifyPackage()
+int CVarnelDlg::VerifyPackage(HANDLE package)
 {
-    PackageCheck result =
-        CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5, m_pReleaseStatement.get(),
-                         &m_checkedPackage);
+    // The digests computed while the package arrived, when they are known;
+    // else one read of the file.
+    PackageDigests digests;
+    bool known = m_pHasher && m_pHasher->Finish(digests);
+    m_pHasher.reset();
+    PackageCheck result = CheckOpenPackage(package, m_pTask->size, m_expectedMd5,
+                                           m_pReleaseStatement.get(), known ? &digests : nullptr);
     if (result == PackageCheck::TooShort)
         ShowTaskModalBox(kPackageDownloadFailed, kCaptionNotice, MB_ICONERROR);
     return result == PackageCheck::Accepted ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "download/ChunkObserver.h"
 #include "download/DownloadManager.h"
 #include "download/RangeReply.h"
 #include "download/SplitString.h"
@@ -124,6 +125,9 @@ DownLoadUnit::Turn DownLoadUnit::DownloadNextChunk()
         m_manager->PushPending(chunk);
         return m_running ? Turn::Failed : Turn::Idle;  // a stop is no failure of the chunk
     }
+    // Before the chunk is handed on: its job may be released once it is accounted.
+    if (ChunkObserver* observer = chunk->job->observer)
+        observer->ChunkInFile(static_cast<uint32_t>(chunk->index));
     m_manager->PushFinished(chunk);
     return Turn::Delivered;
 }

@@ -6,6 +6,7 @@
 
 #include "download/DownloadManager.h"
 
+#include "download/ChunkObserver.h"
 #include "download/DownLoadUnit.h"
 #include "framework/CriticalSection.h"
 #include "framework/Handle.h"
@@ -76,6 +77,7 @@ bool DownloadManager::Start(DownloadJob* job, const ChunkFlagTable& flags)
         WriteLog(LOG_ERROR, "Create file fail : " + name);
         return false;
     }
+    if (job->observer) job->observer->OutputMapped(job->mapping);
     QueueChunks(job, flags);
     return true;
 }
@@ -150,7 +152,10 @@ DownloadJob* DownloadManager::EndRound(ChunkFlagTable& flags)
     m_totalSize = 0;
     m_bytesDone = 0;
     DownloadJob* job = m_activeJob.exchange(nullptr);
-    if (job) CloseMapping(job);
+    if (job) {
+        CloseMapping(job);
+        CFileHandle(std::exchange(job->file, INVALID_HANDLE_VALUE)).Close();
+    }
     return job;
 }
 

@@ -51,18 +51,20 @@ public:
     // PrepareUnits and StopUnits may be called from any thread, at once.
     int PrepareUnits();
     // Prepares the output file (the task's file name + ".tmp" in the current
-    // directory) and queues every chunk whose flag is not 1. False (with a
+    // directory), tells the job's observer of its mapping and queues every
+    // chunk whose flag is not 1. False (with a
     // message box already shown and "Create file fail : " logged) when the
     // file could not be prepared: nothing is queued. When every chunk is
     // already done the job comes back from the next CollectFinished call.
     bool Start(DownloadJob* job, const ChunkFlagTable& flags);
     // Accounts every finished chunk waiting (setting its flag when done) and
-    // returns the job whose last chunk it accounted, with its mapping closed,
-    // or null. Returns each job exactly once. Window thread, every tick.
+    // returns the job whose last chunk it accounted, with its mapping closed
+    // and its output file still open in `file` for the caller to take, or null. Returns each job exactly once. Window thread, every tick.
     DownloadJob* CollectFinished(ChunkFlagTable& flags);
     // Ends a round that will not complete (the download was given up), once
     // the units are stopped: accounts the chunks they finished, drops those
-    // still pending, closes the job's mapping and reports no download (total
+    // still pending, closes the job's mapping and output file (the partial
+    // file stays for a later round) and reports no download (total
     // 0), so that a new round can Start afresh. Returns the job, or null when
     // none was under way. Window thread.
     DownloadJob* EndRound(ChunkFlagTable& flags);
@@ -83,10 +85,10 @@ public:
     void PushFinished(ChunkJob* chunk);
     ChunkJob* PopFinished();
 
-    // Checks free space, creates the output file at full size if missing,
-    // opens it, sets it to exactly `size` bytes (a kept file may be longer)
-    // and stores a mapping of them in the job. False
-    // after a failure, each shown to the user in a message box.
+    // Checks free space, opens the output file (created if missing) letting
+    // others only read it, sets it to exactly `size` bytes (a kept file may
+    // be longer) and stores the open file and a mapping of its bytes in the
+    // job. False after a failure, each shown to the user in a message box.
     bool OpenOutputFile(DownloadJob* job);
 
 private:

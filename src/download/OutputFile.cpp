@@ -1,6 +1,12 @@
 // DownloadManager::OpenOutputFile: the pre-sized output file and its mapping.
+#include "download/OutputFile.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
+#include "download/AnsiToUtf16.h"
 #include "download/DownloadManager.h"
 #include "download/PlainName.h"
 #include "framework/Handle.h"
@@ -44,13 +50,18 @@ bool SetExactSize(HANDLE file, uint32_t size)
     return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-bool CreatePresizedFile(const std::string& path, uint32_t size)
+// The output file for the whole download, in one open: created when missing,
+// else opened as kept from an earlier run. Others may only read it while it
+// is open (our units write through views of our own mapping); a reader must
+// share writing and deleting with us, since the DELETE right lets the
+// finished file be renamed through this very handle.
+CFileHandle OpenExclusively(const std::string& path, bool exists)
 {
-    CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid()) return false;
-    SetExactSize(file, size);
-    return true;
+    std::wstring wide;
+    if (!AnsiToUtf16(path, wide)) return CFileHandle();
+    return CFileHandle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                   FILE_SHARE_READ, nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace
@@ -64,27 +75,40 @@ bool DownloadManager::OpenOutputFile(DownloadJob* job)
         return false;
     }
     std::string path;
-    bool pathFits = !directory.empty() && BuildOutputPath(directory, job->task->fileName, path);
-    if (!pathFits || (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                      !CreatePresizedFile(path, size))) {
+    if (directory.empty() || !BuildOutputPath(directory, job->task->fileName, path)) {
         ShowError(kFileNotCreated);
         return false;
     }
-    CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    bool exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    CFileHandle file = OpenExclusively(path, exists);
     // A partial file kept from an earlier run is set to exactly the package
     // size: a longer leftover would keep bytes beyond the package.
     if (!file.IsValid() || !SetExactSize(file, size)) {
-        ShowError(kFileNotOpened);
+        ShowError(exists ? kFileNotOpened : kFileNotCreated);
         return false;
     }
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
-    file.Close();  // the mapping keeps the file open
     if (!mapping) {
         ShowError(kFileNotMapped);
         return false;
     }
     job->mapping = mapping;
+    job->file = file.Detach();
     return true;
+}
+
+bool RenameOpenFile(HANDLE file, const std::string& newPath)
+{
+    std::wstring name;
+    if (!AnsiToUtf16(newPath, name)) return false;
+    // The structure ends in the name's first character; the rest follows it.
+    size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]());
+    if (!buffer) return false;
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != FALSE;
 }

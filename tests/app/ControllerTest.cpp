@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "BoxWatcher.h"
 #include "CurrentFolder.h"
@@ -16,6 +17,7 @@
 #include "TestServer.h"
 #include "WaitUntil.h"
 #include "app/Md5.h"
+#include "app/PackageHasher.h"
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
 #include "texts/UserTexts.h"
@@ -24,6 +26,14 @@
 namespace {
 
 using Downloader = MainWindowProbe::Downloader;
+
+// A partial file as the download holds it when its last chunk is in
+// (invalid when there is none).
+CFileHandle HeldAsDownloaded(const char* path)
+{
+    return CFileHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
 // Runs each test in a scratch folder as the current directory, with the two
 // package roots pointing at folders of the test server.
@@ -217,7 +227,7 @@ TEST_F(ControllerTest, AManifestWithWindowsLineEndsAndAnUpperCaseDigestVerifiesI
     ASSERT_EQ(dlg.FetchManifest(), 1);
     ASSERT_TRUE(WriteWholeFile("client.zip.tmp", bytes));
     BoxWatcher watcher;
-    EXPECT_TRUE(dlg.FinalizePackage());
+    EXPECT_TRUE(dlg.FinalizePackage(HeldAsDownloaded("client.zip.tmp")));
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
@@ -287,9 +297,20 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     dlg.StartOrSkipDownload();
     EXPECT_FALSE(dlg.m_bPackageReady);
     EXPECT_FALSE(FileExists("client.zip"));
-    ASSERT_TRUE(
-        WaitUntil([&] { return dlg.m_pDownloadManager->CollectFinished(dlg.m_chunkFlags); }));
-    EXPECT_TRUE(dlg.FinalizePackage());
+    DownloadJob* job = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (job = dlg.m_pDownloadManager->CollectFinished(dlg.m_chunkFlags)); }));
+    // Every chunk was hashed as it arrived: the digests are known at once.
+    PackageDigests digests;
+    ASSERT_NE(dlg.m_pHasher, nullptr);
+    EXPECT_TRUE(dlg.m_pHasher->Finish(digests));
+    EXPECT_EQ(Md5ToHex(digests.md5), HexOf(bytes));
+    // Checked with them, then held.
+    EXPECT_TRUE(dlg.FinalizePackage(CFileHandle(std::exchange(job->file, INVALID_HANDLE_VALUE))));
+    EXPECT_EQ(dlg.m_pHasher, nullptr);
+    EXPECT_TRUE(dlg.m_checkedPackage.IsValid());
+    EXPECT_FALSE(DeleteFileA("client.zip"));  // held until it is unpacked
+    dlg.m_checkedPackage.Close();
     EXPECT_EQ(ReadWholeFile("client.zip"), bytes);
 }
 
@@ -326,7 +347,8 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
         if (c.upperDigest)
             for (char& ch : dlg.m_expectedMd5) ch = static_cast<char>(toupper(ch));
         dlg.m_chunkFlags.flags[0] = 1;
-        EXPECT_EQ(dlg.FinalizePackage(), c.accepted) << c.name;
+        EXPECT_EQ(dlg.FinalizePackage(HeldAsDownloaded("client.zip.tmp")), c.accepted) << c.name;
+        dlg.m_checkedPackage.Close();
         ASSERT_TRUE(watcher.WaitForBoxes(c.boxes.size())) << c.name;
         std::vector<std::pair<std::string, std::string>> seen;
         for (const SeenBox& box : watcher.Boxes()) seen.emplace_back(box.caption, box.text);

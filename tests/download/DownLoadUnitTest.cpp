@@ -39,7 +39,7 @@ protected:
     ~Transfer() override
     {
         m_manager.StopUnits();
-        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
+        CloseJobFiles(m_job);
         DownLoadUnit::s_stallSeconds = 30;
         ServerWatch::s_tickCount = ::GetTickCount;
         s_clockShift = 0;
@@ -368,6 +368,7 @@ TEST_F(Transfer, TwoServersAnsweringWrongRangesAreGivenUpAndANewRoundCompletesFr
         // The round ends: nothing pending, no download reported, the file let go.
         EXPECT_EQ(manager.EndRound(m_flags), &m_job);
         EXPECT_EQ(m_job.mapping, nullptr);
+        EXPECT_EQ(m_job.file, INVALID_HANDLE_VALUE);
         EXPECT_EQ(m_job.outstanding, 0);
         EXPECT_EQ(manager.PopPending(), nullptr);
         uint32_t total = 1, done = 1;
@@ -422,7 +423,7 @@ TEST_F(Transfer, StopUnitsEndsTransfersUnderWayAndKeepsTheirChunksPending)
         EXPECT_EQ(m_scene.LogCount("Repeat downLoad chunk : " + name), 0);
         EXPECT_EQ(m_scene.LogCount("curl_easy_perform"), 0);
         EXPECT_EQ(test_server::Counts()["/pkg/" + name], 1);
-        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
+        CloseJobFiles(m_job);
     }
 }
 

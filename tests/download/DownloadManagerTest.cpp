@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "DownloadTestSupport.h"
+#include "download/OutputFile.h"
 #include "framework/Handle.h"
 
 namespace {
 
 class Manager : public ::testing::Test {
 protected:
-    ~Manager() override { CHandle(std::exchange(m_job.mapping, nullptr)).Close(); }
+    ~Manager() override { CloseJobFiles(m_job); }
     bool Start(uint32_t size)
     {
         m_task = DownloadTask{"client.zip", "pkg", size};
@@ -78,7 +79,7 @@ TEST_F(Manager, QueuesOnlyChunksNotFlaggedOneAndCountsTheDoneBytes)
         m_manager.GetProgress(total, done);
         EXPECT_EQ(total, c.size);
         EXPECT_EQ(done, c.bytesDone);
-        CHandle(std::exchange(m_job.mapping, nullptr)).Close();
+        CloseJobFiles(m_job);
     }
 }
 
@@ -118,8 +119,12 @@ TEST_F(Manager, CollectAccountsEveryWaitingChunkAndReturnsTheJobOnce)
     EXPECT_EQ(m_flags.flags[5], 0);
     EXPECT_EQ(Done(), 5 * CHUNK_SIZE);
     EXPECT_EQ(m_manager.CollectFinished(m_flags), nullptr);
-    // The mapping is closed: the file can be renamed now.
-    EXPECT_TRUE(MoveFileA("client.zip.tmp", "client.zip"));
+    // The mapping is closed and the file still held: nobody else can rename
+    // it, its own handle can.
+    EXPECT_FALSE(MoveFileA("client.zip.tmp", "client.zip"));
+    EXPECT_TRUE(RenameOpenFile(m_job.file, m_scene.Dir().File("client.zip")));
+    EXPECT_TRUE(FileExists("client.zip"));
+    EXPECT_FALSE(FileExists("client.zip.tmp"));
 }
 
 TEST_F(Manager, AJobWithEveryChunkDoneComesBackAtOnce)

@@ -1,6 +1,7 @@
 #include "DownloadTestSupport.h"
 
 #include "TestServer.h"
+#include "framework/Handle.h"
 
 DownloadScene::DownloadScene() : m_dir("dl"), m_folder(m_dir.Path())
 {
@@ -25,10 +26,17 @@ int DownloadScene::LogCount(const std::string& text) const
     return count;
 }
 
+void CloseJobFiles(DownloadJob& job)
+{
+    CHandle(std::exchange(job.mapping, nullptr)).Close();
+    CFileHandle(std::exchange(job.file, INVALID_HANDLE_VALUE)).Close();
+}
+
 DownloadJob* CollectUntilDone(DownloadManager& manager, ChunkFlagTable& flags, DWORD timeoutMs)
 {
     DownloadJob* job = nullptr;
     WaitUntil([&] { return (job = manager.CollectFinished(flags)) != nullptr; }, timeoutMs);
+    if (job) CloseJobFiles(*job);
     return job;
 }
 

@@ -33,7 +33,11 @@ private:
     std::unique_ptr<LogWriter> m_log;
 };
 
-// Calls CollectFinished every 20 ms until it returns a job (null on time-out).
+// Closes what the job holds of the output file (its mapping, its handle), as
+// its owner would, so the file can be reopened.
+void CloseJobFiles(DownloadJob& job);
+// Calls CollectFinished every 20 ms until it returns a job (null on time-out),
+// whose output file it closes.
 DownloadJob* CollectUntilDone(DownloadManager& manager, ChunkFlagTable& flags,
                               DWORD timeoutMs = 60000);
 // Writes `bytes` as `relativePath` ("a/b.zip", narrow ANSI) in the served

@@ -1,6 +1,8 @@
 // The output file: pre-sized creation, reuse, free space and the failure boxes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "BoxWatcher.h"
 #include "DownloadTestSupport.h"
 #include "framework/Handle.h"
@@ -34,8 +36,8 @@ protected:
         s_freeAnswers = answers;
         DownloadManager::s_getDiskFreeSpace = InjectedFreeSpace;
     }
-    // Closes the job's mapping so the file can be read or reopened.
-    void CloseMapping() { CHandle(std::exchange(m_job.mapping, nullptr)).Close(); }
+    // Closes the job's mapping and file so the file can be reopened.
+    void CloseMapping() { CloseJobFiles(m_job); }
     // The watcher's box number `count` (from 1) is the last one and reads so.
     void ExpectBox(const BoxWatcher& watcher, const char* caption, const char* icon,
                    const char* text, size_t count = 1)
@@ -88,6 +90,32 @@ TEST_F(OutputFile, AnExistingFileKeepsItsBytesAndIsSetToExactlyThePackageSize)
     ASSERT_TRUE(Open("client.zip", 6));
     CloseMapping();
     EXPECT_EQ(ReadWholeFile(path), "kept b");
+}
+
+TEST_F(OutputFile, WhileTheDownloadHoldsTheFileOthersMayOnlyReadIt)
+{
+    const std::string path = m_scene.Dir().File("client.zip.tmp");
+    const std::string other = m_scene.Dir().File("other.zip");
+    const DWORD anySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    auto opens = [&](DWORD access) {
+        return CFileHandle(CreateFileA(path.c_str(), access, anySharing, nullptr, OPEN_EXISTING,
+                                       0, nullptr))
+            .IsValid();
+    };
+    // clang-format off
+    const struct { const char* what; std::function<bool()> attempt; bool allowed; } attempts[] = {
+        {"read",          [&] { return opens(GENERIC_READ); },                       true},
+        {"write",         [&] { return opens(GENERIC_WRITE); },                      false},
+        {"delete",        [&] { return DeleteFileA(path.c_str()) != FALSE; },        false},
+        {"rename away",   [&] { return MoveFileA(path.c_str(), other.c_str()) != FALSE; }, false},
+        {"open to delete", [&] { return opens(DELETE); },                            false},
+    };
+    // clang-format on
+    ASSERT_TRUE(Open("client.zip", 4096));
+    for (const auto& a : attempts) EXPECT_EQ(a.attempt(), a.allowed) << a.what;
+    EXPECT_EQ(FileSizeOf(path), 4096);
+    CloseMapping();
+    EXPECT_TRUE(opens(GENERIC_WRITE)) << "let go, the file is anyone's again";
 }
 
 TEST_F(OutputFile, FreeSpaceOfExactlyTwiceTheSizePassesAndAFailedQueryIsSkipped)

@@ -37,6 +37,7 @@ public:
     using CVarnelDlg::m_expectedMd5;
     using CVarnelDlg::m_installDir;
     using CVarnelDlg::m_pDownloadManager;
+    using CVarnelDlg::m_pHasher;
     using CVarnelDlg::m_pTask;
     using CVarnelDlg::m_resumeFile;
 };

@@ -44,8 +44,10 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes)
 std::string ReadWholeFile(const std::string& path, bool* ok)
 {
     std::string bytes;
-    CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Sharing everything: a download holds its file open for writing and renaming.
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     bool good = file.IsValid();
     if (good) {
         char buffer[65536];
