@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of the extraction with the real plov_kesto_Varnel.exe
 under Wine: deep trees, many entries, zip64 archives, a close during the
-install, and leftovers in the start folder.
+install, leftovers in the start folder, and the package held against other
+programs from its first downloaded byte to the end of its extraction.
 
 Usage: extraction_e2e.py --build BUILD_DIR [unittest arguments]"""
 import io
@@ -145,6 +146,41 @@ class ExtractionTest(InstallTestCase):
                 self.assertEqual(f.read(), b"readme", what)
             os.remove(self.h.record)
 
+    def attempt_changes(self, target, swap):
+        """Runs, through Wine's cmd as another program, each change that would
+        put other bytes under `target`'s name (`swap` a small archive beside
+        it), yielding each one's name once it ran so the caller checks the
+        target then; and checks that `swap` itself neither moved nor changed."""
+        with open(swap, "rb") as f:
+            swap_bytes = f.read()
+        attempts = {
+            "write over": ("copy", "/y", windows_path(swap), windows_path(target)),
+            "delete": ("del", "/f", windows_path(target)),
+            "rename away": ("move", "/y", windows_path(target), windows_path(swap + ".old")),
+            "rename onto": ("move", "/y", windows_path(swap), windows_path(target)),
+        }
+        for what, args in attempts.items():
+            self.cmd(*args)
+            yield what
+            self.assertFalse(os.path.exists(swap + ".old"), what)
+            with open(swap, "rb") as f:
+                self.assertEqual(f.read(), swap_bytes, what)
+
+    def small_archive(self):
+        swap = self.in_start_folder("swap.zip")
+        with open(swap, "wb") as f:
+            f.write(b"PK\x05\x06" + bytes(18))  # an empty archive
+        return swap
+
+    def wait_for_the_end(self, process, package_bytes):
+        try:
+            out = process.communicate(timeout=600)[0].decode("gbk", "replace")
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise AssertionError(f"the program did not end; boxes: {self.h.box_texts()}")
+        self.assert_installed_and_handed_off(out)
+        self.assert_installed_files_are_the_entries_of(package_bytes)
+
     def test_the_checked_package_cannot_be_changed_until_it_is_unpacked(self):
         entries = self.many_entries()
         with open(self.serve_package(entries), "rb") as f:
@@ -152,30 +188,41 @@ class ExtractionTest(InstallTestCase):
         package = self.in_start_folder(self.h.package_name)
         with open(package, "wb") as f:  # present in the start folder: no download
             f.write(checked)
-        swap = self.in_start_folder("swap.zip")
-        with open(swap, "wb") as f:
-            f.write(b"PK\x05\x06" + bytes(18))  # an empty archive
+        swap = self.small_archive()
         process = self.h.start()
         self.wait_for_the_extraction_to_begin(entries)
-        attempts = {  # each would put other bytes under the package's name
-            "write over": ("copy", "/y", windows_path(swap), windows_path(package)),
-            "delete": ("del", "/f", windows_path(package)),
-            "rename away": ("move", "/y", windows_path(package), windows_path(swap + ".old")),
-            "rename onto": ("move", "/y", windows_path(swap), windows_path(package)),
-        }
-        for what, args in attempts.items():
-            self.cmd(*args)
+        for what in self.attempt_changes(package, swap):
             with open(package, "rb") as f:
                 self.assertEqual(f.read(), checked, what)
         self.assertFalse(os.path.exists(os.path.join(self.default_install_folder(), entries[-1][0])),
                          "the extraction ended before the attempts")
-        try:
-            out = process.communicate(timeout=600)[0].decode("gbk", "replace")
-        except subprocess.TimeoutExpired:
-            process.kill()
-            raise AssertionError(f"the program did not end; boxes: {self.h.box_texts()}")
-        self.assert_installed_and_handed_off(out)
-        self.assert_installed_files_are_the_entries_of(checked)
+        self.wait_for_the_end(process, checked)
+
+    def test_the_partial_file_cannot_be_changed_while_it_downloads(self):
+        served = self.serve_package([("game/data.bin", os.urandom(12 * 1024 * 1024))], stored=True)
+        with open(served, "rb") as f:
+            package_bytes = f.read()
+        served_path = "/resource/client files/" + self.h.package_name
+        self.h.primary.state.set_fault(served_path, "rate:500000")  # the attempts come mid-download
+        partial = self.in_start_folder(self.h.package_name + ".tmp")
+        resume = self.in_start_folder("DownloadFileflg.cfg")
+
+        def first_chunk_in():
+            if not os.path.exists(resume):
+                return False
+            with open(resume, "rb") as f:
+                return f.read(1) == b"\x01"
+        swap = self.small_archive()
+        process = self.h.start()
+        self.h.wait_for(first_chunk_in, timeout=120, what="the first chunk in the partial file")
+        for what in self.attempt_changes(partial, swap):
+            self.assertEqual(os.path.getsize(partial), len(package_bytes), what)
+            with open(partial, "rb") as f:
+                first = f.read(2 * 1024 * 1024)
+            self.assertEqual(first, package_bytes[:2 * 1024 * 1024], what)
+        self.assertTrue(os.path.exists(partial), "the download ended before the attempts")
+        self.h.primary.state.set_fault(served_path, "")
+        self.wait_for_the_end(process, package_bytes)
 
     def test_a_leftover_another_program_holds_open_is_named_in_a_box(self):
         self.serve_package([("game/readme.txt", b"readme")])
