@@ -1,14 +1,22 @@
 // Benchmark driver: runs DownloadManager with its two units from Start until
-// the job comes back and prints the time and the peak working set.
-// Usage: bench_download <work folder> <base url> <remote folder> <file name> <size>
-// Prints one line: "seconds=S peak_mib=P base_mib=B" (B: peak before the download).
+// the job comes back and prints the time and the peak working set; with
+// "md5" or "md5+sha256" the package's digests are computed while it arrives,
+// as the launcher does.
+// Usage: bench_download <work folder> <base url> <remote folder> <file name> <size> [md5|md5+sha256]
+// Prints one line: "seconds=S peak_mib=P base_mib=B" (B: peak before the
+// download), with hashing followed by " tail_ms=T md5=HEX": T from the job's
+// return to the digests' being known.
 #include <windows.h>
 
 #include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
+#include "app/Md5.h"
+#include "app/PackageHasher.h"
 #include "download/DownloadManager.h"
 
 namespace {
@@ -32,20 +40,34 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6 || !SetCurrentDirectoryA(argv[1])) return 1;
+    if ((argc != 6 && argc != 7) || !SetCurrentDirectoryA(argv[1])) return 1;
     DownloadTask task{argv[4], argv[3], static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))};
     DownloadJob job{&task, nullptr, 0};
     ChunkFlagTable flags;
+    std::unique_ptr<PackageHasher> hasher;
+    if (argc == 7) {
+        hasher = std::make_unique<PackageHasher>(task.size, std::strcmp(argv[6], "md5+sha256") == 0,
+                                                 flags);
+        job.observer = hasher.get();
+    }
     DownloadManager manager;
     manager.SetBaseUrl(argv[2]);
     double base = PeakMiB();
     manager.PrepareUnits();
-    LARGE_INTEGER start, end;
+    LARGE_INTEGER start, end, known;
     QueryPerformanceCounter(&start);
     if (!manager.Start(&job, flags)) return 2;
     while (!manager.CollectFinished(flags)) Sleep(20);  // finer than the window's 200 ms tick
     QueryPerformanceCounter(&end);
+    PackageDigests digests;
+    if (hasher && !hasher->Finish(digests)) return 3;
+    QueryPerformanceCounter(&known);
     manager.StopUnits();
-    std::printf("seconds=%.3f peak_mib=%.1f base_mib=%.1f\n", Seconds(start, end), PeakMiB(), base);
+    CloseHandle(job.file);
+    std::printf("seconds=%.3f peak_mib=%.1f base_mib=%.1f", Seconds(start, end), PeakMiB(), base);
+    if (hasher)
+        std::printf(" tail_ms=%.1f md5=%s", Seconds(end, known) * 1000.0,
+                    Md5ToHex(digests.md5).c_str());
+    std::printf("\n");
     return 0;
 }

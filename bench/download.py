@@ -59,6 +59,7 @@ class Bench:
         self.out = os.path.join(self.work, "out")
         self.servers = []
         self.digests = {}
+        self.fields = {}
 
     def prepare(self):
         shutil.rmtree(self.work, ignore_errors=True)
@@ -99,18 +100,21 @@ class Bench:
             raise SystemExit(f"wrong file from {path}")
         os.remove(path)
 
-    def ours(self, root, folder, size, first):
+    def ours(self, root, folder, size, first, hashing=None):
+        """Seconds of our download; `hashing` ("md5" or "md5+sha256") computes
+        the digests while it arrives. The driver's fields stay in `fields`."""
         driver = os.path.join(self.build, "bin", "bench_download.exe")
         began = time.time()
         process = subprocess.Popen([os.path.join(self.build, "wine-run"), driver,
-                                    "Z:" + self.out.replace("/", "\\"), root, folder, "client.bin", str(size)],
+                                    "Z:" + self.out.replace("/", "\\"), root, folder, "client.bin", str(size),
+                                    *([hashing] if hashing else [])],
                                    stdout=subprocess.PIPE, text=True)
         memory = timeline.Memory(process.pid)  # wine-run execs Wine: the same process
         line = process.communicate()[0].strip()
         memory.stop()
         if process.returncode != 0:
             raise SystemExit(f"bench_download.exe failed ({process.returncode})")
-        fields = dict(item.split("=") for item in line.split())
+        fields = self.fields = dict(item.split("=") for item in line.split())
         self.memory = memory.peak_between(began, time.time()), float(fields["peak_mib"]), \
             float(fields["base_mib"])
         path = os.path.join(self.out, "client.bin.tmp")

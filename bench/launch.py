@@ -5,9 +5,13 @@ served by nginx on 127.0.0.1, each beside its ideal measured in the same run
 (the download's design bound at curl's rate, `md5sum`, `unzip` of the same
 zip, the window of a small Wine program); then the timer tick's cost during a
 launch. The last line is "launch ratio: R": start to hand-off divided by
-(download bound + md5sum + unzip), 256 MiB case.
+(download bound + md5sum + unzip), 256 MiB case; each table also gives the
+ratio to (download bound + unzip), since the digests are computed while the
+package arrives, and the time from the rename to the extraction's end beside
+its goal (unzip + a tenth of md5sum). With --signed each release is signed
+and the program checks the package's SHA-256 too.
 
-  bench/launch.py --build build [--sizes 256,1024] [--runs 3]
+  bench/launch.py --build build [--sizes 256,1024] [--runs 3] [--signed]
 
 The phases are taken from outside the program (bench/timeline.py), so the
 program runs as built, its log unchanged. Installs nginx-light and unzip if missing
@@ -30,6 +34,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import make_package  # noqa: E402
+import release_key  # noqa: E402
+import sign_release  # noqa: E402
 import timeline  # noqa: E402
 from demo import free_port, nginx_conf  # noqa: E402
 from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
@@ -39,6 +45,7 @@ PROGRAM = "plov_kesto_Varnel.exe"
 PACKAGE = "client.zip"
 DESKTOP_LINK = "登陆Quorrin.lnk"
 CHUNK = timeline.CHUNK
+RELEASE_KEY_ID = "bench-1"
 
 
 def timed(command, **kwargs):
@@ -58,6 +65,7 @@ class Bench:
         self.desktop = os.path.join(self.prefix, "drive_c", "users", getpass.getuser(), "Desktop")
         self.access_log = os.path.join(self.work, "access.log")
         self.record = os.path.join(self.work, "record.txt")
+        self.keys_file = os.path.join(self.work, "trusted-keys.txt")
         with open(os.path.join(self.build, "xvfb.display")) as f:
             self.display = f.read().strip()
 
@@ -73,9 +81,24 @@ class Bench:
             manifest_only = True
         if manifest_only:
             sys.argv.append("--manifest-only")
+        package = os.path.join(self.served, self.folder(size_mib), PACKAGE)
         with contextlib.redirect_stdout(io.StringIO()):
             make_package.main()
-        return os.path.join(self.served, self.folder(size_mib), PACKAGE)
+            if self.args.signed:
+                sign_release.main(["--key", self.release_key(), "--id", RELEASE_KEY_ID,
+                                   "--manifest", os.path.join(self.served, make_package.PRIMARY_MANIFEST),
+                                   "--package", package])
+        return package
+
+    def release_key(self):
+        """The bench's release key, made once; the program trusts it through
+        VARNEL_RELEASE_KEYS."""
+        key = os.path.join(self.work, "release-key.pem")
+        if not os.path.exists(key):
+            os.makedirs(self.work, exist_ok=True)
+            with contextlib.redirect_stdout(io.StringIO()):
+                release_key.main(["--id", RELEASE_KEY_ID, "--out", key, "--keys-file", self.keys_file])
+        return key
 
     def make_info_zip_package(self, size_mib):
         """The package as Info-ZIP `zip` stores it: Launcher.exe and the given
@@ -157,9 +180,10 @@ class Bench:
                 os.remove(link)
 
     def env(self):
+        keys = {"VARNEL_RELEASE_KEYS": windows_path(self.keys_file)} if self.args.signed else {}
         return dict(os.environ, VARNEL_PRIMARY_ROOT=self.root, VARNEL_FALLBACK_ROOT=self.root,
                     VARNEL_LOGIN_URL=self.root + "gamelogin_s.html", VARNEL_LAUNCHER_SECONDS="0",
-                    VARNEL_LAUNCHER_RECORD=windows_path(self.record))
+                    VARNEL_LAUNCHER_RECORD=windows_path(self.record), **keys)
 
     def place(self, exe_name):
         """A fresh start folder holding the exe."""
@@ -239,17 +263,18 @@ def median_run(runs):
     return ordered[len(ordered) // 2], ordered
 
 
-def print_table(size_mib, runs, curl, md5, unzip, window, size):
+def print_table(size_mib, runs, curl, md5, unzip, window, size, signed):
     (moments, memory), ordered = median_run(runs)
     rate = size / curl
     bound = timeline.design_bound(size, rate)
-    ideals = {"shown": window, "renamed": bound, "verified": md5, "extracted": unzip}
+    ideals = {"shown": window, "renamed": bound, "verified": md5 / 10, "extracted": unzip}
     notes = {"shown": "a small Wine program's window",
              "renamed": f"design bound: {math.ceil(math.ceil(size / CHUNK) / 2)} turns x "
                            f"(2 MiB at {rate / 1e6:.0f} MB/s + 100 ms)",
-             "verified": "md5sum", "extracted": "unzip"}
-    print(f"\nlaunch timeline, {size_mib} MiB package: the median of {len(runs)} runs by start to "
-          f"hand-off, ms")
+             "verified": "a tenth of md5sum (the tail's allowance)", "extracted": "unzip"}
+    kind = "signed" if signed else "unsigned"
+    print(f"\nlaunch timeline, {size_mib} MiB package ({kind}): the median of {len(runs)} runs by "
+          f"start to hand-off, ms")
     print(f"  {'phase':<48} {'ours':>7} {'ideal':>7} {'over':>7}  ideal is")
     for (label, key), took in zip(timeline.PHASES, timeline.phase_times(moments)):
         ideal = ideals.get(key, 0.0) * 1000.0
@@ -261,6 +286,14 @@ def print_table(size_mib, runs, curl, md5, unzip, window, size):
     print(f"  {'start to hand-off':<48} {total * 1000:7.0f} {ideal_total * 1000:7.0f} "
           f"{(total - ideal_total) * 1000:+7.0f}  download bound + md5sum + unzip; "
           f"ratio {total / ideal_total:.2f}")
+    print(f"  {'':<48} {'':7} {(bound + unzip) * 1000:7.0f} "
+          f"{(total - bound - unzip) * 1000:+7.0f}  download bound + unzip; "
+          f"ratio {total / (bound + unzip):.2f}")
+    if "renamed" in moments and "extracted" in moments:
+        tail_goal = unzip + md5 / 10
+        print(f"  renamed -> extracted: {(moments['extracted'] - moments['renamed']) * 1000:.0f} ms, "
+              f"goal at most unzip + a tenth of md5sum = {tail_goal * 1000:.0f} ms "
+              f"(md5sum alone {md5 * 1000:.0f} ms)")
     totals = [r[0].get("hand_off", math.nan) - r[0]["start"] for r in ordered]
     print(f"  start to hand-off of each run: {', '.join(f'{t:.2f}' for t in totals)} s")
     if "launcher" in moments:
@@ -293,6 +326,9 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--sizes", default="256,1024", help="package sizes in MiB; the first gives the ratio")
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--signed", action="store_true",
+                        help="sign each release and give the program the key: the check then "
+                             "needs the package's SHA-256 too")
     parser.add_argument("--info-zip-entries", type=int, default=0,
                         help="build each package with Info-ZIP zip from Launcher.exe and this "
                              "many stored entries of equal size (3 GiB case: --sizes 3000 "
@@ -315,7 +351,7 @@ def main():
             peers = [bench.peers(packages[size_mib]) for _ in range(args.runs)]
             curl, md5, unzip = (statistics.median(p[i] for p in peers) for i in range(3))
             ratios.append(print_table(size_mib, runs, curl, md5, unzip, window,
-                                      os.path.getsize(packages[size_mib])))
+                                      os.path.getsize(packages[size_mib]), args.signed))
         total_mib, anon, mapped = max(p[1] for p in probe)
         print(f"\na small Wine program (the demo game's Launcher.exe): window after {window * 1000:.0f} ms, "
               f"resident {total_mib:.1f} MiB ({anon:.1f} anonymous, {mapped:.1f} file-backed)")

@@ -57,8 +57,8 @@ PHASES = [
     ("window shown -> manifest fetched", "manifest"),
     ("manifest fetched -> download started", "first_range"),
     ("download started -> all chunks in, file renamed", "renamed"),
-    ("renamed -> verified (MD5 pass)", "verified"),
-    ("verified -> extracted (archive closed)", "extracted"),
+    ("renamed -> digests' tail, unpacking begins", "verified"),
+    ("unpacking begins -> extracted (archive closed)", "extracted"),
     ("extracted -> units stopped, resume file gone", "units_stopped"),
     ("-> install thread done (uninstaller, shortcuts)", "install_done"),
     ("-> hand-off (uninstall entry, package deleted)", "hand_off"),
@@ -239,10 +239,12 @@ def collect(began, maps, files, access_log, package, desktop_link):
         if mask & IN_DELETE and "hand_off" not in moments:
             moments["hand_off"] = t
     if "renamed" in moments:
+        # The digests are computed while the package arrives and the file is
+        # held from its creation through the extraction: after the rename the
+        # first read is the extraction's, and the last close ends it.
         sessions = read_sessions([e for e in package_events if e[0] >= moments["renamed"]])
         if sessions:
-            moments["verified"] = sessions[0][1]
-        if len(sessions) > 1:
+            moments["verified"] = sessions[0][0]
             moments["extracted"] = sessions[-1][1]
     for t, mask in files.of("DownloadFileflg.cfg"):
         if mask & IN_DELETE:
