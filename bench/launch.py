@@ -85,7 +85,10 @@ class Bench:
         with contextlib.redirect_stdout(io.StringIO()):
             make_package.main()
             if self.args.signed:
-                sign_release.main(["--key", self.release_key(), "--id", RELEASE_KEY_ID,
+                # A later number each time: the prefix may have recorded one installed before.
+                sign_release.main(["--key", self.release_key(), "--keys", self.keys_file,
+                                   "--id", RELEASE_KEY_ID, "--release", str(int(time.time())),
+                                   "--no-expiry",
                                    "--manifest", os.path.join(self.served, make_package.PRIMARY_MANIFEST),
                                    "--package", package])
         return package
