@@ -8,23 +8,19 @@ namespace {
 
 // Beside the uninstall entry's vendor name; only administrators can write
 // under HKLM, so no process of the player can lower it.
-constexpr wchar_t kReleaseKeyPath[] = L"SOFTWARE\\Calvorn\\brisk-kesto";
-constexpr wchar_t kReleaseValueName[] = L"Release";
+constexpr char kReleaseKeyPath[] = "SOFTWARE\\Calvorn\\brisk-kesto";
+constexpr char kReleaseValueName[] = "Release";
 constexpr REGSAM kView = KEY_WOW64_32KEY;
 
 }  // namespace
 
 uint64_t InstalledRelease()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kReleaseKeyPath, 0, KEY_READ | kView, &key) !=
-        ERROR_SUCCESS)
-        return 0;
-    CRegKey owner;
-    owner.Attach(key);
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kReleaseKeyPath, KEY_READ | kView) != ERROR_SUCCESS) return 0;
     uint64_t release = 0;
     DWORD type = 0, size = sizeof release;
-    if (RegQueryValueExW(key, kReleaseValueName, nullptr, &type, reinterpret_cast<BYTE*>(&release),
+    if (RegQueryValueExA(key, kReleaseValueName, nullptr, &type, reinterpret_cast<BYTE*>(&release),
                          &size) != ERROR_SUCCESS ||
         type != REG_QWORD || size != sizeof release)
         return 0;
@@ -34,18 +30,15 @@ uint64_t InstalledRelease()
 bool RecordInstalledRelease(uint64_t release)
 {
     if (release <= InstalledRelease()) return true;
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kReleaseKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE | kView, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Create(HKEY_LOCAL_MACHINE, kReleaseKeyPath, KEY_WRITE | kView) != ERROR_SUCCESS)
         return false;
-    CRegKey owner;
-    owner.Attach(key);
-    return RegSetValueExW(key, kReleaseValueName, 0, REG_QWORD,
+    return RegSetValueExA(key, kReleaseValueName, 0, REG_QWORD,
                           reinterpret_cast<const BYTE*>(&release),
                           sizeof release) == ERROR_SUCCESS;
 }
 
 void ForgetInstalledRelease()
 {
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kReleaseKeyPath, kView, 0);
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kReleaseKeyPath, kView, 0);
 }

@@ -15,10 +15,6 @@ void SetStringValue(HKEY key, const char* name, const std::string& value)
                    static_cast<DWORD>(value.size() + 1));  // the terminating zero counts
 }
 
-}  // namespace
-
-namespace {
-
 std::string UninstallCommand(const std::string& installDir)
 {
     return installDir + "game\\" + UninstallerFileName() + " " + kUninstallArguments;
