@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/Md5.h"
@@ -39,6 +40,14 @@ bool SameDigest(const std::string& a, const std::string& b)
     return true;
 }
 
+// Fills the refusal, when asked for one, and gives back the verdict.
+PackageCheck Refuse(PackageCheck verdict, PackageRefusal* refusal, const char* check,
+                    std::string expected, std::string found)
+{
+    if (refusal != nullptr) *refusal = PackageRefusal{check, std::move(expected), std::move(found)};
+    return verdict;
+}
+
 }  // namespace
 
 bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
@@ -59,13 +68,17 @@ bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
 }
 
 PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::string& expectedMd5,
-                              const ReleaseStatement* signedRelease, const PackageDigests* known)
+                              const ReleaseStatement* signedRelease, const PackageDigests* known,
+                              PackageRefusal* refusal)
 {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) return PackageCheck::Unreadable;
-    if (size.QuadPart < expectedSize) return PackageCheck::TooShort;
+    const std::string found = std::to_string(size.QuadPart);
+    if (size.QuadPart < expectedSize)
+        return Refuse(PackageCheck::TooShort, refusal, "size", std::to_string(expectedSize), found);
     if (signedRelease && uint64_t(size.QuadPart) != signedRelease->packageSize)
-        return PackageCheck::DigestMismatch;
+        return Refuse(PackageCheck::DigestMismatch, refusal, "size",
+                      std::to_string(signedRelease->packageSize), found);
     PackageDigests digests;
     if (known) {
         digests = *known;
@@ -75,20 +88,26 @@ PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::str
             !HashOpenFile(file, signedRelease != nullptr, digests))
             return PackageCheck::Unreadable;
     }
-    bool same = SameDigest(Md5ToHex(digests.md5), expectedMd5) &&
-                (!signedRelease || std::memcmp(digests.sha256, signedRelease->packageSha256,
-                                               sizeof digests.sha256) == 0);
-    return same ? PackageCheck::Accepted : PackageCheck::DigestMismatch;
+    std::string md5 = Md5ToHex(digests.md5);
+    if (!SameDigest(md5, expectedMd5))
+        return Refuse(PackageCheck::DigestMismatch, refusal, "MD5", expectedMd5, md5);
+    if (signedRelease && std::memcmp(digests.sha256, signedRelease->packageSha256,
+                                     sizeof digests.sha256) != 0)
+        return Refuse(PackageCheck::DigestMismatch, refusal, "SHA-256",
+                      DigestToHex(signedRelease->packageSha256, sizeof signedRelease->packageSha256),
+                      DigestToHex(digests.sha256, sizeof digests.sha256));
+    return PackageCheck::Accepted;
 }
 
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               const std::string& expectedMd5, const ReleaseStatement* signedRelease,
-                              CFileHandle* checkedFile, int openAttempts, DWORD retryDelayMs)
+                              CFileHandle* checkedFile, PackageRefusal* refusal, int openAttempts,
+                              DWORD retryDelayMs)
 {
     CFileHandle file = OpenForCheck(path, openAttempts, retryDelayMs);
     if (!file.IsValid()) return PackageCheck::Unreadable;
     PackageCheck result =
-        CheckOpenPackage(file, expectedSize, expectedMd5, signedRelease, nullptr);
+        CheckOpenPackage(file, expectedSize, expectedMd5, signedRelease, nullptr, refusal);
     if (result == PackageCheck::Accepted && checkedFile != nullptr) *checkedFile = std::move(file);
     return result;
 }

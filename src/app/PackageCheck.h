@@ -23,6 +23,14 @@ enum class PackageCheck {
     Unreadable,      // missing, or still locked after the retries
 };
 
+// Which check refused a package and both of its values, for the log: the
+// check is "size", "MD5" or "SHA-256".
+struct PackageRefusal {
+    std::string check;
+    std::string expected;
+    std::string found;
+};
+
 // Reads the whole file once, in 2 MiB blocks. With a signed release
 // statement the file must also be exactly its package size and have its
 // SHA-256, computed in the same read. A file that cannot be opened (a
@@ -30,11 +38,13 @@ enum class PackageCheck {
 // `retryDelayMs` apart, before it counts as unreadable. The file is open
 // from the first read on, letting others only read it; an accepted file
 // stays open in `checkedFile` when given, so what is unpacked later is what
-// was checked (no one can write, rename or delete it meanwhile).
+// was checked (no one can write, rename or delete it meanwhile). A refused
+// file's check and values go to `refusal` when given.
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease = nullptr,
-                              CFileHandle* checkedFile = nullptr, int openAttempts = 10,
+                              CFileHandle* checkedFile = nullptr,
+                              PackageRefusal* refusal = nullptr, int openAttempts = 10,
                               DWORD retryDelayMs = 200);
 
 
@@ -47,6 +57,8 @@ bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests);
 // The same checks on a file already open, in the same order: its size from
 // the handle, then its digests, either `known` (computed while it
 // downloaded, over exactly its bytes) or, when null, from one read pass from
-// its start. The handle stays open and is never moved.
+// its start. The handle stays open and is never moved. A refused file's
+// check and values go to `refusal` when given.
 PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::string& expectedMd5,
-                              const ReleaseStatement* signedRelease, const PackageDigests* known);
+                              const ReleaseStatement* signedRelease, const PackageDigests* known,
+                              PackageRefusal* refusal = nullptr);

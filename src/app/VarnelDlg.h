@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/PackageCheck.h"
 #include "download/ChunkFlagTable.h"
 #include "download/DownloadJob.h"
 #include "download/DownloadTask.h"
@@ -91,6 +92,11 @@ public:
     BOOL FinalizePackage(CFileHandle output);
     // 0 when the open package matches the manifest's size and digest.
     int VerifyPackage(HANDLE package);
+    // A package found in the start folder against the manifest (and a signed
+    // release), held open in m_checkedPackage when accepted.
+    PackageCheck CheckPackage();
+    // A refusal is logged with the check that failed and both its values.
+    void LogPackageCheck(PackageCheck result, const PackageRefusal& refusal) const;
     // Starts the game's launcher in the install folder and ends the dialog;
     // the package is deleted only once the launcher has started.
     void HandOffToLauncher();
@@ -158,9 +164,11 @@ protected:
     // Lower bar and its label; false when no size is known yet, or the
     // download was given up (the tick ends).
     bool UpdateDownloadBar();
-    // No server delivers the package: stops the units, ends the round, tells
-    // the user and returns to the idle status with Start enabled.
+    // No server delivers the package: ends the round, tells the user.
     void GiveUpDownload();
+    // Window thread: stops the units, ends the manager's round and shows the
+    // idle status with Start enabled; Start begins a new round.
+    void EndDownloadRound();
     // Fetch thread, when a round could not start: the idle status and Start
     // enabled, so the player can start a new round.
     void ReturnToIdle();

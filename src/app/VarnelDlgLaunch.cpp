@@ -26,7 +26,9 @@ bool s_bFirstTickDone = false;
 bool s_bInstallStarted = false;
 bool s_bHandOffDone = false;
 bool s_bInstallFailureShown = false;
-bool s_bDownloadGivenUp = false;
+// The round is over (given up, or its package finalised): the tick leaves
+// the download alone until Start begins a new round.
+bool s_bRoundOver = false;
 int s_rampPercent = 0;
 ActivityCycle s_activity;
 
@@ -103,9 +105,7 @@ bool CVarnelDlg::StartOrSkipDownload()
     if (PackageFileExists()) {
         // A package left in the folder may be stale or damaged: it is accepted
         // only when it matches the manifest, else fetched afresh.
-        if (CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5,
-                             m_pReleaseStatement.get(),
-                             &m_checkedPackage) == PackageCheck::Accepted) {
+        if (CheckPackage() == PackageCheck::Accepted) {
             m_bPackageReady = TRUE;
             return true;
         }
@@ -237,13 +237,13 @@ void CVarnelDlg::UpdateActivityBar()
 
 bool CVarnelDlg::UpdateDownloadBar()
 {
-    if (s_bDownloadGivenUp) return false;  // idle until the program is started again
     if (m_bPackageReady) {
         m_downloadBar.SetPos(100);
         SetPercentLabel(m_lblDownloadPercent, 100);
         InvalidateUnder(m_downloadBar);
         return true;
     }
+    if (s_bRoundOver) return false;
     DownloadJob* finished = m_pDownloadManager->CollectFinished(m_chunkFlags);
     m_pDownloadManager->GetProgress(m_totalBytes, m_doneBytes);
     if (m_totalBytes == 0) {
@@ -260,7 +260,11 @@ bool CVarnelDlg::UpdateDownloadBar()
     if (finished) {
         CFileHandle output(std::exchange(finished->file, INVALID_HANDLE_VALUE));
         m_runPool.Release(finished);
+        // Set first: ticks under the checks' boxes leave the round alone
+        // (they would write the resume table again).
+        s_bRoundOver = true;
         m_bPackageReady = FinalizePackage(std::move(output));
+        if (!m_bPackageReady) EndDownloadRound();
     } else {
         SaveResumeFile();
         if (m_pDownloadManager->Servers().Check()) GiveUpDownload();
@@ -272,14 +276,19 @@ void CVarnelDlg::GiveUpDownload()
 {
     // The partial file and the resume table stay for the next round, which
     // the player starts with Start, or for the next start of the program.
-    s_bDownloadGivenUp = true;
+    s_bRoundOver = true;
+    EndDownloadRound();
+    SaveResumeFile();
+    ShowTaskModalBox(kDownloadFailed, kCaptionWarning, MB_ICONWARNING);
+}
+
+void CVarnelDlg::EndDownloadRound()
+{
     m_pDownloadManager->StopUnits();
     if (DownloadJob* job = m_pDownloadManager->EndRound(m_chunkFlags)) m_runPool.Release(job);
     m_pHasher.reset();  // the next round hashes from the file's start again
-    SaveResumeFile();
     SetLabelText(m_lblStatus, kStatusIdle);
     m_btnStart.EnableWindow(TRUE);
-    ShowTaskModalBox(kDownloadFailed, kCaptionWarning, MB_ICONWARNING);
 }
 
 void CVarnelDlg::OnTimer(UINT_PTR id)
@@ -326,7 +335,7 @@ void CVarnelDlg::OnStartClicked()
     // Only an enabled Start starts a round: a command posted by another
     // program while one runs is ignored.
     if (!m_btnStart.IsWindowEnabled()) return;
-    s_bDownloadGivenUp = false;
+    s_bRoundOver = false;
     m_lblStatus.SetWindowText(kStatusDownloading);
     m_btnStart.EnableWindow(FALSE);
     StartFetchThread();

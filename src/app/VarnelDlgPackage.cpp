@@ -117,17 +117,21 @@ BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
 {
     std::string package = PackagePath();
     if (!output.IsValid() || !RenameOpenFile(output, package)) {
+        WriteLog(LOG_ERROR, "Package cannot be renamed (error " + std::to_string(GetLastError()) +
+                                ") : " + package + ".tmp");
         m_pHasher.reset();
+        // The whole partial file stays with its table: Start renames it again.
+        SaveResumeFile();
         ShowTaskModalBox(kPackageMissing, kCaptionError, MB_ICONERROR);
         return FALSE;
     }
     if (VerifyPackage(output) != 0) {
-        ShowTaskModalBox(kPackageCheckFailed, kCaptionError, MB_ICONERROR);
-        // Never keep a package that failed: the next start would take it
-        // as present. The next start downloads afresh instead.
+        // Never keep a package that failed, nor its resume table: the next
+        // start would take it as present. Start downloads afresh instead.
         output.Close();
         DeleteFileA(package.c_str());
         ForgetDownload();
+        ShowTaskModalBox(kPackageCheckFailed, kCaptionError, MB_ICONERROR);
         return FALSE;
     }
     // Unpacked through the handle that held it since its first byte.
@@ -142,9 +146,31 @@ int CVarnelDlg::VerifyPackage(HANDLE package)
     PackageDigests digests;
     bool known = m_pHasher && m_pHasher->Finish(digests);
     m_pHasher.reset();
-    PackageCheck result = CheckOpenPackage(package, m_pTask->size, m_expectedMd5,
-                                           m_pReleaseStatement.get(), known ? &digests : nullptr);
+    PackageRefusal refusal;
+    PackageCheck result =
+        CheckOpenPackage(package, m_pTask->size, m_expectedMd5, m_pReleaseStatement.get(),
+                         known ? &digests : nullptr, &refusal);
+    LogPackageCheck(result, refusal);
     if (result == PackageCheck::TooShort)
         ShowTaskModalBox(kPackageDownloadFailed, kCaptionNotice, MB_ICONERROR);
     return result == PackageCheck::Accepted ? 0 : 1;
+}
+
+PackageCheck CVarnelDlg::CheckPackage()
+{
+    PackageRefusal refusal;
+    PackageCheck result = CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5,
+                                           m_pReleaseStatement.get(), &m_checkedPackage, &refusal);
+    LogPackageCheck(result, refusal);
+    return result;
+}
+
+void CVarnelDlg::LogPackageCheck(PackageCheck result, const PackageRefusal& refusal) const
+{
+    if (result == PackageCheck::Unreadable)
+        WriteLog(LOG_ERROR, "Package cannot be read : " + PackagePath());
+    else if (result != PackageCheck::Accepted)
+        WriteLog(LOG_ERROR, "Package refused by its " + refusal.check + " check : expected " +
+                                refusal.expected + ", found " + refusal.found + " : " +
+                                PackagePath());
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 #include "TestDigest.h"
 #include "TestFiles.h"
@@ -19,6 +20,12 @@ std::string Upper(std::string text)
     return text;
 }
 
+// A refusal as its three texts: the check, what it expected, what it found.
+std::tuple<std::string, std::string, std::string> Fields(const PackageRefusal& refusal)
+{
+    return {refusal.check, refusal.expected, refusal.found};
+}
+
 // The file must be at least the manifest's size and its whole content must
 // have the manifest's digest (either case); a missing file is unreadable.
 TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
@@ -29,28 +36,36 @@ TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
     std::string path = dir.File("client.zip");
     ASSERT_TRUE(WriteWholeFile(path, bytes));
     const uint32_t size = uint32_t(bytes.size());
+    const std::string sizeText = std::to_string(size);
+    const std::string shortMd5 = HexOf(bytes.substr(0, bytes.size() - 1));
     struct Row {
         const char* rule;
         uint32_t size;
         std::string md5;
         PackageCheck expected;
+        PackageRefusal refusal;  // the check and both values; empty when accepted
     };
     // clang-format off
     const Row rows[] = {
-        {"size and digest",           size,     hex,        PackageCheck::Accepted},
-        {"upper-case digest",         size,     Upper(hex), PackageCheck::Accepted},
-        {"digest with a line end",    size,     hex + "\n", PackageCheck::DigestMismatch},
-        {"file one byte short",       size + 1, hex,        PackageCheck::TooShort},
+        {"size and digest",        size,     hex,        PackageCheck::Accepted,       {}},
+        {"upper-case digest",      size,     Upper(hex), PackageCheck::Accepted,       {}},
+        {"digest with a line end", size,     hex + "\n", PackageCheck::DigestMismatch,
+         {"MD5", hex + "\n", hex}},
+        {"file one byte short",    size + 1, hex,        PackageCheck::TooShort,
+         {"size", std::to_string(size + 1), sizeText}},
         // a larger file is hashed whole, so extra bytes change the digest
-        {"file one byte long",        size - 1, HexOf(bytes.substr(0, bytes.size() - 1)),
-         PackageCheck::DigestMismatch},
+        {"file one byte long",     size - 1, shortMd5,   PackageCheck::DigestMismatch,
+         {"MD5", shortMd5, hex}},
     };
     // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
-        EXPECT_EQ(CheckPackageFile(path, row.size, row.md5), row.expected);
+        PackageRefusal refusal;
+        EXPECT_EQ(CheckPackageFile(path, row.size, row.md5, nullptr, nullptr, &refusal),
+                  row.expected);
+        EXPECT_EQ(Fields(refusal), Fields(row.refusal));
     }
-    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, nullptr, nullptr, 3, 10),
+    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, nullptr, nullptr, nullptr, 3, 10),
               PackageCheck::Unreadable);
 }
 
@@ -71,23 +86,32 @@ TEST(CheckPackageFile, ASignedPackageMustAlsoHaveTheSignedSizeAndSha256)
     otherSha.packageSha256[31] ^= 0x01;
     ReleaseStatement otherSize = good;
     otherSize.packageSize = size - 1;
+    const std::string sizeText = std::to_string(size);
+    const std::string sha = DigestToHex(good.packageSha256, 32);
     struct Row {
         const char* rule;
         uint32_t size;
         const ReleaseStatement* statement;
         PackageCheck expected;
+        PackageRefusal refusal;  // the check and both values; empty when accepted
     };
     // clang-format off
     const Row rows[] = {
-        {"size, MD5 and SHA-256",          size,     &good,      PackageCheck::Accepted},
-        {"SHA-256 differs, MD5 agrees",    size,     &otherSha,  PackageCheck::DigestMismatch},
-        {"larger than the signed size",    size - 1, &otherSize, PackageCheck::DigestMismatch},
-        {"shorter than the manifest size", size + 1, &good,      PackageCheck::TooShort},
+        {"size, MD5 and SHA-256",          size,     &good,      PackageCheck::Accepted,       {}},
+        {"SHA-256 differs, MD5 agrees",    size,     &otherSha,  PackageCheck::DigestMismatch,
+         {"SHA-256", DigestToHex(otherSha.packageSha256, 32), sha}},
+        {"larger than the signed size",    size - 1, &otherSize, PackageCheck::DigestMismatch,
+         {"size", std::to_string(size - 1), sizeText}},
+        {"shorter than the manifest size", size + 1, &good,      PackageCheck::TooShort,
+         {"size", std::to_string(size + 1), sizeText}},
     };
     // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
-        EXPECT_EQ(CheckPackageFile(path, row.size, md5, row.statement), row.expected);
+        PackageRefusal refusal;
+        EXPECT_EQ(CheckPackageFile(path, row.size, md5, row.statement, nullptr, &refusal),
+                  row.expected);
+        EXPECT_EQ(Fields(refusal), Fields(row.refusal));
     }
 }
 
@@ -147,13 +171,13 @@ TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
     CFileHandle lock(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock.IsValid());
-    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, nullptr, 3, 20), PackageCheck::Unreadable);
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, nullptr, nullptr, 3, 20), PackageCheck::Unreadable);
 
     std::thread release([&lock] {
         Sleep(100);
         lock.Close();
     });
-    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, nullptr, 50, 20), PackageCheck::Accepted);
+    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, nullptr, nullptr, 50, 20), PackageCheck::Accepted);
     release.join();
 }
 

@@ -4,6 +4,7 @@ against the project's package servers on 127.0.0.1, with the message-box
 watcher and the demo game launcher.
 
 Usage: launch_e2e.py --build BUILD_DIR [unittest arguments]"""
+import hashlib
 import os
 import sys
 import time
@@ -16,6 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = None
 TITLE = "Quorrin登录器"
 CHUNK = 2 * 1024 * 1024
+STATUS = 1035
+START = 1033
 
 
 def distance(a, b):
@@ -101,21 +104,33 @@ class LaunchTest(unittest.TestCase):
         self.assertEqual(process.wait(timeout=60), 0)
         self.assertIsNone(self.h.uninstall_entry())
 
-    def test_wrong_digest_is_not_installed_and_the_next_start_downloads_again(self):
-        self.h.make_package(size_mib=3, bad_md5=True)
+    def test_wrong_digest_returns_to_idle_leaves_nothing_and_the_next_start_downloads_again(self):
+        package = self.h.make_package(size_mib=3, bad_md5=True)
+        with open(package, "rb") as f:
+            digest = hashlib.md5(f.read()).hexdigest()
         process = self.h.start()
         self.h.wait_for(lambda: self.h.boxes(), what="the verification box")
         self.assertEqual(self.h.box_texts(), [("ERROR!", "文件验证错误")])
-        time.sleep(1)
+        # After the box: the idle status, Start enabled, and neither the
+        # package nor its resume table or identity left in the start folder.
+        self.h.wait_for(lambda: self.idle(self.window()), what="the idle status with Start enabled")
+        self.assertEqual(sorted(os.listdir(self.h.start_dir)), ["plov_kesto_Varnel.exe"])
         self.window(command=2)
-        self.assertEqual(process.wait(timeout=60), 0)
+        out, _ = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 0)
+        self.assertIn("Package refused by its MD5 check : expected " + "0" * 32 + ", found " +
+                      digest + " : ", out.decode("gbk", "replace"))
         self.assertIsNone(self.h.uninstall_entry())
-        self.assertFalse(os.path.exists(os.path.join(self.h.start_dir, self.h.package_name)))
         first = self.package_requests()
         self.h.make_package(size_mib=3)  # the server now has a matching manifest
         self.run_to_the_end()
         self.assert_installed_and_handed_over()
         self.assertGreater(self.package_requests(), first)
+
+    @staticmethod
+    def idle(controls):
+        """Whether the window shows the idle status with Start enabled."""
+        return bool(controls) and controls[STATUS][3] == "请选择进入游戏" and controls[START][1]
 
     def test_stale_package_in_the_folder_is_checked_removed_and_downloaded_afresh(self):
         self.h.make_package(size_mib=3)

@@ -6,10 +6,10 @@ on 127.0.0.1 whose releases tools/sign_release.py signed (or that an
 attacker changed).
 
 Usage: signed_release_e2e.py --build BUILD_DIR [unittest arguments]"""
+import hashlib
 import os
 import shutil
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,6 +26,11 @@ PACKAGE_FOLDER = "resource/client files"
 KEY_ID = "operator-1"
 NOT_VERIFIED = ("WARNING!", "游戏版本无法验证,请稍后重新运行程序")
 CHECK_FAILED = ("ERROR!", "文件验证错误")
+
+
+def sha256_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 class SignedReleaseTest(unittest.TestCase):
@@ -58,16 +63,13 @@ class SignedReleaseTest(unittest.TestCase):
     def package_requests(self, server):
         return server.state.counts.get("/" + PACKAGE_FOLDER + "/" + self.h.package_name, 0)
 
-    def run_until_box(self, idle=True):
-        """Starts the program, waits for its box (and with `idle` for the idle
-        status), closes the window; returns the program's log."""
+    def run_until_box(self):
+        """Starts the program, waits for its box and then for the idle
+        status, closes the window; returns the program's log."""
         process = self.h.start()
         self.h.wait_for(lambda: self.h.boxes(), timeout=180, what="a message box")
-        if idle:
-            self.h.wait_for(lambda: (self.h.window(TITLE) or {}).get(STATUS, (0, 0, 0, ""))[3]
-                            == "请选择进入游戏", what="the idle status")
-        else:
-            time.sleep(1)  # the box's OK has been pressed; let its handler end
+        self.h.wait_for(lambda: (self.h.window(TITLE) or {}).get(STATUS, (0, 0, 0, ""))[3]
+                        == "请选择进入游戏", what="the idle status")
         self.h.window(TITLE, command=CLOSE)
         out, _ = process.communicate(timeout=60)
         return out.decode("gbk", "replace")
@@ -207,8 +209,11 @@ class SignedReleaseTest(unittest.TestCase):
         self.assertEqual(os.path.getsize(served), os.path.getsize(signed_copy))
         sign_release.write_statement(self.key, KEY_ID, self.primary_manifest(), signed_copy, 1)
         shutil.copy(served, os.path.join(self.h.start_dir, self.h.package_name))
-        out = self.run_until_box(idle=False)
+        out = self.run_until_box()
         self.assertEqual(self.h.box_texts(), [CHECK_FAILED])
+        self.assertIn("Package refused by its SHA-256 check : expected " + sha256_of(signed_copy) +
+                      ", found " + sha256_of(served) + " : ", out)
+        self.assertFalse(any(n.startswith("DownloadFileflg") for n in os.listdir(self.h.start_dir)))
         self.assertIn("Release verified with key " + KEY_ID, out)
         self.assertIn("Package does not match the manifest, downloading again", out)
         self.assertGreaterEqual(self.package_requests(self.h.primary), 1)
