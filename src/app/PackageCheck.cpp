@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/Md5.h"
+#include "framework/FileRetry.h"
 #include "framework/Handle.h"
 #include "release/ReleaseCrypto.h"
 
@@ -17,16 +18,15 @@ namespace {
 
 constexpr DWORD kReadBlock = 2 * 1024 * 1024;
 
-CFileHandle OpenForCheck(const std::string& path, int attempts, DWORD delayMs)
+CFileHandle OpenForCheck(const std::string& path)
 {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0) Sleep(delayMs);
-        CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (file.IsValid()) return file;
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) break;  // no point waiting for it
-    }
-    return CFileHandle();
+    CFileHandle file;
+    RetryWhileHeld(L"open", path, [&] {
+        file.Attach(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        return file.IsValid();
+    });
+    return file;
 }
 
 // Digest texts match whatever the case of their hexadecimal letters.
@@ -101,10 +101,9 @@ PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::str
 
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               const std::string& expectedMd5, const ReleaseStatement* signedRelease,
-                              CFileHandle* checkedFile, PackageRefusal* refusal, int openAttempts,
-                              DWORD retryDelayMs)
+                              CFileHandle* checkedFile, PackageRefusal* refusal)
 {
-    CFileHandle file = OpenForCheck(path, openAttempts, retryDelayMs);
+    CFileHandle file = OpenForCheck(path);
     if (!file.IsValid()) return PackageCheck::Unreadable;
     PackageCheck result =
         CheckOpenPackage(file, expectedSize, expectedMd5, signedRelease, nullptr, refusal);

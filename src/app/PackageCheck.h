@@ -34,8 +34,8 @@ struct PackageRefusal {
 // Reads the whole file once, in 2 MiB blocks. With a signed release
 // statement the file must also be exactly its package size and have its
 // SHA-256, computed in the same read. A file that cannot be opened (a
-// scanner may hold it for a moment) is retried `openAttempts` times,
-// `retryDelayMs` apart, before it counts as unreadable. The file is open
+// scanner may hold it for a moment) is retried (RetryWhileHeld) before it
+// counts as unreadable. The file is open
 // from the first read on, letting others only read it; an accepted file
 // stays open in `checkedFile` when given, so what is unpacked later is what
 // was checked (no one can write, rename or delete it meanwhile). A refused
@@ -44,8 +44,7 @@ PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease = nullptr,
                               CFileHandle* checkedFile = nullptr,
-                              PackageRefusal* refusal = nullptr, int openAttempts = 10,
-                              DWORD retryDelayMs = 200);
+                              PackageRefusal* refusal = nullptr);
 
 
 // One read pass over an open file, from its current position to its end,

@@ -1,9 +1,8 @@
 // The hand-over to the installed game's own launcher.
 #include "app/VarnelDlg.h"
 
-#include <shellapi.h>
-
 #include "app/LauncherParameters.h"
+#include "framework/FileRetry.h"
 #include "framework/Paths.h"
 #include "install/InstallNames.h"
 #include "log/LogWriter.h"
@@ -30,8 +29,7 @@ bool CVarnelDlg::StartGameLauncher(const std::string& installFolder, const std::
         WriteLog(LOG_ERROR, "No game launcher at " + launcher);
         return false;
     }
-    INT_PTR shellResult = reinterpret_cast<INT_PTR>(ShellExecuteA(
-        nullptr, "open", launcher.c_str(), parameters.c_str(), installFolder.c_str(), SW_SHOW));
+    INT_PTR shellResult = StartProgramRetrying(launcher, parameters, installFolder);
     if (shellResult > 32) return true;
     WriteLog(LOG_ERROR, "The game launcher could not be started (" + std::to_string(shellResult) +
                             ") : " + launcher);
@@ -43,8 +41,8 @@ void CVarnelDlg::HandOffToLauncher()
     std::string startFolder = CurrentFolderPath();
     std::string parameters = BuildLauncherParameters(startFolder, m_webPage.GetCompletedUrl());
     if (StartGameLauncher(m_installDir, parameters)) {
-        if (m_pTask) DeleteFileA(JoinPath(startFolder, m_pTask->fileName).c_str());
-    } else {
+        if (m_pTask) DeleteFileRetrying(JoinPath(startFolder, m_pTask->fileName));
+    } else if (!FileRetriesAbandoned()) {  // closed during a retry: nobody to tell
         // The verified package stays: the next start installs it again
         // without downloading.
         ShowTaskModalBox(kLauncherNotStarted, kCaptionWarning, MB_ICONWARNING);

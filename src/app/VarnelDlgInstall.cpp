@@ -8,6 +8,7 @@
 
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
+#include "framework/FileRetry.h"
 #include "framework/Paths.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
@@ -105,7 +106,7 @@ void CVarnelDlg::PlaceUninstaller()
     std::string self = OwnProgramPath();
     if (self.empty()) return;
     std::string gameFolder = m_installDir + "game\\";
-    CopyFileA(self.c_str(), (gameFolder + UninstallerFileName()).c_str(), FALSE);
+    CopyFileRetrying(self, gameFolder + UninstallerFileName());
     CreateShortcut(gameFolder + "卸载" + kGameName + ".lnk", gameFolder, UninstallerFileName(),
                    kUninstallArguments);
 }

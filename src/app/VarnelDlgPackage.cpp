@@ -11,6 +11,7 @@
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
 #include "download/OutputFile.h"
+#include "framework/FileRetry.h"
 #include "install/InstalledRelease.h"
 #include "log/LogWriter.h"
 #include "release/ReleaseKeyRing.h"
@@ -116,7 +117,10 @@ int CVarnelDlg::FetchManifest()
 BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
 {
     std::string package = PackagePath();
-    if (!output.IsValid() || !RenameOpenFile(output, package)) {
+    if (!output.IsValid() ||
+        !RetryWhileHeld(L"rename", package + ".tmp",
+                        [&] { return RenameOpenFile(output, package); })) {
+        if (FileRetriesAbandoned()) return FALSE;  // closed meanwhile: nobody to tell
         WriteLog(LOG_ERROR, "Package cannot be renamed (error " + std::to_string(GetLastError()) +
                                 ") : " + package + ".tmp");
         m_pHasher.reset();
@@ -129,7 +133,7 @@ BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
         // Never keep a package that failed, nor its resume table: the next
         // start would take it as present. Start downloads afresh instead.
         output.Close();
-        DeleteFileA(package.c_str());
+        DeleteFileRetrying(package);
         ForgetDownload();
         ShowTaskModalBox(kPackageCheckFailed, kCaptionError, MB_ICONERROR);
         return FALSE;

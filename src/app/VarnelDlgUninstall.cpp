@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "framework/FileRetry.h"
 #include "framework/Paths.h"
 #include "install/FolderRemoval.h"
 #include "install/HandOverFile.h"
@@ -90,7 +91,7 @@ std::string PlaceTempCopy(const std::string& self, const std::string& tempFolder
     DWORD error = GetLastError();
     std::string tempCopy = (folder.empty() ? tempFolder + TempCopyFolderStem() : folder) + "\\" +
                            UninstallerFileName();
-    if (!folder.empty() && CopyFileA(self.c_str(), tempCopy.c_str(), FALSE)) return folder;
+    if (!folder.empty() && CopyFileRetrying(self, tempCopy)) return folder;
     if (!folder.empty()) error = GetLastError();
     ShowCopyError(self, tempCopy, error);
     return std::string();
@@ -167,9 +168,7 @@ bool CVarnelDlg::RelaunchFromTemp()
     SetCurrentDirectoryA(copyFolder.c_str());
     // By its full path: a bare name is looked up in this program's own folder
     // first, which would start the installed copy again instead of the temp one.
-    HINSTANCE started =
-        ShellExecuteA(nullptr, "open", tempCopy.c_str(), kUninstallArguments, nullptr, SW_SHOW);
-    return reinterpret_cast<INT_PTR>(started) > 32;
+    return StartProgramRetrying(tempCopy, kUninstallArguments, std::string()) > 32;
 }
 
 bool CVarnelDlg::RemoveInstallFolder()
@@ -197,5 +196,5 @@ void CVarnelDlg::RestoreUninstaller()
     if (self.empty() || IsLinkedFolder(m_installDir) || PathExists(uninstaller) ||
         !EnsureFolderExists(gameFolder))
         return;
-    CopyFileA(self.c_str(), uninstaller.c_str(), FALSE);
+    CopyFileRetrying(self, uninstaller);
 }

@@ -10,6 +10,7 @@
 #include "app/ManifestFetch.h"
 #include "download/DownloadManager.h"
 #include "framework/DC.h"
+#include "framework/FileRetry.h"
 #include "framework/WinApp.h"
 #include "log/LogWriter.h"
 #include "resource.h"
@@ -190,6 +191,7 @@ void CVarnelDlg::OnCloseClicked()
     // Transfers under way end at once, so the close is prompt whatever the
     // servers do; the fetch thread then ends without starting anything.
     g_manifestAbandoned = true;
+    FileRetriesAbandoned() = true;
     if (m_pDownloadManager) m_pDownloadManager->StopUnits();
     EndDialog(IDCANCEL);
 }

@@ -9,6 +9,7 @@
 #include "download/AnsiToUtf16.h"
 #include "download/DownloadManager.h"
 #include "download/PlainName.h"
+#include "framework/FileRetry.h"
 #include "framework/Handle.h"
 #include "framework/Paths.h"
 #include "log/LogWriter.h"
@@ -54,14 +55,20 @@ bool SetExactSize(HANDLE file, uint32_t size)
 // else opened as kept from an earlier run. Others may only read it while it
 // is open (our units write through views of our own mapping); a reader must
 // share writing and deleting with us, since the DELETE right lets the
-// finished file be renamed through this very handle.
+// finished file be renamed through this very handle. A short hold on it is
+// ridden out.
 CFileHandle OpenExclusively(const std::string& path, bool exists)
 {
     std::wstring wide;
     if (!AnsiToUtf16(path, wide)) return CFileHandle();
-    return CFileHandle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                   FILE_SHARE_READ, nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    CFileHandle file;
+    RetryWhileHeld(exists ? L"open" : L"create", wide, [&] {
+        file.Attach(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                FILE_SHARE_READ, nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file.IsValid();
+    });
+    return file;
 }
 
 }  // namespace

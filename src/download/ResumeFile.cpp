@@ -5,6 +5,7 @@
 #include "download/ChunkFlagTable.h"
 #include "download/FileStart.h"
 #include "download/ResumeIdentity.h"
+#include "framework/FileRetry.h"
 #include "framework/Handle.h"
 
 namespace {
@@ -19,8 +20,12 @@ CFileHandle OpenFile(const char* path, DWORD access, DWORD share, DWORD disposit
 
 bool WriteWhole(const char* path, DWORD share, const void* data, DWORD size)
 {
-    CFileHandle file = OpenFile(path, GENERIC_WRITE, share, CREATE_ALWAYS);
-    if (!file.IsValid()) return false;
+    CFileHandle file;
+    if (!RetryWhileHeld(L"write", std::string(path), [&] {
+            file = OpenFile(path, GENERIC_WRITE, share, CREATE_ALWAYS);
+            return file.IsValid();
+        }))
+        return false;
     DWORD written = 0;
     BOOL ok = WriteFile(file, data, size, &written, nullptr);
     return ok && written == size;
@@ -55,6 +60,6 @@ bool SaveResumeIdentity(const char* path, const std::string& identity)
 
 void DeleteResumeFiles()
 {
-    DeleteFileA(kResumeTableFile);
-    DeleteFileA(kResumeIdentityFile);
+    DeleteFileRetrying(std::string(kResumeTableFile));
+    DeleteFileRetrying(std::string(kResumeIdentityFile));
 }

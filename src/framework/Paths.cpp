@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "framework/FileFind.h"
+#include "framework/FileRetry.h"
 
 std::string OwnProgramPath()
 {
@@ -60,5 +61,5 @@ bool RemoveLeftoverFile(const std::string& path)
 {
     // DeleteFile refuses read-only files; hidden ones it takes as they are.
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    return DeleteFileRetrying(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "framework/FileFind.h"
+#include "framework/FileRetry.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ void DeleteFolderItem(const CFileFind& item)
     std::string path = item.GetFilePath();
     if (path.size() >= MAX_PATH) return;
     if (!item.IsDirectory())
-        DeleteFileA(path.c_str());
+        DeleteFileRetrying(path);
     else if (item.IsReparsePoint())
         RemoveDirectoryA(path.c_str());
     else

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "framework/FileRetry.h"
+
 namespace {
 
 constexpr size_t kMaxPathLength = 259;  // MAX_PATH without the terminator
@@ -40,8 +42,12 @@ bool IsHandOverPathSupported(const std::string& path)
 bool WriteHandOverFile(const std::string& filePath, const std::string& installFolder)
 {
     if (!IsHandOverPathSupported(installFolder)) return false;
-    FILE* file = std::fopen(filePath.c_str(), "wt");
-    if (file == nullptr) return false;
+    FILE* file = nullptr;
+    if (!RetryWhileHeld(L"write", filePath, [&] {
+            file = std::fopen(filePath.c_str(), "wt");
+            return file != nullptr;
+        }))
+        return false;
     bool written = std::fprintf(file, "%s\n", installFolder.c_str()) > 0;
     return std::fclose(file) == 0 && written;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "framework/FileRetry.h"
 #include "framework/Handle.h"
 #include "install/InstallLocation.h"
 #include "install/ZipWalk.h"
@@ -79,8 +80,10 @@ bool CFileSink::BeginFile(const std::string& name)
     // The ANSI calls take paths below MAX_PATH characters only.
     if (m_target.size() >= MAX_PATH) return false;
     MakeFoldersOf(m_target);
-    m_file.Attach(CreateTargetFile(m_target));
-    return m_file.IsValid();
+    return RetryWhileHeld(L"create", m_target, [this] {
+        m_file.Attach(CreateTargetFile(m_target));
+        return m_file.IsValid();
+    });
 }
 
 void CFileSink::MakeFoldersOf(const std::string& target)
@@ -102,7 +105,7 @@ bool CFileSink::EndFile(bool whole)
 {
     bool closed = m_file.Close() != FALSE;
     if (whole && closed) return true;
-    DeleteFileA(m_target.c_str());  // no truncated file is left as if it were whole
+    DeleteFileRetrying(m_target);  // no truncated file is left as if it were whole
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "framework/ComPtr.h"
+#include "framework/FileRetry.h"
 #include "framework/Paths.h"
 #include "install/FolderRemoval.h"
 #include "install/InstallNames.h"
@@ -52,7 +53,7 @@ void InitialiseComOnce()
 // Deletes a shortcut file; true (and the shell is told) when it went.
 bool RemoveShortcutFile(const std::string& path)
 {
-    if (!DeleteFileA(path.c_str())) return false;
+    if (!DeleteFileRetrying(path)) return false;
     SHChangeNotify(SHCNE_DELETE, SHCNF_PATHA, path.c_str(), nullptr);
     return true;
 }
@@ -96,7 +97,13 @@ void CreateShortcut(const std::string& linkPath, const std::string& workingFolde
     link->SetPath((workingFolder + targetName).c_str());
     link->SetArguments(arguments.c_str());
     link->SetWorkingDirectory(workingFolder.c_str());
-    if (SUCCEEDED(file->Save(widePath, TRUE)))
+    if (RetryWhileHeld(L"save", std::wstring(widePath), [&file, &widePath] {
+            HRESULT saved = file->Save(widePath, TRUE);
+            // A held file fails the save with the file system's own error.
+            if (FAILED(saved) && HRESULT_FACILITY(saved) == FACILITY_WIN32)
+                SetLastError(HRESULT_CODE(saved));
+            return SUCCEEDED(saved);
+        }))
         SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, linkPath.c_str(), nullptr);
 }
 

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "log/TextConversion.h"
+
 namespace {
 // Written on the window thread by construction and destruction only, while
 // no other thread writes; read by every writer thread afterwards.
@@ -58,3 +60,5 @@ void WriteLog(int level, const std::string& message)
 {
     if (LogWriter* writer = LogWriter::Current()) writer->Write(level, message);
 }
+
+void WriteLog(int level, const std::wstring& message) { WriteLog(level, AnsiFromWide(message)); }

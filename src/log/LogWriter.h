@@ -44,3 +44,5 @@ private:
 
 // Writes through the current writer when there is one.
 void WriteLog(int level, const std::string& message);
+// The same for a wide text (it reaches standard output in the ANSI code page).
+void WriteLog(int level, const std::wstring& message);

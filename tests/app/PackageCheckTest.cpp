@@ -65,8 +65,7 @@ TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
                   row.expected);
         EXPECT_EQ(Fields(refusal), Fields(row.refusal));
     }
-    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex, nullptr, nullptr, nullptr, 3, 10),
-              PackageCheck::Unreadable);
+    EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex), PackageCheck::Unreadable);
 }
 
 // A signed release: besides the manifest's size and MD5, the file must be
@@ -163,21 +162,28 @@ TEST(CheckPackageFile, AnAcceptedFileStaysOpenAndNobodyCanChangeItMeanwhile)
     EXPECT_TRUE(DeleteFileA(path.c_str()));  // the held handle was what refused
 }
 
+// A scanner's short hold is ridden out; a file held beyond the retries is
+// unreadable, never accepted unchecked.
 TEST(CheckPackageFile, ALockedFileIsRetriedAndNotAcceptedUnchecked)
 {
     ScratchDir dir("pkg");
-    std::string path = dir.File("locked.zip");
-    ASSERT_TRUE(WriteWholeFile(path, "abc"));
-    CFileHandle lock(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
+    std::string locked = dir.File("locked.zip"), briefly = dir.File("briefly.zip");
+    for (const std::string& path : {locked, briefly}) ASSERT_TRUE(WriteWholeFile(path, "abc"));
+    auto hold = [](const std::string& path) {
+        return CFileHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+    };
+    CFileHandle lock = hold(locked);
     ASSERT_TRUE(lock.IsValid());
-    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, nullptr, nullptr, 3, 20), PackageCheck::Unreadable);
+    EXPECT_EQ(CheckPackageFile(locked, 3, HexOf("abc")), PackageCheck::Unreadable);
 
-    std::thread release([&lock] {
+    CFileHandle shortLock = hold(briefly);
+    ASSERT_TRUE(shortLock.IsValid());
+    std::thread release([&shortLock] {
         Sleep(100);
-        lock.Close();
+        shortLock.Close();
     });
-    EXPECT_EQ(CheckPackageFile(path, 3, HexOf("abc"), nullptr, nullptr, nullptr, 50, 20), PackageCheck::Accepted);
+    EXPECT_EQ(CheckPackageFile(briefly, 3, HexOf("abc")), PackageCheck::Accepted);
     release.join();
 }
 

@@ -246,6 +246,11 @@ class ExtractionTest(InstallTestCase):
             self.h.window(TITLE, command=CLOSE)
             out = process.communicate(timeout=60)[0].decode("gbk", "replace")
             self.assertIn("Leftover file cannot be replaced", out)
+            # The hold outlasted the check's four retries; the file is then
+            # known as held, so its removal is tried once, not waited for again.
+            self.assertEqual([out.count(f"open retry {n} of 4") for n in (1, 2, 3, 4)], [1] * 4)
+            self.assertEqual(out.count("given up"), 1, out)
+            self.assertNotIn("delete retry", out)
             self.assert_nothing_placed()
         finally:
             for program in (holder, process):

@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 import unittest
 import zipfile
@@ -404,6 +405,38 @@ class Harness:
         for server in (self.primary, self.fallback):
             server.shutdown()
             server.server_close()  # the shipping exe's servers have fixed addresses
+
+
+class LiveOutput:
+    """The log lines of a started program as they come (read on a thread of
+    its own), so a test can act on a line while the program runs."""
+
+    def __init__(self, process):
+        self.process = process
+        self.lines = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in iter(self.process.stdout.readline, b""):
+            self.lines.append(line.decode("gbk", "replace").rstrip("\r\n"))
+
+    def text(self):
+        return "\n".join(self.lines)
+
+    def count(self, piece):
+        return sum(piece in line for line in self.lines)
+
+    def wait_for(self, piece, timeout=180):
+        if not Harness.poll(lambda: self.count(piece) or self.process.poll() is not None, timeout) \
+                or not self.count(piece):
+            raise AssertionError(f"no log line with {piece!r}:\n" + self.text())
+
+    def finish(self, timeout=120):
+        """Waits for the program's end; its exit code."""
+        code = self.process.wait(timeout=timeout)
+        self.reader.join(timeout=10)
+        return code
 
 
 class InstallTestCase(unittest.TestCase):

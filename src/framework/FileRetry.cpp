@@ -1,0 +1,166 @@
+#include "framework/FileRetry.h"
+
+#include <shellapi.h>
+
+#include <set>
+
+#include "framework/CriticalSection.h"
+#include "log/LogWriter.h"
+#include "log/TextConversion.h"
+
+std::atomic<bool>& FileRetriesAbandoned()
+{
+    static std::atomic<bool> abandoned{false};
+    return abandoned;
+}
+
+namespace {
+
+constexpr DWORD kStopPollMs = 50;
+
+// Files that refused every retry, by their path in lower case; any thread.
+class GivenUpFiles {
+public:
+    bool Contains(const std::wstring& path)
+    {
+        ScopedLock held(m_lock);
+        return m_paths.count(Key(path)) != 0;
+    }
+    void Add(const std::wstring& path)
+    {
+        ScopedLock held(m_lock);
+        m_paths.insert(Key(path));
+    }
+
+private:
+    static std::wstring Key(std::wstring path)
+    {
+        if (!path.empty()) CharLowerBuffW(&path[0], static_cast<DWORD>(path.size()));
+        return path;
+    }
+    CriticalSection m_lock;
+    std::set<std::wstring> m_paths;
+};
+
+GivenUpFiles& GivenUp()
+{
+    static GivenUpFiles files;
+    return files;
+}
+
+// Access denied by a read-only mark: no scanner's doing, so no wait helps.
+bool IsReadOnly(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool WorthRetrying(DWORD error, const std::wstring& path)
+{
+    if (error == ERROR_SHARING_VIOLATION) return true;
+    return error == ERROR_ACCESS_DENIED && !IsReadOnly(path);
+}
+
+// ShellExecute's answer as a file step's: true when the program started;
+// else a held file's error is left in GetLastError as a file step's would be.
+bool ShellStarted(INT_PTR shellResult)
+{
+    if (shellResult > 32) return true;
+    if (shellResult == SE_ERR_ACCESSDENIED) SetLastError(ERROR_ACCESS_DENIED);
+    if (shellResult == SE_ERR_SHARE) SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+}
+
+// Waits `ms` milliseconds dispatching this thread's messages; false as soon
+// as the retries are abandoned (looked at every 50 ms) or the thread is
+// asked to quit (the request is put back for the loop that owns it).
+bool PauseDispatching(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (FileRetriesAbandoned()) return false;
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= ms) return true;
+        DWORD slice = ms - elapsed < kStopPollMs ? ms - elapsed : kStopPollMs;
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT) != WAIT_OBJECT_0)
+            continue;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return false;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+}  // namespace
+
+bool RetryWhileHeld(const wchar_t* what, const std::wstring& path,
+                    const std::function<bool()>& step)
+{
+    bool done = step();
+    DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    const int retries = GivenUp().Contains(path) ? 0 : kFileRetryPolicy.retries;
+    int retry = 0;
+    for (; !done && retry < retries && WorthRetrying(error, path); ++retry) {
+        WriteLog(LOG_WARNING, L"File held (error " + std::to_wstring(error) + L"), " + what +
+                                  L" retry " + std::to_wstring(retry + 1) + L" of " +
+                                  std::to_wstring(retries) + L" : " + path);
+        if (!PauseDispatching(kFileRetryPolicy.delayMs)) break;
+        done = step();
+        error = done ? ERROR_SUCCESS : GetLastError();
+    }
+    if (!done && retries > 0 && retry == retries && WorthRetrying(error, path)) {
+        GivenUp().Add(path);
+        WriteLog(LOG_ERROR, L"File still held (error " + std::to_wstring(error) + L"), " + what +
+                                L" given up : " + path);
+    }
+    SetLastError(error);
+    return done;
+}
+
+bool RetryWhileHeld(const wchar_t* what, const std::string& path,
+                    const std::function<bool()>& step)
+{
+    return RetryWhileHeld(what, WideFromAnsi(path), step);
+}
+
+bool DeleteFileRetrying(const std::wstring& path)
+{
+    return RetryWhileHeld(L"delete", path, [&path] { return DeleteFileW(path.c_str()) != FALSE; });
+}
+
+bool DeleteFileRetrying(const std::string& path) { return DeleteFileRetrying(WideFromAnsi(path)); }
+
+bool CopyFileRetrying(const std::wstring& from, const std::wstring& to)
+{
+    return RetryWhileHeld(L"copy", to, [&] { return CopyFileW(from.c_str(), to.c_str(), FALSE); });
+}
+
+bool CopyFileRetrying(const std::string& from, const std::string& to)
+{
+    return CopyFileRetrying(WideFromAnsi(from), WideFromAnsi(to));
+}
+
+INT_PTR StartProgramRetrying(const std::wstring& program, const std::wstring& parameters,
+                             const std::wstring& folder)
+{
+    INT_PTR result = 0;
+    RetryWhileHeld(L"start", program, [&] {
+        result = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(),
+                          folder.empty() ? nullptr : folder.c_str(), SW_SHOW));
+        return ShellStarted(result);
+    });
+    return result;
+}
+
+INT_PTR StartProgramRetrying(const std::string& program, const std::string& parameters,
+                             const std::string& folder)
+{
+    return StartProgramRetrying(WideFromAnsi(program), WideFromAnsi(parameters),
+                                WideFromAnsi(folder));
+}
