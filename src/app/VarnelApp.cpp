@@ -3,14 +3,28 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <string>
+
 #include "app/LauncherLock.h"
 #include "app/RunMode.h"
 #include "app/VarnelDlg.h"
+#include "support/RunLog.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 #include "web/OccManager.h"
 
 CVarnelApp theApp;
+
+namespace {
+
+// How the run ended and the last box it showed, when there was one.
+std::string RunEndLine(std::string how, const std::string& lastBox)
+{
+    if (how.empty()) how = "the window ended";
+    return lastBox.empty() ? how : how + ", last box \"" + lastBox + "\"";
+}
+
+}  // namespace
 
 BOOL CVarnelApp::InitInstance()
 {
@@ -18,19 +32,28 @@ BOOL CVarnelApp::InitInstance()
     CWinApp::InitInstance();
     AfxEnableControlContainer();  // dialogs may host the web-browser control
     SetRegistryKey("应用程序向导生成的本地应用程序");
-    CVarnelDlg dlg;
-    m_pMainWnd = &dlg;
-    if (IsUninstallCommandLine(m_lpCmdLine)) {
-        dlg.RunUninstall();  // the window is never created
-    } else {
-        LauncherLock lock;  // held until the dialog has ended and been torn down
-        // The lock taken but no window to raise: another user's launcher, or
-        // a program squatting on the name. Say so rather than end silently.
-        if (lock.Held())
-            dlg.DoModal();
-        else if (!BringRunningLauncherToFront())
-            ShowTaskModalBox(kLauncherElsewhere, kCaptionWarning, MB_ICONWARNING);
+    const bool uninstall = IsUninstallCommandLine(m_lpCmdLine);
+    RunLog runLog(uninstall ? "uninstall" : "launch");  // outlives the window and its threads
+    std::string how;
+    {
+        CVarnelDlg dlg;
+        m_pMainWnd = &dlg;
+        if (uninstall) {
+            dlg.RunUninstall();  // the window is never created
+        } else {
+            LauncherLock lock;  // held until the dialog has ended and been torn down
+            // The lock taken but no window to raise: another user's launcher, or
+            // a program squatting on the name. Say so rather than end silently.
+            if (lock.Held())
+                dlg.DoModal();
+            else if (!BringRunningLauncherToFront())
+                ShowTaskModalBox(kLauncherElsewhere, kCaptionWarning, MB_ICONWARNING);
+            else
+                how = "another launcher runs: brought to the front";
+        }
+        m_pMainWnd = nullptr;
+        if (how.empty()) how = dlg.RunEnd();
     }
-    m_pMainWnd = nullptr;
+    runLog.End(RunEndLine(how, LastBoxText()));
     return FALSE;
 }

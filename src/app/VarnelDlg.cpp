@@ -5,7 +5,6 @@
 #include "app/PackageHasher.h"
 #include "download/DownloadManager.h"
 #include "framework/WinApp.h"
-#include "log/LogWriter.h"
 #include "resource.h"
 
 CVarnelDlg::CVarnelDlg(CWnd* parent)
@@ -27,6 +26,5 @@ CVarnelDlg::~CVarnelDlg()
     WaitForWorkerThreads();
     m_pDownloadManager.reset();
     m_pHasher.reset();  // after the units that tell it of their chunks
-    m_pLogWriter.reset();
     m_pTask.reset();
 }

@@ -29,7 +29,6 @@
 #include "web/Html_Host_Handlers.h"
 
 class DownloadManager;
-class LogWriter;
 class PackageHasher;
 
 class CVarnelDlg : public CImageDialog, public CHtml_Host_Handlers {
@@ -46,6 +45,10 @@ public:
     ~CVarnelDlg() override;
     CVarnelDlg(const CVarnelDlg&) = delete;
     CVarnelDlg& operator=(const CVarnelDlg&) = delete;
+
+    // How the run ended, for the log's last line ("" when nothing said so):
+    // handed off, closed by the player in which phase, the uninstall's end.
+    const std::string& RunEnd() const { return m_runEnd; }
 
     // Window side.
     BOOL OnInitDialog() override;
@@ -155,6 +158,8 @@ protected:
     // Window thread, once, after the install thread reported failure.
     void ReportFailedInstall();
     void OnCloseClicked();
+    // Window thread: what the launch is doing, in words for the log.
+    const char* LaunchPhase() const;
 
     // The package file in the current directory (empty without a task).
     std::string PackagePath() const;
@@ -179,7 +184,6 @@ protected:
 
     HICON m_hIcon;
     std::unique_ptr<DownloadManager> m_pDownloadManager;  // created in OnInitDialog
-    std::unique_ptr<LogWriter> m_pLogWriter;              // created in OnInitDialog
     // Written by the fetch thread before the download starts; the
     // install thread reads it after m_bPackageReady.
     std::unique_ptr<DownloadTask> m_pTask;
@@ -230,4 +234,5 @@ protected:
     // Install folder, ending with "\" (set by the install thread before
     // m_bInstallDone); the uninstaller sets it without the final "\".
     std::string m_installDir;
+    std::string m_runEnd;  // window thread (the uninstaller: the main thread)
 };

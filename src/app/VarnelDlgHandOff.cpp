@@ -41,10 +41,12 @@ void CVarnelDlg::HandOffToLauncher()
     std::string startFolder = CurrentFolderPath();
     std::string parameters = BuildLauncherParameters(startFolder, m_webPage.GetCompletedUrl());
     if (StartGameLauncher(m_installDir, parameters)) {
+        m_runEnd = "handed off to the game's launcher";
         if (m_pTask) DeleteFileRetrying(JoinPath(startFolder, m_pTask->fileName));
     } else if (!FileRetriesAbandoned()) {  // closed during a retry: nobody to tell
         // The verified package stays: the next start installs it again
         // without downloading.
+        m_runEnd = "the game's launcher did not start";
         ShowTaskModalBox(kLauncherNotStarted, kCaptionWarning, MB_ICONWARNING);
     }
     PostQuitMessage(1);

@@ -330,6 +330,15 @@ void CVarnelDlg::ReportFailedInstall()
         ShowTaskModalBox(kInstallFailed, kCaptionWarning, MB_ICONWARNING);
 }
 
+const char* CVarnelDlg::LaunchPhase() const
+{
+    if (m_bInstallDone) return "handing off";
+    if (m_bInstallFailed) return "idle after a failed install";
+    if (s_bInstallStarted) return "installing";
+    if (m_btnStart.IsWindowEnabled()) return "idle";
+    return m_totalBytes > 0 ? "downloading" : "fetching the manifest";
+}
+
 void CVarnelDlg::OnStartClicked()
 {
     // Only an enabled Start starts a round: a command posted by another

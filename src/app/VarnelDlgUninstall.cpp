@@ -102,6 +102,7 @@ std::string PlaceTempCopy(const std::string& self, const std::string& tempFolder
 void CVarnelDlg::RunUninstall()
 {
     if (IsGameRunning()) {
+        m_runEnd = "uninstall refused: the game is running";
         ShowMessageBox(kGameRunning, kCaptionUninstallFailed, MB_OK);
         return;
     }
@@ -110,6 +111,8 @@ void CVarnelDlg::RunUninstall()
         RemoveDesktopLoginShortcut();
         RemoveStartMenuLoginShortcut();
         RemoveStartMenuUninstallShortcut();
+        m_runEnd = removed ? "uninstall stage B: the game removed"
+                           : "uninstall stage B: files remain";
         if (removed) {
             RemoveUninstallEntry();
             ForgetInstalledRelease();
@@ -123,8 +126,12 @@ void CVarnelDlg::RunUninstall()
         return;
     }
     // Only a clear OK removes anything; a box that could not be shown does not.
+    m_runEnd = "uninstall stage A: cancelled by the player";
     if (ShowMessageBox(kUninstallConfirm, kCaptionUninstaller, MB_OKCANCEL) != IDOK) return;
-    if (!RelaunchFromTemp()) ShowMessageBox(kUninstallNotStarted, kCaptionUninstaller, MB_OK);
+    bool handedOver = RelaunchFromTemp();
+    m_runEnd = handedOver ? "uninstall stage A: handed over to the temp copy"
+                          : "uninstall stage A: the temp copy could not be started";
+    if (!handedOver) ShowMessageBox(kUninstallNotStarted, kCaptionUninstaller, MB_OK);
 }
 
 bool CVarnelDlg::ResumeFromTempCopy()

@@ -100,7 +100,6 @@ BOOL CVarnelDlg::OnInitDialog()
     m_doneBytes = 0;
     std::memset(m_chunkFlags.flags, 0, sizeof m_chunkFlags.flags);
     m_pDownloadManager = std::make_unique<DownloadManager>();
-    m_pLogWriter = std::make_unique<LogWriter>("", LOG_NORMAL, true, true);
     LoadResumeFile();
     SetTimer(kLaunchTimer, kLaunchTickMs);
     PromptTick();  // the launch starts now, not one period later
@@ -190,6 +189,7 @@ void CVarnelDlg::OnCloseClicked()
 {
     // Transfers under way end at once, so the close is prompt whatever the
     // servers do; the fetch thread then ends without starting anything.
+    m_runEnd = std::string("closed by the player while ") + LaunchPhase();
     g_manifestAbandoned = true;
     FileRetriesAbandoned() = true;
     if (m_pDownloadManager) m_pDownloadManager->StopUnits();

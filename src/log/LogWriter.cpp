@@ -17,7 +17,7 @@ LogClockTime LogWriter::LocalClock()
     return LogClockTime{now.wHour, now.wMinute, now.wSecond};
 }
 
-LogWriter::LogWriter(const std::string& fileName, int maxLevel, bool toStdout, bool toFile,
+LogWriter::LogWriter(const std::wstring& fileName, int maxLevel, bool toStdout, bool toFile,
                      Clock clock)
     : m_maxLevel(maxLevel),
       m_toStdout(toStdout),
@@ -26,15 +26,17 @@ LogWriter::LogWriter(const std::string& fileName, int maxLevel, bool toStdout, b
       m_clock(clock)
 {
     s_current = this;
-    if (m_toFile && !m_fileName.empty()) {
-        // The C runtime opens files shared for reading and writing.
-        m_file.open(m_fileName, std::ios::out | std::ios::trunc);
-    }
+    if (m_toFile && !m_fileName.empty()) m_file.Open(m_fileName);
 }
+
+LogWriter::LogWriter(const std::string& fileName, int maxLevel, bool toStdout, bool toFile,
+                     Clock clock)
+    : LogWriter(WideFromAnsi(fileName), maxLevel, toStdout, toFile, clock)
+{}
 
 LogWriter::~LogWriter()
 {
-    if (m_toFile) m_file.close();
+    m_file.Close();
     s_current = nullptr;
 }
 
@@ -45,10 +47,10 @@ void LogWriter::Write(int level, const std::string& message)
     ScopedLock held(m_lineLock);
     if (level <= m_maxLevel) {
         try {
-            if (m_toFile && m_file.is_open()) {
-                m_file << FormatLogLine(m_clock(), level, message) << '\n';
-                m_file.flush();  // complete up to the last line if the process is killed
-            }
+            // Each line goes to the system at once: the file is complete up
+            // to the last line if the process is killed.
+            if (m_toFile && m_file.IsOpen())
+                m_file.AppendLine(Utf8FromWide(WideFromAnsi(FormatLogLine(m_clock(), level, message))));
             if (m_toStdout) std::cout << FormatLogLine(m_clock(), level, message) << std::endl;
         } catch (...) {
             // A failed write is ignored: logging never breaks its caller.

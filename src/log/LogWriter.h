@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 
 #include "framework/CriticalSection.h"
+#include "log/LogFile.h"
 #include "log/LogLine.h"
 
 class LogWriter {
@@ -17,7 +17,11 @@ public:
 
     // Becomes the current writer. With toFile on, opens fileName truncated and
     // shared for reading and writing; an empty or unusable name writes no file
-    // and reports nothing.
+    // and reports nothing. The file's lines are UTF-8 (LogFile); standard
+    // output gets them in the ANSI code page, as they are given.
+    LogWriter(const std::wstring& fileName, int maxLevel, bool toStdout, bool toFile,
+              Clock clock = LocalClock);
+    // The same for a name in the ANSI code page.
     LogWriter(const std::string& fileName, int maxLevel, bool toStdout, bool toFile,
               Clock clock = LocalClock);
     // Runs only when no other thread writes; clears the current writer last.
@@ -31,13 +35,15 @@ public:
 
     // The current writer, or null before the first and after the last one.
     static LogWriter* Current();
+    // Whether the file is open (a run without one logs to standard output only).
+    bool HasFile() const { return m_file.IsOpen(); }
 
 private:
-    std::ofstream m_file;
+    LogFile m_file;
     int m_maxLevel;
     bool m_toStdout;
     bool m_toFile;
-    std::string m_fileName;
+    std::wstring m_fileName;
     CriticalSection m_lineLock;
     Clock m_clock;
 };

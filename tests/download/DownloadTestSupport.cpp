@@ -13,7 +13,7 @@ DownloadScene::~DownloadScene() { m_log.reset(); }
 std::string DownloadScene::Log() const
 {
     std::string log;
-    for (char c : ReadWholeFile(m_dir.File("test.log")))
+    for (char c : ReadLogFile(m_dir.File("test.log")))
         if (c != '\r') log += c;  // lines end in "\r\n" on Windows
     return log;
 }

@@ -69,7 +69,7 @@ TEST(RetryWhileHeld, RidesOutAShortHoldAndNothingElse)
             });
         }
         FileRetriesAbandoned() = false;
-        std::string log = ReadWholeFile(dir.File("log.txt"));
+        std::string log = ReadLogFile(dir.File("log.txt"));
         EXPECT_EQ(deleted, c.deleted);
         EXPECT_EQ(tries, c.tries);
         EXPECT_EQ(Count(log, "File held (error "), c.retryLines) << log;

@@ -23,7 +23,7 @@ CapturedLog::CapturedLog(const std::string& file)
 std::vector<std::string> CapturedLog::Lines() const
 {
     std::vector<std::string> lines;
-    std::istringstream text(ReadWholeFile(m_file));
+    std::istringstream text(ReadLogFile(m_file));
     std::string line;
     while (std::getline(text, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

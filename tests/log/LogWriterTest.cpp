@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> FileLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    std::istringstream in(ReadWholeFile(path));
+    std::istringstream in(ReadLogFile(path));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
@@ -80,7 +80,7 @@ TEST(LogWriter, FiltersByMaximumLevelAndWritesCrLfLines)
         }
         std::string expected;
         for (const std::string& line : c.expected) expected += line + "\r\n";
-        EXPECT_EQ(ReadWholeFile(path), expected) << "max level " << c.maxLevel;
+        EXPECT_EQ(ReadWholeFile(path), "\xEF\xBB\xBF" + expected) << "max level " << c.maxLevel;
     }
 }
 
@@ -93,7 +93,7 @@ TEST(LogWriter, TruncatesAnExistingFileAndSharesItForReading)
     writer.Write(LOG_WARNING, "first");
     // Still open: another reader sees the flushed line.
     bool readable = false;
-    EXPECT_EQ(ReadWholeFile(path, &readable), "00:00:05 [WARNING]:first\r\n");
+    EXPECT_EQ(ReadWholeFile(path, &readable), "\xEF\xBB\xBF" "00:00:05 [WARNING]:first\r\n");
     EXPECT_TRUE(readable);
 }
 

@@ -114,3 +114,21 @@ std::string PatternBytes(size_t size, unsigned seed)
     }
     return bytes;
 }
+
+std::string ReadLogFile(const std::string& path)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    std::string utf8 = ReadWholeFile(path);
+    if (utf8.compare(0, bom.size(), bom) != 0) return std::string();
+    utf8.erase(0, bom.size());
+    int length = static_cast<int>(utf8.size());
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    wide.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], length)));
+    std::string ansi(wide.size() * 2, '\0');
+    ansi.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(),
+                                                        static_cast<int>(wide.size()), &ansi[0],
+                                                        static_cast<int>(ansi.size()), nullptr,
+                                                        nullptr)));
+    return ansi;
+}

@@ -21,6 +21,10 @@ private:
 };
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
+// A log file's text as the program's narrow texts are (ANSI code page): the
+// file is UTF-8 after a byte-order mark. Empty when the file cannot be read
+// or lacks the mark.
+std::string ReadLogFile(const std::string& path);
 // Empty when the file cannot be read; `ok` tells the two apart.
 std::string ReadWholeFile(const std::string& path, bool* ok = nullptr);
 bool FileExists(const std::string& path);

@@ -1,0 +1,43 @@
+// The log's file: UTF-8 with a byte-order mark (so Notepad shows Chinese
+// right), CR LF line ends, at most a size limit. A long run keeps its first
+// lines (what the run was started with) and its last ones (what explains
+// how it ended): when a line would pass the limit, the middle is cut.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "framework/Handle.h"
+
+class LogFile {
+public:
+    static constexpr DWORD kDefaultLimit = 1024 * 1024;
+    // The first lines, up to this many bytes, are never cut.
+    static constexpr DWORD kDefaultHead = 64 * 1024;
+
+    LogFile() = default;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Creates the file anew (an existing one is emptied), shared for reading
+    // and writing, and writes the byte-order mark. False when it cannot be
+    // made: the file then stays closed and every line is skipped.
+    bool Open(const std::wstring& path, DWORD limit = kDefaultLimit, DWORD head = kDefaultHead);
+    bool IsOpen() const { return m_file.IsValid(); }
+    // One line of UTF-8 text (without its line end). A failed write is ignored.
+    void AppendLine(const std::string& utf8);
+    void Close() { m_file.Close(); }
+
+private:
+    // Keeps the head and the newest half of what follows it, with a line
+    // that says lines were cut between them.
+    void CutMiddle();
+    bool WriteAt(LONGLONG offset, const std::string& bytes);
+
+    CFileHandle m_file;
+    DWORD m_limit = kDefaultLimit;
+    DWORD m_head = kDefaultHead;
+    LONGLONG m_size = 0;     // bytes in the file
+    LONGLONG m_headEnd = 0;  // end of the last whole line within the head
+};

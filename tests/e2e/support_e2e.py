@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""End-to-end tests of what support gets from a player's machine: the real
+plov_kesto_Varnel.exe under Wine leaves a log file per run in
+%LOCALAPPDATA%\\brisk-kesto\\logs\\ (UTF-8 with a byte-order mark, the same
+lines as its standard output, the first ones saying what the run had to work
+with and the last one how it ended), keeps the 10 newest, and runs on when
+the folder cannot be made; a crash leaves a minidump and a last line that
+names the exception.
+
+Usage: support_e2e.py --build BUILD_DIR [unittest arguments]"""
+import glob
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launcher_harness import InstallTestCase, run_e2e, windows_path  # noqa: E402
+
+BUILD = None
+BOM = b"\xef\xbb\xbf"
+
+
+class SupportTest(InstallTestCase):
+    # ---- helpers -------------------------------------------------------------
+    def local_app_data(self):
+        found = [d for d in glob.glob(os.path.join(self.h.prefix, "drive_c", "users", "*",
+                                                   "AppData", "Local")) if "Public" not in d]
+        self.assertEqual(len(found), 1, found)
+        return found[0]
+
+    def logs_folder(self):
+        return os.path.join(self.local_app_data(), "brisk-kesto", "logs")
+
+    def run_files(self, extension):
+        folder = self.logs_folder()
+        return set(glob.glob(os.path.join(folder, "*" + extension))) if os.path.isdir(folder) else set()
+
+    def run_logged(self, **kwargs):
+        """Runs the program to its end; (exit code, stdout lines, the run's log
+        file's lines, the run's new dumps)."""
+        logs_before, dumps_before = self.run_files(".log"), self.run_files(".dmp")
+        code, out = self.h.run(**kwargs)
+        new_logs = sorted(self.run_files(".log") - logs_before)
+        self.assertEqual(len(new_logs), 1, f"new log files: {new_logs}\n{out}")
+        with open(new_logs[0], "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(BOM), data[:16])
+        lines = data[len(BOM):].decode("utf-8").split("\r\n")
+        self.assertEqual(lines[-1], "")  # every line ends with CR LF
+        return code, out.splitlines(), lines[:-1], sorted(self.run_files(".dmp") - dumps_before)
+
+    @staticmethod
+    def texts(lines):
+        """The lines without their time ("hh:mm:ss ")."""
+        return [line[9:] for line in lines]
+
+    def serve_package(self):
+        self.h.serve_entries([("Launcher.exe", self.launcher_bytes()), ("game/", None),
+                              ("game/说明.txt", "中文".encode("utf-8"))])
+
+    # ---- the log file --------------------------------------------------------
+    def test_a_launch_logs_to_a_file_what_support_needs(self):
+        self.serve_package()
+        code, out, log, _ = self.run_logged()
+        self.assertEqual(code, 0)
+        self.assertEqual(self.texts(log), self.texts(out))  # the same lines as standard output
+        first = self.texts(log[:8])
+        self.assertRegex(first[0], r"^\[NORMAL\]:Varnel \d+\.\d+\.\d+, launch, process \d+$")
+        expected_starts = [
+            "[NORMAL]:Log file : C:\\users\\",
+            "[NORMAL]:Release keys : none, releases unsigned",
+            "[NORMAL]:Windows : ",
+            "[NORMAL]:System code page : 936",
+            "[NORMAL]:Start folder : " + windows_path(self.h.start_dir),
+            "[NORMAL]:Install folder : C:\\CalvornWebGame\\brisk-kesto\\ (",
+            "[NORMAL]:Servers : primary " + self.h.url(self.h.primary) + ", fallback " +
+            self.h.url(self.h.fallback) + ", login page ",
+        ]
+        for line, start in zip(first[1:], expected_starts):
+            self.assertTrue(line.startswith(start), (line, start))
+        self.assertEqual(self.texts(log)[-1], "[NORMAL]:Run ended : handed off to the game's launcher")
+        # Chinese reaches the file as itself (UTF-8), not as code-page bytes.
+        self.assertTrue(any("解压文件成功" in line for line in log))
+
+    def test_both_uninstall_stages_log_how_they_ended(self):
+        self.serve_package()
+        self.assertEqual(self.run_logged()[0], 0)
+        folder = self.h.install_dir()
+        self.h.wait_quiet()
+        logs_before = self.run_files(".log")
+        code, _, stage_a, _ = self.run_logged(args=["uninstall"],
+                                              exe=folder + "game\\brisk-kestoUninstall.exe",
+                                              cwd=self.h.unix_path(folder + "game"))
+        self.assertEqual(code, 0)
+        self.h.wait_for(lambda: any(text == "卸载完成" for _, text in self.h.box_texts()),
+                        timeout=120, what="卸载完成")
+        self.h.wait_quiet()
+        self.assertRegex(self.texts(stage_a)[0], r"^\[NORMAL\]:Varnel .*, uninstall, process ")
+        self.assertEqual(self.texts(stage_a)[-1], "[NORMAL]:Run ended : uninstall stage A: handed "
+                         "over to the temp copy, last box \"确定卸载游戏？\"")
+        stage_b = [self.read_log(path) for path in self.run_files(".log") - logs_before]
+        stage_b = [lines for lines in stage_b if lines != stage_a]
+        self.assertEqual(len(stage_b), 1, stage_b)
+        self.assertEqual(self.texts(stage_b[0])[-1], "[NORMAL]:Run ended : uninstall stage B: the "
+                         "game removed, last box \"卸载完成\"")
+
+    def read_log(self, path):
+        with open(path, "rb") as f:
+            return f.read()[len(BOM):].decode("utf-8").split("\r\n")[:-1]
+
+    def test_only_the_ten_newest_logs_are_kept(self):
+        self.serve_package()
+        os.makedirs(self.logs_folder(), exist_ok=True)
+        for old in self.run_files(".log"):
+            os.remove(old)
+        olds = [os.path.join(self.logs_folder(), f"200001{day:02}-120000-1.log") for day in range(1, 13)]
+        for old in olds:
+            with open(old, "wb") as f:
+                f.write(BOM + b"an old run\r\n")
+        self.assertEqual(self.run_logged()[0], 0)
+        kept = sorted(self.run_files(".log"))
+        self.assertEqual(len(kept), 10, kept)
+        self.assertEqual(kept[:9], olds[-9:])  # the oldest three went
+
+    def test_a_log_folder_that_cannot_be_made_does_not_stop_the_launch(self):
+        self.serve_package()
+        blocker = os.path.join(self.local_app_data(), "brisk-kesto")
+        moved = blocker + ".moved-by-test"
+        if os.path.isdir(blocker):
+            os.rename(blocker, moved)
+        try:
+            with open(blocker, "wb") as f:  # a file where the folder must go
+                f.write(b"not a folder")
+            code, out = self.h.run()
+            self.assertEqual(code, 0, out)
+            self.assertIn("Log file : none", out)
+            self.assertIn("Run ended : handed off to the game's launcher", out)
+            self.assertIsNotNone(self.h.wait_for_launcher_record())
+        finally:
+            os.remove(blocker)
+            if os.path.isdir(moved):
+                os.rename(moved, blocker)
+
+if __name__ == "__main__":
+    run_e2e(sys.modules[__name__])

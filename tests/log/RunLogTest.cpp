@@ -1,0 +1,55 @@
+#include "support/RunLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "framework/FileFind.h"
+#include "log/TextConversion.h"
+
+namespace {
+
+TEST(RunLog, FilesAreNamedByStartTimeAndProcessSoTheySortAsTheRunsStarted)
+{
+    SYSTEMTIME start{};
+    start.wYear = 2026;
+    start.wMonth = 12;
+    start.wDay = 6;
+    start.wHour = 9;
+    start.wMinute = 5;
+    start.wSecond = 3;
+    EXPECT_EQ(RunFileStem(start, 4242), L"20261206-090503-4242");
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    CFileFind found;
+    BOOL more = found.FindFile((folder + "\\*").c_str());
+    while (more) {
+        more = found.FindNextFile();
+        if (!found.IsDots()) names.push_back(found.GetFileName());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RunLog, OnlyTheNewestFilesOfAKindAreKept)
+{
+    ScratchDir dir("runlogs");
+    std::vector<std::string> logs;
+    for (int day = 10; day < 22; ++day) {
+        logs.push_back("202612" + std::to_string(day) + "-120000-7.log");
+        ASSERT_TRUE(WriteWholeFile(dir.File(logs.back()), "x"));
+    }
+    ASSERT_TRUE(WriteWholeFile(dir.File("20261201-000000-1.dmp"), "MDMP"));
+    KeepNewestRunFiles(WideFromAnsi(dir.Path() + "\\"), L"*.log", 9);
+    std::vector<std::string> expected(logs.end() - 9, logs.end());
+    expected.insert(expected.begin(), "20261201-000000-1.dmp");  // another kind, untouched
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
+}
+
+}  // namespace
