@@ -23,3 +23,4 @@ std::string FallbackServerRoot()
     return Overridden("VARNEL_FALLBACK_ROOT", VARNEL_FALLBACK_ROOT);
 }
 std::string LoginPageAddress() { return Overridden("VARNEL_LOGIN_URL", VARNEL_LOGIN_URL); }
+std::string TestFaultRequested() { return Overridden("VARNEL_TEST_FAULT", ""); }

@@ -12,6 +12,9 @@ std::string PrimaryServerRoot();
 std::string FallbackServerRoot();
 // The login page (VARNEL_LOGIN_URL).
 std::string LoginPageAddress();
+// The fault a test asks the program to raise (VARNEL_TEST_FAULT): read like
+// the addresses, so always empty in a build without the overrides.
+std::string TestFaultRequested();
 
 // Manifest paths under each server's root; each is used exactly as written.
 constexpr const char* kPrimaryManifestPath = "resource/kestoPLOV/DownLoad_Mini/Download.cfg";

@@ -8,6 +8,7 @@
 #include "app/LauncherLock.h"
 #include "app/RunMode.h"
 #include "app/VarnelDlg.h"
+#include "support/CrashReport.h"
 #include "support/RunLog.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
@@ -34,6 +35,7 @@ BOOL CVarnelApp::InitInstance()
     SetRegistryKey("应用程序向导生成的本地应用程序");
     const bool uninstall = IsUninstallCommandLine(m_lpCmdLine);
     RunLog runLog(uninstall ? "uninstall" : "launch");  // outlives the window and its threads
+    InstallCrashReport(runLog.Folder(), runLog.Stem());
     std::string how;
     {
         CVarnelDlg dlg;

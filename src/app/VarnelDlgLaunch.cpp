@@ -16,6 +16,7 @@
 #include "download/ResumeIdentity.h"
 #include "framework/Paths.h"
 #include "log/LogWriter.h"
+#include "support/CrashReport.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 
@@ -73,6 +74,7 @@ void CVarnelDlg::WaitForWorkerThreads()
 DWORD WINAPI CVarnelDlg::FetchThreadProc(LPVOID param)
 {
     auto* self = static_cast<CVarnelDlg*>(param);
+    RaiseTestFaultIfAsked();  // test builds: the crash report's own test
     bool started = false;
     if (self->FetchManifest()) {
         Sleep(100);

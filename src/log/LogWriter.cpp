@@ -45,7 +45,7 @@ LogWriter* LogWriter::Current() { return s_current; }
 void LogWriter::Write(int level, const std::string& message)
 {
     ScopedLock held(m_lineLock);
-    if (level <= m_maxLevel) {
+    if (level <= m_maxLevel && !m_ended) {
         try {
             // Each line goes to the system at once: the file is complete up
             // to the last line if the process is killed.
@@ -56,6 +56,13 @@ void LogWriter::Write(int level, const std::string& message)
             // A failed write is ignored: logging never breaks its caller.
         }
     }
+}
+
+void LogWriter::WriteLast(int level, const std::string& message)
+{
+    Write(level, message);
+    ScopedLock held(m_lineLock);
+    m_ended = true;
 }
 
 void WriteLog(int level, const std::string& message)

@@ -33,6 +33,10 @@ public:
     // call from several threads at once; never reports an error.
     void Write(int level, const std::string& message);
 
+    // The last line of the run (a crash's): written, then every later line
+    // is dropped, so it stays the last.
+    void WriteLast(int level, const std::string& message);
+
     // The current writer, or null before the first and after the last one.
     static LogWriter* Current();
     // Whether the file is open (a run without one logs to standard output only).
@@ -41,6 +45,7 @@ public:
 private:
     LogFile m_file;
     int m_maxLevel;
+    bool m_ended = false;  // the last line is written: nothing more (under the line lock)
     bool m_toStdout;
     bool m_toFile;
     std::wstring m_fileName;

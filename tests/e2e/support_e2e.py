@@ -140,5 +140,29 @@ class SupportTest(InstallTestCase):
             if os.path.isdir(moved):
                 os.rename(moved, blocker)
 
+    # ---- the crash report ----------------------------------------------------
+    def test_a_crash_on_a_worker_thread_leaves_a_dump_and_names_the_exception(self):
+        cases = [  # the fault asked for, the log's last line
+            ("access-violation",
+             r"^\[ERROR\]:Crash : exception 0xC0000005 at plov_kesto_Varnel\.exe\+0x[0-9a-f]+, "),
+            # as the unhandled exception it is (raised by the system's RaiseException
+            # for the runtime), or through the C++ runtime's terminate
+            ("cpp-exception", r"^\[ERROR\]:Crash : exception 0x20474343 \(C\+\+ exception"
+                              r"( test fault)?\) at \S+\.(exe|dll)\+0x[0-9a-f]+, "),
+        ]
+        self.serve_package()
+        for fault, last_line in cases:
+            with self.subTest(fault=fault):
+                self.h.extra_env = {"VARNEL_TEST_FAULT": fault}
+                code, _, log, dumps = self.run_logged(timeout=120)
+                self.assertNotEqual(code, 0)
+                self.assertRegex(self.texts(log)[-1], last_line)
+                self.assertEqual(len(dumps), 1, dumps)
+                self.assertTrue(log[-1].endswith("\\" + os.path.basename(dumps[0])), log[-1])
+                with open(dumps[0], "rb") as f:
+                    self.assertEqual(f.read(4), b"MDMP")
+                self.assertIsNone(self.h.launcher_record())
+
+
 if __name__ == "__main__":
     run_e2e(sys.modules[__name__])

@@ -1,0 +1,186 @@
+#include "support/CrashReport.h"
+
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "app/BuiltInAddresses.h"
+#include "log/LogWriter.h"
+#include "log/TextConversion.h"
+
+namespace {
+
+// Windows writes a dump in well under a second; Wine's dbghelp first reads
+// the symbols of every library it has loaded, tens of seconds.
+constexpr DWORD kReportTimeoutMs = 60000;
+// The exit code after a C++ exception nobody caught (as abort's).
+constexpr DWORD kUncaughtCppExitCode = 3;
+// The code libgcc raises a C++ exception with on 64-bit Windows.
+constexpr DWORD kGccThrowCode = 0x20474343;
+
+struct CrashState {
+    std::wstring dumpPath;  // empty: no dump
+    HANDLE crashed = nullptr;  // set by the crashing thread
+    HANDLE reported = nullptr;  // set by the reporter
+    std::atomic<bool> crashing{false};
+    // Written by the crashing thread before `crashed` is set.
+    EXCEPTION_POINTERS* pointers = nullptr;
+    DWORD threadId = 0;
+    DWORD code = 0;
+    void* address = nullptr;
+    std::string what;  // a C++ exception's type and text
+};
+
+CrashState& State()
+{
+    static CrashState state;
+    return state;
+}
+
+// "plov_kesto_Varnel.exe+0x1a2b" for an address in a loaded module.
+std::string ModuleAndOffset(void* address)
+{
+    HMODULE module = nullptr;
+    wchar_t path[MAX_PATH] = L"";
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module) ||
+        GetModuleFileNameW(module, path, MAX_PATH) == 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%p (no module)", address);
+        return text;
+    }
+    const wchar_t* name = path;
+    for (const wchar_t* c = path; *c; ++c)
+        if (*c == L'\\' || *c == L'/') name = c + 1;
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "+0x%llx",
+                  static_cast<unsigned long long>(static_cast<char*>(address) -
+                                                  reinterpret_cast<char*>(module)));
+    char nameText[MAX_PATH * 3];
+    WideCharToMultiByte(CP_ACP, 0, name, -1, nameText, sizeof nameText, nullptr, nullptr);
+    return std::string(nameText) + offset;
+}
+
+void WriteDump(const CrashState& state)
+{
+    HANDLE file = CreateFileW(state.dumpPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    // Set up without reading any library's symbols: the dump needs none, and
+    // Wine's dbghelp, left to set itself up, reads every Unix library's.
+    SymInitializeW(GetCurrentProcess(), nullptr, FALSE);
+    MINIDUMP_EXCEPTION_INFORMATION exception{state.threadId, state.pointers, FALSE};
+    BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file,
+                                     MiniDumpNormal, state.pointers ? &exception : nullptr,
+                                     nullptr, nullptr);
+    CloseHandle(file);
+    if (!written) DeleteFileW(state.dumpPath.c_str());
+}
+
+std::string CrashLine(const CrashState& state)
+{
+    std::string dump = state.dumpPath.empty() ? "no dump (no log folder)"
+                                              : "dump " + AnsiFromWide(state.dumpPath);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(state.code));
+    std::string kind = state.code == kGccThrowCode || !state.what.empty()
+                           ? " (C++ exception" + (state.what.empty() ? "" : " " + state.what) + ")"
+                           : "";
+    return std::string("Crash : exception ") + code + kind + " at " +
+           ModuleAndOffset(state.address) + ", thread " + std::to_string(state.threadId) + ", " +
+           dump;
+}
+
+DWORD WINAPI ReporterThread(LPVOID)
+{
+    CrashState& state = State();
+    WaitForSingleObject(state.crashed, INFINITE);
+    // The line first: it is there even when the dump cannot be written.
+    if (LogWriter* writer = LogWriter::Current()) writer->WriteLast(LOG_ERROR, CrashLine(state));
+    if (!state.dumpPath.empty()) WriteDump(state);
+    SetEvent(state.reported);
+    return 0;
+}
+
+// On the crashing thread: hands the report to the reporter, waits for it a
+// bounded time and ends the process. A second crash (the reporter's own, or
+// another thread's meanwhile) ends it at once.
+[[noreturn]] void ReportAndEnd(EXCEPTION_POINTERS* pointers, DWORD code, void* address,
+                               std::string what, DWORD exitCode)
+{
+    CrashState& state = State();
+    if (!state.crashing.exchange(true) && state.crashed != nullptr) {
+        state.pointers = pointers;
+        state.threadId = GetCurrentThreadId();
+        state.code = code;
+        state.address = address;
+        state.what = std::move(what);
+        SetEvent(state.crashed);
+        WaitForSingleObject(state.reported, kReportTimeoutMs);
+    }
+    TerminateProcess(GetCurrentProcess(), exitCode);
+    for (;;) Sleep(INFINITE);
+}
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers)
+{
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    ReportAndEnd(pointers, record->ExceptionCode, record->ExceptionAddress, std::string(),
+                 record->ExceptionCode ? record->ExceptionCode : 1);
+}
+
+// The current exception's type and text, from inside a terminate handler.
+std::string CurrentExceptionText()
+{
+    try {
+        std::exception_ptr current = std::current_exception();
+        if (!current) return "none";
+        std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "of another type";
+    }
+}
+
+[[noreturn]] void OnTerminate()
+{
+    ReportAndEnd(nullptr, kGccThrowCode, __builtin_return_address(0), CurrentExceptionText(),
+                 kUncaughtCppExitCode);
+}
+
+}  // namespace
+
+void InstallCrashReport(const std::wstring& folder, const std::wstring& stem)
+{
+    CrashState& state = State();
+    if (!folder.empty()) state.dumpPath = folder + stem + L".dmp";
+    state.crashed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    state.reported = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE reporter = CreateThread(nullptr, 0, ReporterThread, nullptr, 0, nullptr);
+    if (reporter == nullptr) {
+        CloseHandle(state.crashed);  // no reporter: a crash then ends at once
+        state.crashed = nullptr;
+    } else {
+        CloseHandle(reporter);
+    }
+    SetUnhandledExceptionFilter(OnUnhandledException);
+    std::set_terminate(OnTerminate);
+}
+
+void RaiseTestFaultIfAsked()
+{
+    const std::string fault = TestFaultRequested();
+    if (fault == "access-violation") {
+        volatile uintptr_t unmapped = 0x10;  // in the first page, never mapped
+        *reinterpret_cast<int*>(unmapped) = 1;
+    } else if (fault == "cpp-exception") {
+        throw std::runtime_error("test fault");
+    }
+}
