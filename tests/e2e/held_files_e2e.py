@@ -23,14 +23,20 @@ class HeldFileTest(InstallTestCase):
     # ---- helpers -------------------------------------------------------------
     def setUp(self):
         super().setUp()
-        self.holders = []
+        self.holders = []  # and the programs started: none outlives its test
 
     def tearDown(self):
-        for holder in self.holders:
-            if holder.poll() is None:
-                holder.kill()
-                holder.wait()
+        for program in self.holders:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
         super().tearDown()
+
+    def start(self):
+        """The program, started; its log lines as they come."""
+        process = self.h.start()
+        self.holders.append(process)
+        return LiveOutput(process)
 
     def install_folder(self):
         return os.path.join(self.h.prefix, "drive_c", "CalvornWebGame", "brisk-kesto")
@@ -84,7 +90,7 @@ class HeldFileTest(InstallTestCase):
         # Slow enough that the name can be taken before the download ends.
         self.h.primary.state.set_fault("/resource/client files/" + self.h.package_name,
                                        "rate:20000")
-        live = LiveOutput(self.h.start())
+        live = self.start()
         self.h.wait_for(lambda: os.path.exists(self.in_start_folder("DownloadFileflg.cfg")),
                         what="the download")
         with open(package, "wb") as f:
@@ -109,7 +115,7 @@ class HeldFileTest(InstallTestCase):
                 self.serve_package()
                 held, = self.place_earlier_install(name)
                 holder = self.hold(held)
-                live = LiveOutput(self.h.start())
+                live = self.start()
                 live.wait_for(f"{step} retry 1 of 4")
                 self.let_go(holder)
                 self.assert_ridden_out(live, step, path_end)
@@ -120,7 +126,7 @@ class HeldFileTest(InstallTestCase):
         self.serve_package()
         launcher = os.path.join(self.install_folder(), "Launcher.exe")
         holder = self.hold(launcher, wait=True)  # takes it the moment it is written
-        live = LiveOutput(self.h.start())
+        live = self.start()
         live.wait_for("start retry 1 of 4")
         self.let_go(holder)
         self.assert_ridden_out(live, "start", "\\brisk-kesto\\Launcher.exe")
@@ -129,7 +135,7 @@ class HeldFileTest(InstallTestCase):
     def test_a_launcher_held_beyond_the_retries_ends_as_before(self):
         self.serve_package()
         self.hold(os.path.join(self.install_folder(), "Launcher.exe"), wait=True)
-        live = LiveOutput(self.h.start())
+        live = self.start()
         self.assertEqual(live.finish(timeout=240), 0, live.text())
         self.assertEqual(self.h.box_texts(), [NOT_STARTED])
         self.assertEqual([live.count(f"start retry {n} of 4") for n in (1, 2, 3, 4)], [1] * 4)
@@ -139,7 +145,7 @@ class HeldFileTest(InstallTestCase):
     def test_a_close_during_a_retry_ends_the_program_without_more_retries(self):
         self.serve_package()
         self.hold(os.path.join(self.install_folder(), "Launcher.exe"), wait=True)
-        live = LiveOutput(self.h.start())
+        live = self.start()
         live.wait_for("start retry 1 of 4")
         self.assertIsNotNone(self.h.window(TITLE, command=CLOSE), "no window to close")
         self.assertEqual(live.finish(timeout=60), 0, live.text())
