@@ -5,7 +5,6 @@
 #include "app/VarnelDlg.h"
 
 #include <sddl.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <memory>
