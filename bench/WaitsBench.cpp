@@ -7,6 +7,8 @@
 //       StopUnits with a reply under way
 //   bench_waits abandon <url>                  the manifest fetch's return after
 //                                              its abandonment mid-reply
+//   bench_waits held                           a step retried on a held file:
+//                                              its return after the close's signal
 // Prints one line: "ms=M" (the figure in milliseconds).
 #include <windows.h>
 
@@ -22,6 +24,7 @@
 #include "download/DownLoadUnit.h"
 #include "download/DownloadManager.h"
 #include "download/WorkerThread.h"
+#include "framework/FileRetry.h"
 
 namespace {
 
@@ -85,6 +88,28 @@ double Abandon(const char* url)
     return MillisecondsSince(abandoned);
 }
 
+// A file held with no sharing, as a scanner holds one; the window thread's
+// retry of a step on it, then the close's signal 1.5 s in.
+double Held()
+{
+    const std::string path = "held.bin";
+    HANDLE holder = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (holder == INVALID_HANDLE_VALUE) return -1;
+    Clock::time_point abandoned;
+    std::thread closer([&abandoned] {
+        Sleep(1500);
+        abandoned = Clock::now();
+        FileRetriesAbandoned() = true;
+    });
+    DeleteFileRetrying(path);
+    double ms = MillisecondsSince(abandoned);
+    closer.join();
+    CloseHandle(holder);
+    DeleteFileA(path.c_str());
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +127,8 @@ int main(int argc, char** argv)
         ms = Stop(argv);
     } else if (what == "abandon" && argc == 3) {
         ms = Abandon(argv[2]);
+    } else if (what == "held") {
+        ms = Held();
     }
     curl_global_cleanup();
     if (ms < 0) return 1;

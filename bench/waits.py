@@ -3,7 +3,8 @@
 measured: WorkerThread::Sleep(100), a unit's back-off through three failed
 turns (pauses of 0.2, 0.4 and 0.8 s), StopUnits with a reply under way
 (trickling or stalled) and the manifest fetch's return after its
-abandonment mid-reply. bench_waits.exe under Wine against the project's
+abandonment mid-reply, and a step retried on a held file after the window's
+close. bench_waits.exe under Wine against the project's
 package server on 127.0.0.1.
 
   ninja -C build bench_waits && bench/waits.py --build build [--runs 5]
@@ -30,6 +31,7 @@ CASES = [
     ("StopUnits, reply trickling", "stop", "pkg/slow.zip", CHUNK, "rate:20000"),
     ("StopUnits, reply stalled", "stop", "pkg/stall.zip", CHUNK, "stall:60"),
     ("manifest fetch after its abandonment", "abandon", "Download.cfg", 0, "stall:60"),
+    ("a held file's retries after the close", "held", None, 0, None),
 ]
 
 
