@@ -12,6 +12,7 @@
 #include "app/Md5.h"
 #include "framework/FileRetry.h"
 #include "framework/Handle.h"
+#include "framework/UnfollowedFile.h"
 #include "release/ReleaseCrypto.h"
 
 namespace {
@@ -22,8 +23,8 @@ CFileHandle OpenForCheck(const std::string& path)
 {
     CFileHandle file;
     RetryWhileHeld(L"open", path, [&] {
-        file.Attach(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        file = OpenUnfollowed(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN);
         return file.IsValid();
     });
     return file;
@@ -105,6 +106,7 @@ PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
 {
     CFileHandle file = OpenForCheck(path);
     if (!file.IsValid()) return PackageCheck::Unreadable;
+    if (IsLinkedFile(file)) return PackageCheck::Linked;
     PackageCheck result =
         CheckOpenPackage(file, expectedSize, expectedMd5, signedRelease, nullptr, refusal);
     if (result == PackageCheck::Accepted && checkedFile != nullptr) *checkedFile = std::move(file);

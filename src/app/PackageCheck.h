@@ -21,6 +21,7 @@ enum class PackageCheck {
     DigestMismatch,  // the digest text differs (hexadecimal digits in either case match),
                      // or the signed size or SHA-256 differs
     Unreadable,      // missing, or still locked after the retries
+    Linked,          // a link to a file elsewhere, not the package itself
 };
 
 // Which check refused a package and both of its values, for the log: the
@@ -38,8 +39,9 @@ struct PackageRefusal {
 // counts as unreadable. The file is open
 // from the first read on, letting others only read it; an accepted file
 // stays open in `checkedFile` when given, so what is unpacked later is what
-// was checked (no one can write, rename or delete it meanwhile). A refused
-// file's check and values go to `refusal` when given.
+// was checked (no one can write, rename or delete it meanwhile). A link
+// under the package's name (symbolic or hard) is never taken for it. A
+// refused file's check and values go to `refusal` when given.
 PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
                               const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease = nullptr,

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -191,7 +190,6 @@ protected:
     // Written by LoadResumeFile (window thread) and CheckPartialFile (fetch
     // thread, before the download starts); read by the timer.
     std::atomic<BOOL> m_bResumeFound;
-    std::ofstream m_resumeFile;  // "DownloadFileflg.cfg", opened per rewrite
     uint32_t m_totalBytes;       // window thread only
     uint32_t m_doneBytes;        // window thread only
     // Flags with one writer each, polled by the timer: stored with release

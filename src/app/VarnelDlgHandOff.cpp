@@ -4,6 +4,7 @@
 #include "app/LauncherParameters.h"
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
+#include "framework/UnfollowedFile.h"
 #include "install/InstallNames.h"
 #include "log/LogWriter.h"
 #include "texts/MessageBox.h"
@@ -42,7 +43,7 @@ void CVarnelDlg::HandOffToLauncher()
     std::string parameters = BuildLauncherParameters(startFolder, m_webPage.GetCompletedUrl());
     if (StartGameLauncher(m_installDir, parameters)) {
         m_runEnd = "handed off to the game's launcher";
-        if (m_pTask) DeleteFileRetrying(JoinPath(startFolder, m_pTask->fileName));
+        if (m_pTask) RemoveOwnFileRetrying(JoinPath(startFolder, m_pTask->fileName));
     } else if (!FileRetriesAbandoned()) {  // closed during a retry: nobody to tell
         // The verified package stays: the next start installs it again
         // without downloading.

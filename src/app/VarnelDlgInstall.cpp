@@ -60,7 +60,6 @@ bool CVarnelDlg::FinishPackageInstall()
     // The download is over either way; a failed install keeps the package,
     // which the next start checks and installs without the resume table.
     if (m_pDownloadManager != nullptr) m_pDownloadManager->StopUnits();
-    if (m_resumeFile.is_open()) m_resumeFile.close();
     DeleteResumeFiles();
     return extracted;
 }

@@ -15,6 +15,7 @@
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
 #include "framework/Paths.h"
+#include "framework/UnfollowedFile.h"
 #include "log/LogWriter.h"
 #include "support/CrashReport.h"
 #include "texts/MessageBox.h"
@@ -34,6 +35,17 @@ int s_rampPercent = 0;
 ActivityCycle s_activity;
 
 int DrawRandom() { return std::rand(); }
+
+// A partial file is resumed only as the file itself, never through a link
+// (its chunks would go wherever that leads); it is reopened for writing, so
+// a read-only or hidden mark is cleared.
+bool ReadyForResume(const std::string& partial)
+{
+    CFileHandle file = OpenUnfollowed(partial, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      OPEN_EXISTING);
+    return file.IsValid() && !IsLinkedFile(file) && MakePlain(file);
+}
 
 }  // namespace
 
@@ -107,12 +119,15 @@ bool CVarnelDlg::StartOrSkipDownload()
     if (PackageFileExists()) {
         // A package left in the folder may be stale or damaged: it is accepted
         // only when it matches the manifest, else fetched afresh.
-        if (CheckPackage() == PackageCheck::Accepted) {
+        PackageCheck check = CheckPackage();
+        if (check == PackageCheck::Accepted) {
             m_bPackageReady = TRUE;
             return true;
         }
-        WriteLog(LOG_WARNING,
-                 "Package does not match the manifest, downloading again : " + m_pTask->fileName);
+        WriteLog(LOG_WARNING, (check == PackageCheck::Linked
+                                   ? "Package is a link, downloading again : "
+                                   : "Package does not match the manifest, downloading again : ") +
+                                  m_pTask->fileName);
         if (!ClearLeftover(PackagePath())) return false;
     }
     return CheckPartialFile() && StartDownload();
@@ -120,11 +135,13 @@ bool CVarnelDlg::StartOrSkipDownload()
 
 bool CVarnelDlg::ClearLeftover(const std::string& path)
 {
-    if (RemoveLeftoverFile(path)) return true;
-    // Only a file another program holds open gets the box that says so;
-    // anything else in the way (a folder of that name) is reported by the
+    Removal removal = RemoveOwnFileRetrying(path);
+    if (removal == Removal::Gone) return true;
+    // A file another program holds open, or a link that cannot be removed,
+    // gets the box that names it: nothing is ever written through a link.
+    // Anything else in the way (a folder of that name) is reported by the
     // step that then fails to make the file.
-    if (GetLastError() != ERROR_SHARING_VIOLATION) {
+    if (removal == Removal::Stays) {
         WriteLog(LOG_WARNING, "Leftover cannot be removed : " + path);
         return true;
     }
@@ -143,13 +160,12 @@ bool CVarnelDlg::CheckPartialFile()
     std::string identity = m_pTask ? ResumeIdentityText(*m_pTask, m_expectedMd5) : "";
     std::string partial = m_pTask ? m_pTask->fileName + ".tmp" : "";
     bool partialFound = m_pTask && PathExists(partial);
-    if (partialFound && ResumeIdentityMatches(kResumeIdentityFile, identity)) {
-        // Reopened for writing: a read-only or hidden mark must not stop it.
-        SetFileAttributesA(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
-        return true;
-    }
+    bool samePackage = partialFound && ResumeIdentityMatches(kResumeIdentityFile, identity);
+    if (samePackage && ReadyForResume(partial)) return true;
     if (partialFound) {
-        WriteLog(LOG_WARNING, "Partial file of another package discarded : " + partial);
+        WriteLog(LOG_WARNING, (samePackage ? "Partial file is a link, discarded : "
+                                           : "Partial file of another package discarded : ") +
+                                  partial);
         if (!ClearLeftover(partial)) return false;
     }
     ForgetDownload();
@@ -191,11 +207,7 @@ void CVarnelDlg::LoadResumeFile()
 
 void CVarnelDlg::SaveResumeFile()
 {
-    // The C run time opens it shared for reading and writing.
-    m_resumeFile.open(kResumeTableFile, std::ios::binary | std::ios::trunc);
-    m_resumeFile.write(reinterpret_cast<const char*>(m_chunkFlags.flags),
-                       sizeof m_chunkFlags.flags);
-    m_resumeFile.close();
+    SaveChunkFlags(kResumeTableFile, m_chunkFlags);
 }
 
 void CVarnelDlg::ForgetDownload()

@@ -12,6 +12,7 @@
 #include "download/DownloadManager.h"
 #include "download/OutputFile.h"
 #include "framework/FileRetry.h"
+#include "framework/UnfollowedFile.h"
 #include "install/InstalledRelease.h"
 #include "log/LogWriter.h"
 #include "release/ReleaseKeyRing.h"
@@ -133,7 +134,7 @@ BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
         // Never keep a package that failed, nor its resume table: the next
         // start would take it as present. Start downloads afresh instead.
         output.Close();
-        DeleteFileRetrying(package);
+        RemoveOwnFileRetrying(package);
         ForgetDownload();
         ShowTaskModalBox(kPackageCheckFailed, kCaptionError, MB_ICONERROR);
         return FALSE;
@@ -173,7 +174,7 @@ void CVarnelDlg::LogPackageCheck(PackageCheck result, const PackageRefusal& refu
 {
     if (result == PackageCheck::Unreadable)
         WriteLog(LOG_ERROR, "Package cannot be read : " + PackagePath());
-    else if (result != PackageCheck::Accepted)
+    else if (result != PackageCheck::Accepted && result != PackageCheck::Linked)
         WriteLog(LOG_ERROR, "Package refused by its " + refusal.check + " check : expected " +
                                 refusal.expected + ", found " + refusal.found + " : " +
                                 PackagePath());

@@ -12,6 +12,7 @@
 #include "framework/FileRetry.h"
 #include "framework/Handle.h"
 #include "framework/Paths.h"
+#include "framework/UnfollowedFile.h"
 #include "log/LogWriter.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
@@ -55,20 +56,23 @@ bool SetExactSize(HANDLE file, uint32_t size)
 // else opened as kept from an earlier run. Others may only read it while it
 // is open (our units write through views of our own mapping); a reader must
 // share writing and deleting with us, since the DELETE right lets the
-// finished file be renamed through this very handle. A short hold on it is
-// ridden out.
+// finished file be renamed through this very handle. It is opened as
+// itself: a link found under its name (put there since the resume was
+// decided) is removed, never written through, and the round fails; the next
+// one downloads afresh. A short hold on it is ridden out.
 CFileHandle OpenExclusively(const std::string& path, bool exists)
 {
-    std::wstring wide;
-    if (!AnsiToUtf16(path, wide)) return CFileHandle();
     CFileHandle file;
-    RetryWhileHeld(exists ? L"open" : L"create", wide, [&] {
-        file.Attach(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                FILE_SHARE_READ, nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    RetryWhileHeld(exists ? L"open" : L"create", path, [&] {
+        file = OpenUnfollowed(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                              exists ? OPEN_EXISTING : CREATE_NEW);
         return file.IsValid();
     });
-    return file;
+    if (!file.IsValid() || !IsLinkedFile(file)) return file;
+    file.Close();
+    WriteLog(LOG_ERROR, "Partial file is a link, removed : " + path);
+    RemoveOwnFileRetrying(path);
+    return CFileHandle();
 }
 
 }  // namespace

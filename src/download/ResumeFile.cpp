@@ -7,6 +7,7 @@
 #include "download/ResumeIdentity.h"
 #include "framework/FileRetry.h"
 #include "framework/Handle.h"
+#include "framework/UnfollowedFile.h"
 
 namespace {
 
@@ -18,17 +19,20 @@ CFileHandle OpenFile(const char* path, DWORD access, DWORD share, DWORD disposit
         CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool WriteWhole(const char* path, DWORD share, const void* data, DWORD size)
+// Rewritten in place, never through a link: the start folder is the
+// player's, and a link there could lead to any file. With `rideOutHolds` a
+// short hold on the file is ridden out.
+bool WriteWhole(const char* path, DWORD share, const void* data, DWORD size, bool rideOutHolds)
 {
     CFileHandle file;
-    if (!RetryWhileHeld(L"write", std::string(path), [&] {
-            file = OpenFile(path, GENERIC_WRITE, share, CREATE_ALWAYS);
-            return file.IsValid();
-        }))
-        return false;
+    auto open = [&] {
+        file = OpenOwnFile(path, GENERIC_WRITE, share);
+        return file.IsValid();
+    };
+    if (!(rideOutHolds ? RetryWhileHeld(L"write", std::string(path), open) : open())) return false;
     DWORD written = 0;
     BOOL ok = WriteFile(file, data, size, &written, nullptr);
-    return ok && written == size;
+    return ok && written == size && SetEndOfFile(file);
 }
 
 }  // namespace
@@ -50,16 +54,17 @@ long long ReadFileStart(const char* path, bool othersMayWrite, void* buffer, siz
 
 bool SaveChunkFlags(const char* path, const ChunkFlagTable& table)
 {
-    return WriteWhole(path, kShareReadWrite, table.flags, MAX_CHUNKS);
+    // Rewritten on every tick: the next tick is its retry.
+    return WriteWhole(path, kShareReadWrite, table.flags, MAX_CHUNKS, false);
 }
 
 bool SaveResumeIdentity(const char* path, const std::string& identity)
 {
-    return WriteWhole(path, 0, identity.data(), static_cast<DWORD>(identity.size()));
+    return WriteWhole(path, 0, identity.data(), static_cast<DWORD>(identity.size()), true);
 }
 
 void DeleteResumeFiles()
 {
-    DeleteFileRetrying(std::string(kResumeTableFile));
-    DeleteFileRetrying(std::string(kResumeIdentityFile));
+    RemoveOwnFileRetrying(kResumeTableFile);
+    RemoveOwnFileRetrying(kResumeIdentityFile);
 }

@@ -56,10 +56,3 @@ bool PathExists(const std::string& path)
     CFileFind finder;
     return finder.FindFile(path.c_str()) != FALSE;
 }
-
-bool RemoveLeftoverFile(const std::string& path)
-{
-    // DeleteFile refuses read-only files; hidden ones it takes as they are.
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileRetrying(path) || GetLastError() == ERROR_FILE_NOT_FOUND;
-}

@@ -19,7 +19,3 @@ bool CutAtLastBackslash(std::string& path);
 bool EndsWith(const std::string& text, const std::string& tail);
 // True when a file or folder of that path (or matching that pattern) exists.
 bool PathExists(const std::string& path);
-// Deletes a file left in the way, read-only or hidden as it may be. True
-// when no file is left at `path`; false (GetLastError says why) when it
-// stays, as a file another process holds open does.
-bool RemoveLeftoverFile(const std::string& path);

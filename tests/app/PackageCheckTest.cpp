@@ -66,6 +66,9 @@ TEST(CheckPackageFile, APackageIsAcceptedOnlyWithTheManifestsSizeAndDigest)
         EXPECT_EQ(Fields(refusal), Fields(row.refusal));
     }
     EXPECT_EQ(CheckPackageFile(dir.File("missing.zip"), 1, hex), PackageCheck::Unreadable);
+    // A hard link to the very bytes is still no package of the start folder.
+    ASSERT_TRUE(CreateHardLinkA(dir.File("linked.zip").c_str(), path.c_str(), nullptr));
+    EXPECT_EQ(CheckPackageFile(dir.File("linked.zip"), size, hex), PackageCheck::Linked);
 }
 
 // A signed release: besides the manifest's size and MD5, the file must be

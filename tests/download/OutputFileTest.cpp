@@ -167,6 +167,22 @@ TEST_F(OutputFile, AFileLockedWithoutWriteSharingCannotBeOpened)
     ExpectBox(watcher, "ERROR!", "error", u8"打开文件失败");
 }
 
+// A hard link put in the partial file's place after the resume was decided
+// is never written through: the link goes, the round fails, and the next
+// one starts a new file.
+TEST_F(OutputFile, AHardLinkInThePartialFilesPlaceIsRemovedNotWritten)
+{
+    std::string outside = m_scene.Dir().File("outside.bin");
+    ASSERT_TRUE(WriteWholeFile(outside, std::string(100, 'o')));
+    std::string path = m_scene.Dir().File("client.zip.tmp");
+    ASSERT_TRUE(CreateHardLinkA(path.c_str(), outside.c_str(), nullptr));
+    BoxWatcher watcher;
+    EXPECT_FALSE(Open("client.zip", 300));
+    ExpectBox(watcher, "ERROR!", "error", u8"打开文件失败");
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(ReadWholeFile(outside), std::string(100, 'o'));
+}
+
 TEST_F(OutputFile, NamesThatCannotBeCreatedOrLeaveTheFolderShowTheCreationError)
 {
     const char* names[] = {"bad?name.zip", "..\\outside.zip", "sub/inside.zip", "c:evil.zip"};

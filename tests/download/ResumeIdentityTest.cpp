@@ -61,4 +61,30 @@ TEST(ResumeIdentity, DeletingTheResumeFilesTakesTableAndIdentityAndNothingElse)
     DeleteResumeFiles();  // nothing left to delete is fine
 }
 
+// The start folder is the player's: a hard link planted under the name of
+// the table or of the identity is replaced by the file, never written through.
+TEST(ResumeFiles, AreRewrittenInPlaceOfALinkNeverThroughIt)
+{
+    DownloadScene scene;  // the current directory
+    const std::string outside = scene.Dir().File("outside.bin");
+    ChunkFlagTable table = {};
+    table.flags[3] = 1;
+    // clang-format off
+    struct { const char* name; bool (*save)(const char*, const ChunkFlagTable&); } cases[] = {
+        {kResumeTableFile,    [](const char* path, const ChunkFlagTable& t) { return SaveChunkFlags(path, t); }},
+        {kResumeIdentityFile, [](const char* path, const ChunkFlagTable&) { return SaveResumeIdentity(path, "res,c.zip,5," + kDigest); }},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteWholeFile(outside, "a file elsewhere"));
+        ASSERT_TRUE(CreateHardLinkA(c.name, outside.c_str(), nullptr));
+        EXPECT_TRUE(c.save(c.name, table));
+        EXPECT_EQ(ReadWholeFile(outside), "a file elsewhere");
+        EXPECT_NE(ReadWholeFile(scene.Dir().File(c.name)), "a file elsewhere");
+        DeleteResumeFiles();
+        DeleteFileA(outside.c_str());
+    }
+}
+
 }  // namespace
