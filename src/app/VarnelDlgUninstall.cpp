@@ -11,6 +11,7 @@
 
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
+#include "framework/UnfollowedFile.h"
 #include "install/FolderRemoval.h"
 #include "install/HandOverFile.h"
 #include "install/InstallLocation.h"
@@ -179,6 +180,12 @@ bool CVarnelDlg::RelaunchFromTemp()
 
 bool CVarnelDlg::RemoveInstallFolder()
 {
+    // The tree is reached through its parent: held and checked as well, so
+    // the install folder's path cannot lead elsewhere while it is removed.
+    std::string parent = m_installDir;
+    if (!CutAtLastBackslash(parent)) return false;
+    CFileHandle heldParent = HoldFolder(parent);
+    if (!heldParent.IsValid() || IsLinkedFolder(heldParent, parent)) return false;
     // Stage A may still be ending while its file in the game folder is in
     // use (Windows refuses to delete a running program's file): try again.
     bool removed = DeleteFolderTree(m_installDir);
@@ -188,9 +195,8 @@ bool CVarnelDlg::RemoveInstallFolder()
         Sleep(kRemovalRetryMs);
         removed = DeleteFolderTree(m_installDir);
     }
-    std::string parent = m_installDir;
-    if (CutAtLastBackslash(parent) && EndsWith(parent, kGamesFolderName) && IsFolderEmpty(parent))
-        RemoveDirectoryA(parent.c_str());
+    heldParent.Close();
+    if (EndsWith(parent, kGamesFolderName) && IsFolderEmpty(parent)) RemoveDirectoryA(parent.c_str());
     return removed;
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/FileFind.h"
 #include "framework/FileRetry.h"
+#include "framework/UnfollowedFile.h"
 
 namespace {
 
@@ -13,12 +14,10 @@ void DeleteFolderItem(const CFileFind& item)
     if (item.IsDots()) return;
     std::string path = item.GetFilePath();
     if (path.size() >= MAX_PATH) return;
-    if (!item.IsDirectory())
-        DeleteFileRetrying(path);
-    else if (item.IsReparsePoint())
-        RemoveDirectoryA(path.c_str());
+    if (item.IsDirectory())
+        DeleteFolderTree(path);  // a link among them is checked as it is opened
     else
-        DeleteFolderTree(path);
+        DeleteFileRetrying(path);
 }
 
 }  // namespace
@@ -31,8 +30,14 @@ bool IsLinkedFolder(const std::string& folder)
 
 bool DeleteFolderTree(const std::string& folder)
 {
-    // A linked folder is never emptied, not even as the folder asked for.
-    if (IsLinkedFolder(folder)) return false;
+    // Held while it is emptied: it can be neither renamed nor replaced.
+    CFileHandle held = HoldFolder(folder);
+    if (!held.IsValid()) return false;
+    if (IsLinkedFolder(held, folder)) {
+        // Never entered: the link itself goes, what it leads to stays.
+        held.Close();
+        return RemoveDirectoryA(folder.c_str()) != FALSE;
+    }
     std::string pattern = folder + "\\*.*";
     CFileFind item;
     if (pattern.size() < MAX_PATH && item.FindFile(pattern.c_str())) {
@@ -42,6 +47,8 @@ bool DeleteFolderTree(const std::string& folder)
             DeleteFolderItem(item);
         }
     }
+    item.Close();
+    held.Close();
     return RemoveDirectoryA(folder.c_str()) != FALSE;
 }
 

@@ -9,33 +9,112 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "framework/FileRetry.h"
 #include "framework/Handle.h"
+#include "framework/UnfollowedFile.h"
 #include "install/InstallLocation.h"
 #include "install/ZipWalk.h"
 #include "log/LogWriter.h"
 
 namespace {
 
-bool IsFolder(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Creates the file anew; a read-only or hidden file in the way is made
-// plain first, as CREATE_ALWAYS refuses both.
+// Creates the file anew, never through a link: a link under its name (a
+// user may write into the install folder) is removed and a new file made;
+// a read-only or hidden file in the way is replaced as well.
 HANDLE CreateTargetFile(const std::string& path)
 {
-    auto create = [&path] {
-        return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    CFileHandle file = OpenOwnFile(path, GENERIC_WRITE, 0);
+    if (file.IsValid() && !SetEndOfFile(file)) file.Close();
+    return file.Detach();
+}
+
+// The path up to its last "\" or "/" (a final one is left out first).
+std::string ParentOf(std::string path)
+{
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+// The folders the file of an entry is written into, from the install
+// folder's parent down: each opened as itself and checked as it is reached
+// (a junction or symbolic link is refused, never entered), made when
+// missing, and held while entries are written below it. Held sharing no
+// deletion, a folder can be neither renamed nor removed, so no link can take
+// its place meanwhile. Entries of one folder reach it once.
+class CHeldFolders {
+public:
+    explicit CHeldFolders(const std::string& top) : m_top(top) {}
+    // Holds every level from the top down to `folder`; false (logged) when
+    // one is a link or cannot be made, or `folder` is not below the top.
+    bool Reach(const std::string& folder);
+
+private:
+    struct Level {
+        std::string path;
+        CFileHandle handle;
     };
-    HANDLE file = create();
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return file;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return create();
+    std::vector<std::string> LevelsOf(const std::string& folder) const;
+    static CFileHandle HoldLevel(const std::string& path);
+
+    std::string m_top;
+    std::vector<Level> m_held;  // from the top down
+};
+
+bool CHeldFolders::Reach(const std::string& folder)
+{
+    std::vector<std::string> levels = LevelsOf(folder);
+    if (levels.empty()) return false;
+    size_t kept = 0;
+    while (kept < m_held.size() && kept < levels.size() && m_held[kept].path == levels[kept])
+        ++kept;
+    m_held.resize(kept);  // lets go of the levels below the common ones
+    for (size_t i = kept; i < levels.size(); ++i) {
+        CFileHandle level = HoldLevel(levels[i]);
+        if (!level.IsValid()) {
+            m_held.clear();
+            return false;
+        }
+        m_held.push_back(Level{levels[i], std::move(level)});
+    }
+    return true;
+}
+
+// The top, then one level per name below it ("\" or "/" between names).
+std::vector<std::string> CHeldFolders::LevelsOf(const std::string& folder) const
+{
+    std::vector<std::string> levels;
+    if (m_top.empty() || folder.compare(0, m_top.size(), m_top) != 0 ||
+        (folder.size() > m_top.size() && folder[m_top.size()] != '\\'))
+        return levels;
+    levels.push_back(m_top);
+    std::string name;
+    for (size_t at = m_top.size(); at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '\\' && folder[at] != '/') {
+            name += folder[at];
+        } else if (!name.empty()) {
+            levels.push_back(levels.back() + "\\" + name);
+            name.clear();
+        }
+    }
+    return levels;
+}
+
+CFileHandle CHeldFolders::HoldLevel(const std::string& path)
+{
+    CFileHandle level = HoldFolder(path);
+    if (!level.IsValid() && GetLastError() == ERROR_FILE_NOT_FOUND &&
+        CreateDirectoryA(path.c_str(), nullptr))
+        level = HoldFolder(path);
+    if (!level.IsValid()) {
+        WriteLog(LOG_ERROR, "创建目录失败");
+    } else if (IsLinkedFolder(level, path)) {
+        WriteLog(LOG_ERROR, "Install folder holds a link : " + path);
+        level.Close();
+    }
+    return level;
 }
 
 // False when the drive of `folder` answers with less free space than
@@ -48,12 +127,12 @@ bool DriveHasRoomFor(const std::string& folder, unsigned long long bytes)
     return freeToCaller.QuadPart >= bytes;
 }
 
-// Entries below destFolder as files, folders made on the way. The folder of
-// the last file is remembered: entries of one folder make it once.
+// Entries below destFolder as files, each folder on the way reached (made,
+// checked, held) through CHeldFolders.
 class CFileSink : public ExtractionSink {
 public:
     CFileSink(const std::string& destFolder, const std::atomic<bool>* stop)
-        : m_destFolder(destFolder), m_stop(stop)
+        : m_destFolder(destFolder), m_stop(stop), m_folders(ParentOf(destFolder))
     {}
     bool HasRoomFor(unsigned long long bytes) override
     {
@@ -65,12 +144,10 @@ public:
     bool EndFile(bool whole) override;
 
 private:
-    void MakeFoldersOf(const std::string& target);
-
     std::string m_destFolder;
     const std::atomic<bool>* m_stop;
     std::string m_target;
-    std::string m_lastFolder;
+    CHeldFolders m_folders;
     CFileHandle m_file;
 };
 
@@ -79,19 +156,11 @@ bool CFileSink::BeginFile(const std::string& name)
     m_target = m_destFolder + name;
     // The ANSI calls take paths below MAX_PATH characters only.
     if (m_target.size() >= MAX_PATH) return false;
-    MakeFoldersOf(m_target);
+    if (!m_folders.Reach(m_target.substr(0, m_target.find_last_of("\\/")))) return false;
     return RetryWhileHeld(L"create", m_target, [this] {
         m_file.Attach(CreateTargetFile(m_target));
         return m_file.IsValid();
     });
-}
-
-void CFileSink::MakeFoldersOf(const std::string& target)
-{
-    std::string folder = target.substr(0, target.find_last_of('/') + 1);
-    if (folder.empty() || folder == m_lastFolder) return;
-    CreateEntryFolders(target);
-    m_lastFolder = folder;
 }
 
 bool CFileSink::Write(const char* data, size_t size)
@@ -151,21 +220,6 @@ void LogOutcome(WalkOutcome outcome)
 }
 
 }  // namespace
-
-void CreateEntryFolders(const std::string& targetPath)
-{
-    if (targetPath.size() >= MAX_PATH) return;
-    // The destination plus each level of the entry name, up to each "/".
-    for (size_t cut = targetPath.find('/'); cut != std::string::npos;
-         cut = targetPath.find('/', cut + 1)) {
-        std::string folder = targetPath.substr(0, cut);
-        if (folder.empty() || folder.back() == '/' || IsFolder(folder.c_str())) continue;
-        if (!CreateDirectoryA(folder.c_str(), nullptr)) {
-            WriteLog(LOG_ERROR, "创建目录失败");
-            return;
-        }
-    }
-}
 
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     const std::atomic<bool>* stop)

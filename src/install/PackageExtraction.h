@@ -24,8 +24,3 @@ bool ExtractOpenArchive(HANDLE archive, const std::string& destFolder,
 // (A name of its own: an overload would take a char* path for a HANDLE.)
 bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
                     const std::atomic<bool>* stop = nullptr);
-
-// Makes the folders between the destination folder and the file of one
-// entry's target path (destination + entry name with "/" between levels), at
-// any depth. A failure shows in the log and in the write after it.
-void CreateEntryFolders(const std::string& targetPath);

@@ -14,6 +14,7 @@
 #include "TestFiles.h"
 #include "ZipWriter.h"
 #include "framework/Handle.h"
+#include "install/InstallLocation.h"
 #include "install/PackageExtraction.h"
 #include "install/ZipWalk.h"
 
@@ -382,6 +383,50 @@ TEST_F(Extraction, FolderThatCannotBeMadeIsLoggedAndTheWriteFails)
               (std::vector<std::string>{"[ERROR]:创建目录失败", "[NORMAL]:无法访问文件"}));
 }
 
+// Any user may write into the install folder: a junction or symbolic link
+// made there is never entered, at whatever level (the extraction fails at
+// it), and a hard link at a file's place is replaced, never written through.
+TEST_F(Extraction, LinkedFoldersAreRefusedAtAnyLevel)
+{
+    // clang-format off
+    struct { const char* link; const char* entry; } cases[] = {
+        {"game",             "game/x.txt"},
+        {"game\\data",       "game/data/x.txt"},
+        {"",                 "x.txt"},  // the destination itself
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ScratchDir scratch("linked");
+        std::string dest = scratch.File("dest");
+        std::string link = *c.link ? dest + "\\" + c.link : dest;
+        std::string elsewhere = scratch.File("elsewhere");
+        ASSERT_TRUE(EnsureFolderExists(elsewhere + "\\"));
+        ASSERT_TRUE(EnsureFolderExists(link + "\\"));
+        RemoveDirectoryA(link.c_str());
+        ASSERT_TRUE(MakeFolderLink(link, elsewhere));
+        WriteWholeFile(scratch.File("package.zip"), BuildZip({Stored(c.entry, "x")}));
+        EXPECT_FALSE(ExtractArchive(scratch.File("package.zip"), dest + "\\"));
+        EXPECT_EQ(ListTree(elsewhere), "");
+        std::vector<std::string> lines = m_log.Lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "[ERROR]:Install folder holds a link : " + link);
+        EXPECT_EQ(lines.back(), "[NORMAL]:无法访问文件");
+        RemoveDirectoryA(link.c_str());
+    }
+}
+
+TEST_F(Extraction, AHardLinkAtAFilesPlaceIsReplacedNeverWrittenThrough)
+{
+    std::string outside = m_scratch.File("outside.bin");
+    ASSERT_TRUE(WriteWholeFile(outside, "a file elsewhere"));
+    ASSERT_TRUE(CreateDirectoryA(DestFile("game").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkA(DestFile("game\\x.txt").c_str(), outside.c_str(), nullptr));
+    EXPECT_TRUE(Extract({Stored("game/x.txt", "new")}));
+    EXPECT_EQ(ReadWholeFile(DestFile("game/x.txt")), "new");
+    EXPECT_EQ(ReadWholeFile(outside), "a file elsewhere");
+}
+
 size_t ThreadsOfThisProcess()
 {
     CFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
@@ -439,14 +484,12 @@ TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFilesAndReportsTheExtraction)
             WriteWholeFile(m_scratch.File("game.zip"), BuildZip({Stored("Launcher.exe", "L")}));
         else
             DeleteFileA(m_scratch.File("game.zip").c_str());
-        m_dlg.m_resumeFile.open("DownloadFileflg.cfg", std::ios::binary | std::ios::app);
         m_dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
         HoldCheckedPackage(m_dlg);
         std::string dest = m_scratch.File(packagePresent ? "present" : "absent");
         CreateDirectoryA(dest.c_str(), nullptr);
         m_dlg.m_installDir = dest + "\\";
         EXPECT_EQ(m_dlg.FinishPackageInstall(), packagePresent);
-        EXPECT_FALSE(m_dlg.m_resumeFile.is_open());
         EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
         EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.id")));
         EXPECT_EQ(FileExists(dest + "\\Launcher.exe"), packagePresent);

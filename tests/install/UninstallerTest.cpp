@@ -243,26 +243,41 @@ TEST_F(Uninstall, ReadOnlyFileIsReportedAndTheEntryStaysForAnotherRun)
     ExpectShortcutsGone();
 }
 
-// An install folder that is a junction or symbolic link is not emptied: what
-// it leads to is someone else's.
-TEST_F(Uninstall, LinkedInstallFolderIsRefusedAndReported)
+// A junction or symbolic link is never entered, whether it stands for the
+// install folder or was made inside it after the install: what it leads to
+// keeps every file. Windows then removes the link itself; Wine 8 cannot
+// remove a linked folder that is not empty (bench/probes/link_probe.sh), so
+// the link's own fate is not asked here.
+TEST_F(Uninstall, ALinkedFolderIsNeverEntered)
 {
     std::string elsewhere = m_scratch.File("elsewhere");
     ASSERT_TRUE(EnsureFolderExists(elsewhere + "\\keep\\"));
     ASSERT_TRUE(WriteWholeFile(elsewhere + "\\keep\\notes.txt", "mine"));
-    CreateDirectoryA(m_scratch.File("linked").c_str(), nullptr);
-    std::string linked = m_scratch.File("linked") + "\\brisk-kesto";
-    ASSERT_TRUE(MakeFolderLink(linked, elsewhere));
-    MainWindowProbe entry;
-    entry.m_installDir = linked + "\\";
-    entry.WriteUninstallEntry();  // the machine's own entry names the link
-    PrepareStageB(linked);
-    BoxWatcher watcher;
-    RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());  // stage B: the temp copy
-    ASSERT_TRUE(watcher.WaitForBoxes(1));
-    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kFilesRemain}));
-    EXPECT_EQ(ListTree(elsewhere), "keep\\ keep\\notes.txt");
-    EXPECT_TRUE(UninstallEntryExists());
+    {
+        SCOPED_TRACE("made inside after the install");
+        ASSERT_TRUE(MakeFolderLink(m_install + "\\data\\linked", elsewhere));
+        BoxWatcher watcher;
+        RunStageA(Uninstaller(), m_temp + "\\");
+        ASSERT_TRUE(watcher.WaitForBoxes(2, 60000));
+        ASSERT_TRUE(WaitUntilGone("brisk-kestoUninstall.exe"));
+        EXPECT_EQ(ListTree(elsewhere), "keep\\ keep\\notes.txt");
+        EXPECT_FALSE(FileExists(m_install + "\\Launcher.exe"));
+        EXPECT_FALSE(FileExists(m_install + "\\data\\level.pak"));
+    }
+    {
+        SCOPED_TRACE("in place of the install folder");
+        CreateDirectoryA(m_scratch.File("linked").c_str(), nullptr);
+        std::string linked = m_scratch.File("linked") + "\\brisk-kesto";
+        ASSERT_TRUE(MakeFolderLink(linked, elsewhere));
+        MainWindowProbe entry;
+        entry.m_installDir = linked + "\\";
+        entry.WriteUninstallEntry();  // the machine's own entry names the link
+        PrepareStageB(linked);
+        BoxWatcher watcher;
+        RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());  // stage B: the temp copy
+        ASSERT_TRUE(watcher.WaitForBoxes(1));
+        EXPECT_EQ(ListTree(elsewhere), "keep\\ keep\\notes.txt");
+    }
 }
 
 // The hand-over file lies in the user's temp folder; the tree stage B removes
