@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""End-to-end tests of links in the folders the elevated launcher writes:
+a hard link under the name of a file it writes or deletes in the start folder
+leads nowhere (the file outside keeps its bytes, the launch installs), a
+linked folder in the install folder is never unpacked into, and the
+uninstaller removes a link made there, never what it leads to. The real
+plov_kesto_Varnel.exe under Wine and Xvfb, with the package servers on
+127.0.0.1 and the message-box watcher.
+
+Wine shows a hard link's count and a linked folder, but opens a symbolic
+link to a file as its target and removes the target when asked to remove
+the link (bench/probes/link_probe.sh): symbolic links stand for folders only
+here, and only what they lead to is checked.
+
+Usage: links_e2e.py --build BUILD_DIR [unittest arguments]"""
+import os
+import shutil
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launcher_harness import Harness, run_e2e  # noqa: E402
+
+BUILD = None
+TITLE = "Quorrin登录器"
+CLOSE = 2
+PACKAGE_FOLDER = "resource/client files"
+INSTALL_FAILED = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
+
+
+class LinksTest(unittest.TestCase):
+    def setUp(self):
+        self.harnesses = []
+
+    def tearDown(self):
+        for h in self.harnesses:
+            h.cleanup()
+
+    def harness(self, case=""):
+        name = self.id().split(".")[-1] + (f"-{case}" if case else "")
+        h = Harness(BUILD, os.path.join(BUILD, "e2e-links", name))
+        self.harnesses.append(h)
+        h.start_watcher()
+        return h
+
+    def outside_copy(self, h, path):
+        """A copy of `path` outside the start folder, hard-linked in its place."""
+        outside = os.path.join(h.work, "outside", os.path.basename(path))
+        os.makedirs(os.path.dirname(outside), exist_ok=True)
+        shutil.copyfile(path, outside)
+        os.remove(path)
+        os.link(outside, path)
+        with open(outside, "rb") as f:
+            return outside, f.read()
+
+    def package_requests(self, h):
+        return h.primary.state.counts.get("/" + PACKAGE_FOLDER + "/" + h.package_name, 0)
+
+    def assert_installed(self, h, out, boxes_before=0):
+        self.assertEqual(h.boxes()[boxes_before:], [])
+        self.assertIsNotNone(h.wait_for_launcher_record(), "Launcher.exe was not started:\n" + out)
+        self.assertIsNotNone(h.install_dir(), "no uninstall entry")
+        self.assertEqual(h.installed_differences(), [])
+
+    def games(self, h):
+        return os.path.join(h.prefix, "drive_c", "CalvornWebGame")
+
+    # ---- the start folder ------------------------------------------------------
+    def test_a_hard_link_in_the_start_folder_is_never_written_through(self):
+        # (name in the start folder, whether a cut download comes first)
+        cases = (("partial", "{package}.tmp", True), ("table", "DownloadFileflg.cfg", True),
+                 ("identity", "DownloadFileflg.id", True), ("package", "{package}", False))
+        for case, pattern, cut_first in cases:
+            with self.subTest(case):
+                h = self.harness(case)
+                package = h.make_package(size_mib=24, folder=PACKAGE_FOLDER)
+                name = pattern.format(package=h.package_name)
+                if cut_first:
+                    h.kill_mid_download("/" + PACKAGE_FOLDER + "/" + h.package_name)
+                else:  # the very package, outside the start folder
+                    shutil.copyfile(package, os.path.join(h.start_dir, name))
+                outside, before = self.outside_copy(h, os.path.join(h.start_dir, name))
+                requests = self.package_requests(h)
+                boxes = len(h.boxes())  # the cut run's are not this run's
+                _, out = h.run()
+                self.assert_installed(h, out, boxes)
+                with open(outside, "rb") as f:
+                    self.assertEqual(f.read(), before)
+                if not cut_first:  # not taken for the package: downloaded
+                    self.assertGreater(self.package_requests(h), requests)
+
+    # ---- the install folder ----------------------------------------------------
+    def test_a_linked_folder_in_the_install_folder_is_not_unpacked_into(self):
+        h = self.harness()
+        h.make_package(size_mib=3, folder=PACKAGE_FOLDER)
+        elsewhere = os.path.join(h.work, "elsewhere")
+        os.makedirs(elsewhere)
+        with open(os.path.join(elsewhere, "keep.txt"), "wb") as f:
+            f.write(b"mine")
+        install = os.path.join(self.games(h), "brisk-kesto")
+        os.makedirs(install, exist_ok=True)
+        os.symlink(elsewhere, os.path.join(install, "game"))
+        try:
+            process = h.start()
+            h.wait_for(lambda: h.boxes(), what="the install-failure box")
+            h.window(TITLE, command=CLOSE)
+            process.wait(timeout=60)
+            self.assertEqual(h.box_texts(), [INSTALL_FAILED])
+            self.assertEqual(os.listdir(elsewhere), ["keep.txt"])
+            self.assertIsNone(h.uninstall_entry())
+            self.assertIsNone(h.launcher_record())
+        finally:
+            shutil.rmtree(self.games(h), ignore_errors=True)
+
+    def test_the_uninstaller_removes_a_link_made_after_the_install_not_its_target(self):
+        h = self.harness()
+        h.make_package(size_mib=3, folder=PACKAGE_FOLDER)
+        _, out = h.run()
+        self.assert_installed(h, out)
+        h.wait_quiet()
+        folder = h.install_dir()
+        elsewhere = os.path.join(h.work, "elsewhere")
+        os.makedirs(os.path.join(elsewhere, "saves"))
+        with open(os.path.join(elsewhere, "saves", "keep.txt"), "wb") as f:
+            f.write(b"mine")
+        link = h.unix_path(folder + "game\\linked")
+        os.symlink(elsewhere, link)
+        uninstaller = folder + "game\\brisk-kestoUninstall.exe"
+        h.run(args=["uninstall"], exe=uninstaller, cwd=h.unix_path(folder + "game"))
+        # The question, then stage B's last box. Windows removes the link
+        # itself; Wine 8 cannot remove a linked folder that is not empty
+        # (bench/probes/link_probe.sh), so the link's own fate is not asked.
+        h.wait_for(lambda: len(h.boxes()) >= 2, timeout=120, what="stage B's box")
+        h.wait_quiet()
+        with open(os.path.join(elsewhere, "saves", "keep.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"mine")
+        self.assertEqual(os.listdir(elsewhere), ["saves"])
+        # Nothing else of the game is left but, where the link stayed, the
+        # uninstaller put back for another run.
+        game = h.unix_path(folder + "game")
+        left = set(os.listdir(game)) if os.path.isdir(game) else set()
+        self.assertLessEqual(left, {"linked", "brisk-kestoUninstall.exe"})
+        self.assertFalse(os.path.exists(h.unix_path(folder + "Launcher.exe")))
+
+
+if __name__ == "__main__":
+    run_e2e(sys.modules[__name__])
