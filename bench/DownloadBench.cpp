@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "WideText.h"
 #include "app/Md5.h"
 #include "app/PackageHasher.h"
 #include "download/DownloadManager.h"
@@ -41,7 +42,8 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
 int main(int argc, char** argv)
 {
     if ((argc != 6 && argc != 7) || !SetCurrentDirectoryA(argv[1])) return 1;
-    DownloadTask task{argv[4], argv[3], static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))};
+    DownloadTask task{Wide(argv[4]), Wide(argv[3]),
+                      static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))};
     DownloadJob job{&task, nullptr, 0};
     ChunkFlagTable flags;
     std::unique_ptr<PackageHasher> hasher;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "WideText.h"
 #include "install/PackageExtraction.h"
 #include "log/LogWriter.h"
 
@@ -88,10 +89,10 @@ int main(int argc, char** argv)
                      "plain <list> <blob> <dest\\>\n");
         return 2;
     }
-    LogWriter log(std::string(), LOG_NORMAL, true, false);  // the outcome's line, on stdout
+    LogWriter log(std::wstring(), LOG_NORMAL, true, false);  // the outcome's line, on stdout
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    bool unpacked = ExtractArchive(argv[2], argv[3]);
+    bool unpacked = ExtractArchive(Wide(argv[2]), Wide(argv[3]));
     std::printf("unpacked %d %.3f\n", unpacked ? 1 : 0, Seconds(start));
     return unpacked ? 0 : 1;
 }

@@ -77,7 +77,7 @@ public:
         ticks.push_back(took);
         if (m_bPackageReady) return;
         resumeRewrites.push_back(TimeOf([&] { SaveResumeFile(); }));
-        std::string text = m_lblActivityPercent.GetWindowText();
+        std::wstring text = m_lblActivityPercent.GetWindowText();
         labelRepaints.push_back(TimeOf([&] { m_lblActivityPercent.SetWindowText(text.c_str()); }));
         int position = m_activityBar.GetPos();
         barMoves.push_back(TimeOf([&] { m_activityBar.SetPos(position == 0 ? 1 : position - 1); }));

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "WideText.h"
 #include "app/ManifestFetch.h"
 #include "download/DownLoadUnit.h"
 #include "download/DownloadManager.h"
@@ -39,7 +40,7 @@ double MillisecondsSince(Clock::time_point start)
 // current folder).
 struct Download {
     explicit Download(char** argv)
-        : task{argv[4], argv[3], static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))},
+        : task{Wide(argv[4]), Wide(argv[3]), static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))},
           job{&task, nullptr, 0}
     {
         manager.SetBaseUrl(argv[2]);

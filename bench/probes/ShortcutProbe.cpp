@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "WideText.h"
 #include "install/ShellShortcuts.h"
 
 namespace {
@@ -24,15 +25,15 @@ double Now()
     return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
-void Probe(const char* what, const std::string& folder, int count)
+void Probe(const char* what, const std::wstring& folder, int count)
 {
     std::vector<double> ms;
     for (int i = 0; i < count; ++i) {
-        std::string link = folder + "\\probe" + std::to_string(i) + ".lnk";
+        std::wstring link = folder + L"\\probe" + std::to_wstring(i) + L".lnk";
         double t0 = Now();
-        CreateShortcut(link, "C:\\windows\\", "notepad.exe", "");
+        CreateShortcut(link, L"C:\\windows\\", L"notepad.exe", L"");
         ms.push_back(Now() - t0);
-        DeleteFileA(link.c_str());
+        DeleteFileW(link.c_str());
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-16s median %7.1f ms  max %7.1f ms  (%d shortcuts)\n", what, ms[ms.size() / 2],
@@ -45,9 +46,10 @@ int main(int argc, char** argv)
 {
     if (argc < 2) return 1;
     int count = argc > 2 ? std::atoi(argv[2]) : 5;
-    CreateShortcut(std::string(argv[1]) + "\\warm-up.lnk", "C:\\windows\\", "notepad.exe", "");
-    DeleteFileA((std::string(argv[1]) + "\\warm-up.lnk").c_str());
-    Probe("plain folder", argv[1], count);
+    std::wstring folder = Wide(argv[1]);
+    CreateShortcut(folder + L"\\warm-up.lnk", L"C:\\windows\\", L"notepad.exe", L"");
+    DeleteFileW((folder + L"\\warm-up.lnk").c_str());
+    Probe("plain folder", folder, count);
     Probe("desktop folder", RealShellFolder(CSIDL_DESKTOPDIRECTORY), count);
     return 0;
 }

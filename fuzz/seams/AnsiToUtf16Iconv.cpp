@@ -1,6 +1,6 @@
-// The ANSI conversion of the fuzz build: code page 936 (the program's
-// system code page) through the C library's iconv, strict like
-// MB_ERR_INVALID_CHARS. Each UTF-16 unit lands in one wchar_t, as on Windows.
+// The code page conversions of the fuzz build: code page 936 (the program's
+// system code page, and the zip names' code page) through the C library's
+// iconv, strict like MB_ERR_INVALID_CHARS. Each UTF-16 unit lands in one wchar_t, as on Windows.
 #include "download/AnsiToUtf16.h"
 
 #include <iconv.h>
@@ -19,7 +19,7 @@ iconv_t Converter()
 
 }  // namespace
 
-bool AnsiToUtf16(const std::string& ansi, std::wstring& wide)
+bool Cp936ToUtf16(const std::string& ansi, std::wstring& wide)
 {
     wide.clear();
     iconv_t converter = Converter();
@@ -38,3 +38,5 @@ bool AnsiToUtf16(const std::string& ansi, std::wstring& wide)
                                      static_cast<unsigned char>(out[i + 1]) << 8);
     return true;
 }
+
+bool AnsiToUtf16(const std::string& ansi, std::wstring& wide) { return Cp936ToUtf16(ansi, wide); }

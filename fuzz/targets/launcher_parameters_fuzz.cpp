@@ -3,6 +3,7 @@
 // NUL, address. The text is exactly "-del=" folder "\plov_kesto_Varnel.exe",
 // then, for an address with the marker, "-DownLoadEnter-url=" and the address
 // with blanks, tabs and quotes percent-encoded, so it stays one argument.
+// The text is UTF-16 (each input byte one unit).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,12 +14,12 @@
 namespace {
 
 // Walks the address and its encoding side by side.
-bool EncodesAs(const std::string& url, const std::string& encoded)
+bool EncodesAs(const std::wstring& url, const std::wstring& encoded)
 {
     size_t at = 0;
-    for (char c : url) {
-        const char* expected = c == ' ' ? "%20" : c == '\t' ? "%09" : c == '"' ? "%22" : nullptr;
-        std::string piece = expected ? expected : std::string(1, c);
+    for (wchar_t c : url) {
+        const wchar_t* expected = c == L' ' ? L"%20" : c == L'\t' ? L"%09" : c == L'"' ? L"%22" : nullptr;
+        std::wstring piece = expected ? expected : std::wstring(1, c);
         if (encoded.compare(at, piece.size(), piece) != 0) return false;
         at += piece.size();
     }
@@ -29,23 +30,23 @@ bool EncodesAs(const std::string& url, const std::string& encoded)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string input(reinterpret_cast<const char*>(data), size);
-    size_t split = input.find('\0');
-    std::string folder = input.substr(0, split);
-    std::string url = split == std::string::npos ? "" : input.substr(split + 1);
+    std::wstring input(data, data + size);
+    size_t split = input.find(L'\0');
+    std::wstring folder = input.substr(0, split);
+    std::wstring url = split == std::wstring::npos ? L"" : input.substr(split + 1);
 
-    std::string text = BuildLauncherParameters(folder, url);
-    std::string head = "-del=" + folder + "\\" + kSelfFileName;
+    std::wstring text = BuildLauncherParameters(folder, url);
+    std::wstring head = L"-del=" + folder + L"\\" + kSelfFileName;
     FUZZ_CHECK(text.compare(0, head.size(), head) == 0);
-    std::string rest = text.substr(head.size());
-    if (url.find(kLoggedInMarker) == std::string::npos) {
+    std::wstring rest = text.substr(head.size());
+    if (url.find(kLoggedInMarker) == std::wstring::npos) {
         FUZZ_CHECK(rest.empty());
         return 0;
     }
-    const std::string tag = "-DownLoadEnter-url=";
+    const std::wstring tag = L"-DownLoadEnter-url=";
     FUZZ_CHECK(rest.compare(0, tag.size(), tag) == 0);
-    std::string encoded = rest.substr(tag.size());
-    FUZZ_CHECK(encoded.find_first_of(" \t\"") == std::string::npos);
+    std::wstring encoded = rest.substr(tag.size());
+    FUZZ_CHECK(encoded.find_first_of(L" \t\"") == std::wstring::npos);
     FUZZ_CHECK(EncodesAs(url, encoded));
     FUZZ_CHECK(EncodeUrlForCommandLine(url) == encoded);
     return 0;

@@ -2,13 +2,13 @@
 // manifest buffer. An accepted manifest must give a file name and folder
 // pieces that are plain Windows names (checked apart from the rules'
 // own code), a size and digest of the promised form, and a resume identity
-// that parses back into the very same fields.
+// that starts with the delivered bytes and, without the UTF-8 mark, parses
+// back into the very same fields.
 #include <cstdint>
 #include <string>
 
 #include "FuzzCheck.h"
 #include "app/ManifestText.h"
-#include "download/AnsiToUtf16.h"
 #include "download/DownloadTask.h"
 #include "download/ResumeIdentity.h"
 #include "download/SplitString.h"
@@ -16,11 +16,9 @@
 namespace {
 
 // The name in UTF-16 holds nothing that leaves a folder or names a stream.
-bool StaysOneName(const std::string& ansi)
+bool StaysOneName(const std::wstring& wide)
 {
-    std::wstring wide;
-    if (ansi.empty() || !AnsiToUtf16(ansi, wide) || wide.empty()) return false;
-    if (wide == L"." || wide == L"..") return false;
+    if (wide.empty() || wide == L"." || wide == L"..") return false;
     for (wchar_t c : wide)
         if (c < 0x20 || std::wstring(L"\\/:*?\"<>|").find(c) != std::wstring::npos) return false;
     return wide.back() != L'.' && wide.back() != L' ';
@@ -49,26 +47,31 @@ bool IsLowerHex(const std::string& text)
 
 void CheckAccepted(const ManifestFields& fields, const std::string& text)
 {
+    bool utf8 = text.compare(0, 3, kUtf8Mark) == 0;
     FUZZ_CHECK(StaysOneName(fields.fileName));
-    FUZZ_CHECK(NoSingleByteSeparator(fields.fileName));
-    for (const std::string& piece : RemoteFolderPieces(fields.remoteFolder)) {
+    for (const std::wstring& piece : RemoteFolderPieces(fields.remoteFolder))
         FUZZ_CHECK(StaysOneName(piece));
-        FUZZ_CHECK(NoSingleByteSeparator(piece));
+    size_t comma = fields.record.find(',');
+    FUZZ_CHECK(comma != std::string::npos && fields.record.find(',', comma + 1) == std::string::npos);
+    if (!utf8) {
+        FUZZ_CHECK(NoSingleByteSeparator(fields.record.substr(comma + 1)));
+        for (const std::string& piece : RemoteFolderPieces(fields.record.substr(0, comma)))
+            FUZZ_CHECK(NoSingleByteSeparator(piece));
     }
     FUZZ_CHECK(fields.size >= 1);
     FUZZ_CHECK(fields.expectedMd5.size() == 32 && IsLowerHex(fields.expectedMd5));
-    FUZZ_CHECK(fields.remoteFolder.find(',') == std::string::npos);
-    FUZZ_CHECK(fields.fileName.find(',') == std::string::npos);
-    FUZZ_CHECK(text.find(fields.fileName) != std::string::npos);
+    FUZZ_CHECK(text.find(fields.record.substr(comma + 1)) != std::string::npos);
 
-    DownloadTask task;
-    task.remoteFolder = fields.remoteFolder;
-    task.fileName = fields.fileName;
-    task.size = fields.size;
+    DownloadTask task{fields.fileName, fields.remoteFolder, fields.size, fields.record};
+    std::string identity = ResumeIdentityText(task, fields.expectedMd5);
+    FUZZ_CHECK(identity.compare(0, fields.record.size(), fields.record) == 0);
+    // The identity keeps the bytes, not the mark: read back only as it was read.
+    if (utf8 || identity.compare(0, 3, kUtf8Mark) == 0) return;
     ManifestFields again;
-    FUZZ_CHECK(ParseManifest(ResumeIdentityText(task, fields.expectedMd5), again));
+    FUZZ_CHECK(ParseManifest(identity, again));
     FUZZ_CHECK(again.remoteFolder == fields.remoteFolder && again.fileName == fields.fileName &&
-               again.size == fields.size && again.expectedMd5 == fields.expectedMd5);
+               again.record == fields.record && again.size == fields.size &&
+               again.expectedMd5 == fields.expectedMd5);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The zip walk over any bytes as the package archive, with a sink that keeps
 // files in memory. Every file the walk begins lies inside the destination
 // (its levels resolved the way Windows resolves them), no name is begun
-// twice (letter case folded), no entry gets more bytes than its declared
+// twice (letter case folded), every level of a name begun is a plain
+// Windows name (no trailing dot or blank, no device, control character or
+// wildcard), no entry gets more bytes than its declared
 // size and a whole entry gets exactly that, the sizes offered for room are
 // asked once before any file, and the sink's calls come in their order.
 // The copy buffer's size and the sink's stop come from the input's length.
@@ -22,11 +24,40 @@
 
 namespace {
 
-std::string Folded(std::string name)
+std::wstring Folded(std::wstring name)
 {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (wchar_t& c : name)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
     return name;
+}
+
+bool IsDevice(std::wstring stem)
+{
+    stem = Folded(stem.substr(0, stem.find(L'.')));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    for (const wchar_t* device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"})
+        if (stem == device) return true;
+    return stem.size() == 4 && (stem.compare(0, 3, L"com") == 0 || stem.compare(0, 3, L"lpt") == 0) &&
+           stem[3] >= L'0' && stem[3] <= L'9';
+}
+
+// Every level between "/" is a name Windows keeps as it is, for a file.
+bool LevelsArePlain(const std::wstring& name)
+{
+    std::wstring level;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != L'/') {
+            wchar_t c = name[i];
+            if (c < 0x20 || c == 0x7F || std::wstring(L"\\:*?\"<>|").find(c) != std::wstring::npos)
+                return false;
+            level += c;
+            continue;
+        }
+        if (!level.empty() && (level.back() == L'.' || level.back() == L' ' || IsDevice(level)))
+            return false;
+        level.clear();
+    }
+    return true;
 }
 
 // Whether Windows would place the name below the destination: no root, no
@@ -34,19 +65,19 @@ std::string Folded(std::string name)
 // trims to "..") never climb above it. Counts depth the way path resolution
 // does (pessimistically: any piece of dots and blanks with two dots climbs),
 // apart from the walk's own check.
-bool ResolvesInside(const std::string& name)
+bool ResolvesInside(const std::wstring& name)
 {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+    if (name.empty() || name[0] == L'/' || name[0] == L'\\' || name.find(L':') != std::wstring::npos)
         return false;
     int depth = 0;
-    std::string piece;
+    std::wstring piece;
     for (size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && name[i] != '/' && name[i] != '\\') {
+        if (i < name.size() && name[i] != L'/' && name[i] != L'\\') {
             piece += name[i];
             continue;
         }
-        bool dotsOnly = !piece.empty() && piece.find_first_not_of(". ") == std::string::npos;
-        size_t dots = std::count(piece.begin(), piece.end(), '.');
+        bool dotsOnly = !piece.empty() && piece.find_first_not_of(L". ") == std::wstring::npos;
+        size_t dots = std::count(piece.begin(), piece.end(), L'.');
         if (dotsOnly && dots >= 2) --depth;
         if (!dotsOnly && !piece.empty()) ++depth;
         if (depth < 0) return false;
@@ -56,20 +87,21 @@ bool ResolvesInside(const std::string& name)
 }
 
 // The declared unpacked size of each name, first of a folded name first, read
-// from the central directory apart from the walk.
-std::map<std::string, unsigned long long> DeclaredSizes(const uint8_t* data, size_t size)
+// from the central directory apart from the walk (names decoded as the walk
+// decodes them).
+std::map<std::wstring, unsigned long long> DeclaredSizes(const uint8_t* data, size_t size)
 {
-    std::map<std::string, unsigned long long> sizes;
+    std::map<std::wstring, unsigned long long> sizes;
     FILE* archive = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (archive == nullptr) return sizes;
     for (ZZIP_ENTRY* entry = zzip_entry_findfirst(archive); entry != nullptr;
          entry = zzip_entry_findnext(entry)) {
         char* raw = zzip_entry_strdup_name(entry);
-        std::string name = raw != nullptr ? raw : "";
+        std::string stored = raw != nullptr ? raw : "";
         std::free(raw);
-        for (char& c : name)
-            if (c == '\\') c = '/';
         auto* record = reinterpret_cast<zzip_disk_entry*>(entry);
+        std::wstring name;
+        if (!DecodeEntryName(stored, zzip_disk_entry_get_flags(record), name)) continue;
         unsigned long long unpacked = zzip_disk_entry_get_usize(record);
         // Entries that make nothing (folders, empty stored files) claim no name.
         if (unpacked != 0 || zzip_disk_entry_get_csize(record) != 0)
@@ -81,7 +113,7 @@ std::map<std::string, unsigned long long> DeclaredSizes(const uint8_t* data, siz
 
 class MemorySink : public ExtractionSink {
 public:
-    MemorySink(std::map<std::string, unsigned long long> declared, size_t stopAfter)
+    MemorySink(std::map<std::wstring, unsigned long long> declared, size_t stopAfter)
         : m_declared(std::move(declared)), m_stopAfter(stopAfter)
     {}
 
@@ -93,10 +125,11 @@ public:
         return true;
     }
     bool KeepGoing() override { return ++m_keepGoingCalls != m_stopAfter; }
-    bool BeginFile(const std::string& name) override
+    bool BeginFile(const std::wstring& name) override
     {
         FUZZ_CHECK(m_roomAsked && !m_open);
         FUZZ_CHECK(ResolvesInside(name));
+        FUZZ_CHECK(LevelsArePlain(name));
         FUZZ_CHECK(m_begun.insert(Folded(name)).second);
         auto declared = m_declared.find(Folded(name));
         FUZZ_CHECK(declared != m_declared.end());
@@ -124,8 +157,8 @@ public:
     bool Open() const { return m_open; }
 
 private:
-    std::map<std::string, unsigned long long> m_declared;
-    std::set<std::string> m_begun;
+    std::map<std::wstring, unsigned long long> m_declared;
+    std::set<std::wstring> m_begun;
     size_t m_stopAfter;
     size_t m_keepGoingCalls = 0;
     bool m_roomAsked = false;

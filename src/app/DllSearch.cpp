@@ -4,6 +4,9 @@
 
 #include <delayimp.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
@@ -15,12 +18,13 @@ constexpr char kDelayLoadedDlls[] = VARNEL_DELAY_LOADED_DLLS;
 // are then looked for in that folder first.
 HMODULE LoadSystemDll(const char* name, int nameLength)
 {
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + 1 + nameLength >= MAX_PATH) return nullptr;
-    path[length] = '\\';
-    lstrcpynA(path + length + 1, name, nameLength + 1);
-    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    wchar_t folder[MAX_PATH];
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    std::wstring path(folder, length);
+    path += L'\\';
+    path.append(name, name + nameLength);  // DLL names are ASCII
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 // The delay-load helper asks here before it loads a DLL by its bare name (a
@@ -29,7 +33,7 @@ HMODULE LoadSystemDll(const char* name, int nameLength)
 FARPROC WINAPI LoadFromSystemFolder(unsigned notice, PDelayLoadInfo info)
 {
     if (notice != dliNotePreLoadLibrary) return nullptr;
-    return reinterpret_cast<FARPROC>(LoadSystemDll(info->szDll, lstrlenA(info->szDll)));
+    return reinterpret_cast<FARPROC>(LoadSystemDll(info->szDll, static_cast<int>(std::strlen(info->szDll))));
 }
 
 // System DLLs load some of these by name themselves (Schannel loads crypt32).
@@ -54,9 +58,9 @@ PfnDliHook __pfnDliNotifyHook2 = LoadFromSystemFolder;
 
 void RestrictDllSearch()
 {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     auto restrict = reinterpret_cast<SetDefaultDllDirectoriesCall>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-    if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+    if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
     LoadDelayLoadedDlls();
 }

@@ -9,15 +9,15 @@ namespace {
 
 constexpr DWORD kWindowPollMs = 100;
 
-std::string LockName()
+std::wstring LockName()
 {
-    return std::string("Global\\") + kGamesFolderName + "." + kInstallFolderName + ".launcher";
+    return std::wstring(L"Global\\") + kGamesFolderName + L"." + kInstallFolderName + L".launcher";
 }
 
 }  // namespace
 
 LauncherLock::LauncherLock()
-    : m_mutex(CreateMutexA(nullptr, FALSE, LockName().c_str())), m_held(true)
+    : m_mutex(CreateMutexW(nullptr, FALSE, LockName().c_str())), m_held(true)
 {
     // A mutex made by another user's elevated launcher may deny us access.
     DWORD error = GetLastError();
@@ -28,7 +28,7 @@ LauncherLock::LauncherLock()
 bool BringRunningLauncherToFront(DWORD waitMs)
 {
     for (DWORD waited = 0;; waited += kWindowPollMs) {
-        HWND window = FindWindowA(CVarnelDlg::kWindowClass, CVarnelDlg::kWindowTitle);
+        HWND window = FindWindowW(CVarnelDlg::kWindowClass, CVarnelDlg::kWindowTitle);
         if (window) {
             if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
             SetForegroundWindow(window);

@@ -1,24 +1,24 @@
 #include "app/LauncherParameters.h"
 
-std::string EncodeUrlForCommandLine(const std::string& url)
+std::wstring EncodeUrlForCommandLine(const std::wstring& url)
 {
-    std::string encoded;
+    std::wstring encoded;
     encoded.reserve(url.size());
-    for (char c : url) {
+    for (wchar_t c : url) {
         switch (c) {
-        case ' ': encoded += "%20"; break;
-        case '\t': encoded += "%09"; break;
-        case '"': encoded += "%22"; break;
+        case L' ': encoded += L"%20"; break;
+        case L'\t': encoded += L"%09"; break;
+        case L'"': encoded += L"%22"; break;
         default: encoded += c;
         }
     }
     return encoded;
 }
 
-std::string BuildLauncherParameters(const std::string& startFolder, const std::string& completedUrl)
+std::wstring BuildLauncherParameters(const std::wstring& startFolder, const std::wstring& completedUrl)
 {
-    std::string text = "-del=" + startFolder + "\\" + kSelfFileName;
-    if (completedUrl.find(kLoggedInMarker) != std::string::npos)
-        text += "-DownLoadEnter-url=" + EncodeUrlForCommandLine(completedUrl);
+    std::wstring text = L"-del=" + startFolder + L"\\" + kSelfFileName;
+    if (completedUrl.find(kLoggedInMarker) != std::wstring::npos)
+        text += L"-DownLoadEnter-url=" + EncodeUrlForCommandLine(completedUrl);
     return text;
 }

@@ -1,20 +1,20 @@
-// The parameter text handed to the game's "Launcher.exe". No window headers.
+// The parameter text handed to the game's L"Launcher.exe". No window headers.
 #pragma once
 
 #include <string>
 
 // The program's own file, as the launcher is told to delete it.
-constexpr const char* kSelfFileName = "plov_kesto_Varnel.exe";
+constexpr const wchar_t* kSelfFileName = L"plov_kesto_Varnel.exe";
 // A completed page address containing this (case-sensitive) means the player
 // reached the logged-in page.
-constexpr const char* kLoggedInMarker = "DeDerar.azav";
+constexpr const wchar_t* kLoggedInMarker = L"DeDerar.azav";
 
-// "-del=" + start folder + "\plov_kesto_Varnel.exe", followed by
-// "-DownLoadEnter" + "-url=" + the address when it holds the marker. Blanks,
+// L"-del=" + start folder + L"\plov_kesto_Varnel.exe", followed by
+// L"-DownLoadEnter" + L"-url=" + the address when it holds the marker. Blanks,
 // tabs and double quotes in the address are percent-encoded so that it stays
 // one argument; the text grows as needed.
-std::string BuildLauncherParameters(const std::string& startFolder,
-                                    const std::string& completedUrl);
+std::wstring BuildLauncherParameters(const std::wstring& startFolder,
+                                    const std::wstring& completedUrl);
 
 // Percent-encodes the characters that could split or unquote a command-line argument.
-std::string EncodeUrlForCommandLine(const std::string& url);
+std::wstring EncodeUrlForCommandLine(const std::wstring& url);

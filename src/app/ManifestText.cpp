@@ -2,8 +2,10 @@
 
 #include <cctype>
 
+#include "download/AnsiToUtf16.h"
 #include "download/PlainName.h"
 #include "download/SplitString.h"
+#include "download/Utf8.h"
 
 namespace {
 
@@ -15,13 +17,17 @@ bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool ParseManifest(const std::string& text, ManifestFields& fields)
 {
-    std::vector<std::string> pieces = SplitString(text, ",", 10);
+    bool utf8 = text.compare(0, sizeof kUtf8Mark - 1, kUtf8Mark) == 0;
+    std::vector<std::string> pieces =
+        SplitString(utf8 ? text.substr(sizeof kUtf8Mark - 1) : text, ",", 10);
     if (pieces.size() < 4) return false;
-    if (!IsPlainAnsiFolder(pieces[0]) || !IsPlainAnsiName(pieces[1])) return false;
+    auto decode = utf8 ? Utf8ToUtf16 : AnsiToUtf16;
+    if (!decode(pieces[0], fields.remoteFolder) || !decode(pieces[1], fields.fileName) ||
+        !IsPlainFolder(fields.remoteFolder) || !IsPlainName(fields.fileName))
+        return false;
     if (!ParsePackageSize(pieces[2], fields.size) || !ParseDigest(pieces[3], fields.expectedMd5))
         return false;
-    fields.remoteFolder = pieces[0];
-    fields.fileName = pieces[1];
+    fields.record = pieces[0] + "," + pieces[1];
     return true;
 }
 

@@ -7,18 +7,24 @@
 #include <string>
 
 struct ManifestFields {
-    std::string remoteFolder;  // field 0
-    std::string fileName;      // field 1
-    uint32_t size = 0;         // field 2
-    std::string expectedMd5;   // field 3, in lower case
+    std::wstring remoteFolder;  // field 0, decoded
+    std::wstring fileName;      // field 1, decoded
+    uint32_t size = 0;          // field 2
+    std::string expectedMd5;    // field 3, in lower case
+    std::string record;         // "field 0,field 1" as delivered (DownloadTask::record)
 };
 
 // The manifest buffer holds this many characters plus the NUL.
 constexpr size_t kManifestCapacity = 512;
 
-// Splits at "," (runs of commas count as one) and checks every field; false
+// The UTF-8 byte-order mark: a manifest that begins with it is read as
+// UTF-8 on every system, any other in the system's ANSI code page.
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+// Splits at "," (runs of commas count as one), decodes the folder and the
+// file name to UTF-16 (see kUtf8Mark) and checks every field; false
 // for anything that is not a manifest: fewer than 4 fields, a folder piece or
-// file name that is not a plain Windows name, a size that ParsePackageSize
+// file name that does not decode or is not a plain Windows name, a size that ParsePackageSize
 // refuses, a digest that ParseDigest refuses. Fields after the fourth are
 // ignored.
 bool ParseManifest(const std::string& text, ManifestFields& fields);

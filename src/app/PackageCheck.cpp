@@ -19,7 +19,7 @@ namespace {
 
 constexpr DWORD kReadBlock = 2 * 1024 * 1024;
 
-CFileHandle OpenForCheck(const std::string& path)
+CFileHandle OpenForCheck(const std::wstring& path)
 {
     CFileHandle file;
     RetryWhileHeld(L"open", path, [&] {
@@ -100,7 +100,7 @@ PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::str
     return PackageCheck::Accepted;
 }
 
-PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
+PackageCheck CheckPackageFile(const std::wstring& path, uint32_t expectedSize,
                               const std::string& expectedMd5, const ReleaseStatement* signedRelease,
                               CFileHandle* checkedFile, PackageRefusal* refusal)
 {

@@ -42,7 +42,7 @@ struct PackageRefusal {
 // was checked (no one can write, rename or delete it meanwhile). A link
 // under the package's name (symbolic or hard) is never taken for it. A
 // refused file's check and values go to `refusal` when given.
-PackageCheck CheckPackageFile(const std::string& path, uint32_t expectedSize,
+PackageCheck CheckPackageFile(const std::wstring& path, uint32_t expectedSize,
                               const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease = nullptr,
                               CFileHandle* checkedFile = nullptr,

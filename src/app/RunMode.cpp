@@ -1,8 +1,8 @@
 #include "app/RunMode.h"
 
-#include <cstring>
+#include <cwchar>
 
-bool IsUninstallCommandLine(const char* commandLineTail)
+bool IsUninstallCommandLine(const wchar_t* commandLineTail)
 {
-    return commandLineTail != nullptr && std::strcmp(commandLineTail, "uninstall") == 0;
+    return commandLineTail != nullptr && std::wcscmp(commandLineTail, L"uninstall") == 0;
 }

@@ -5,4 +5,4 @@
 // True only when the command-line tail (the text after the program name, as
 // the C run time hands it over) is exactly "uninstall": case-sensitive, whole
 // string, no trimming. Anything else, a null tail included, is the launcher.
-bool IsUninstallCommandLine(const char* commandLineTail);
+bool IsUninstallCommandLine(const wchar_t* commandLineTail);

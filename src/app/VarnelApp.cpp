@@ -8,6 +8,7 @@
 #include "app/LauncherLock.h"
 #include "app/RunMode.h"
 #include "app/VarnelDlg.h"
+#include "log/TextConversion.h"
 #include "support/CrashReport.h"
 #include "support/RunLog.h"
 #include "texts/MessageBox.h"
@@ -32,7 +33,7 @@ BOOL CVarnelApp::InitInstance()
     InitCommonControls();
     CWinApp::InitInstance();
     AfxEnableControlContainer();  // dialogs may host the web-browser control
-    SetRegistryKey("应用程序向导生成的本地应用程序");
+    SetRegistryKey(L"应用程序向导生成的本地应用程序");
     const bool uninstall = IsUninstallCommandLine(m_lpCmdLine);
     RunLog runLog(uninstall ? "uninstall" : "launch");  // outlives the window and its threads
     InstallCrashReport(runLog.Folder(), runLog.Stem());
@@ -56,6 +57,6 @@ BOOL CVarnelApp::InitInstance()
         m_pMainWnd = nullptr;
         if (how.empty()) how = dlg.RunEnd();
     }
-    runLog.End(RunEndLine(how, LastBoxText()));
+    runLog.End(RunEndLine(how, AnsiFromWide(LastBoxText())));
     return FALSE;
 }

@@ -9,7 +9,7 @@
 
 CVarnelDlg::CVarnelDlg(CWnd* parent)
     : CImageDialog(IDD_VARNEL_DIALOG, parent),
-      m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDI_MAINFRAME))),
+      m_hIcon(LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_MAINFRAME))),
       m_bResumeFound(FALSE),
       m_totalBytes(0),
       m_doneBytes(0),

@@ -34,8 +34,8 @@ class CVarnelDlg : public CImageDialog, public CHtml_Host_Handlers {
 public:
     // The main window's class (a dialog's) and title: how a second start of
     // the launcher finds the running one.
-    static constexpr const char* kWindowClass = "#32770";
-    static constexpr const char* kWindowTitle = "Quorrin登录器";
+    static constexpr const wchar_t* kWindowClass = L"#32770";
+    static constexpr const wchar_t* kWindowTitle = L"Quorrin登录器";
 
     // Template 102; loads the icon. The window is created only by DoModal.
     explicit CVarnelDlg(CWnd* parent = nullptr);
@@ -77,7 +77,7 @@ public:
     // open, says so in a box and answers false (the round then returns to
     // idle); anything else in the way is left to the step that needs the
     // name, which reports its own failure.
-    bool ClearLeftover(const std::string& path);
+    bool ClearLeftover(const std::wstring& path);
     // Fetch thread: true when the manager started the download; else the
     // round's units are stopped (the cause was shown in a box).
     bool StartDownload();
@@ -105,12 +105,13 @@ public:
     // Starts installFolder + "Launcher.exe" by its full path, with the
     // install folder as working folder; false (and logged) when that file is
     // missing or does not start.
-    static bool StartGameLauncher(const std::string& installFolder, const std::string& parameters);
+    static bool StartGameLauncher(const std::wstring& installFolder,
+                                  const std::wstring& parameters);
 
     // Install location (install thread).
-    std::string PickInstallDrive();
-    std::string BuildInstallFolder();
-    std::string PrepareInstallFolder();
+    std::wstring PickInstallDrive();
+    std::wstring BuildInstallFolder();
+    std::wstring PrepareInstallFolder();
 
     // Package extraction (install thread): unpacks the package into
     // m_installDir, stops the units and deletes the resume file.
@@ -124,9 +125,9 @@ public:
     // uninstaller copy and the shortcuts, none of them after a close.
     void PlaceInstallPointers();
     void PlaceUninstaller();
-    void AddStartMenuLoginShortcut(const std::string& targetName);
-    void AddStartMenuUninstallShortcut(const std::string& targetName);
-    void AddDesktopLoginShortcut(const std::string& targetName);
+    void AddStartMenuLoginShortcut(const std::wstring& targetName);
+    void AddStartMenuUninstallShortcut(const std::wstring& targetName);
+    void AddDesktopLoginShortcut(const std::wstring& targetName);
     // Install thread, before the shortcuts.
     void WriteUninstallEntry();
     // Install thread, beside the entry: the signed release now installed,
@@ -144,7 +145,7 @@ public:
     void RestoreUninstaller();
 
 protected:
-    int OnCreate(LPCREATESTRUCTA cs) override;
+    int OnCreate(LPCREATESTRUCTW cs) override;
     void OnPaint() override;
     HCURSOR OnQueryDragIcon() override;
     void OnSysCommand(UINT id, LPARAM lp) override;
@@ -161,7 +162,7 @@ protected:
     const char* LaunchPhase() const;
 
     // The package file in the current directory (empty without a task).
-    std::string PackagePath() const;
+    std::wstring PackagePath() const;
     // No resume state survives (the table is cleared, the resume table and
     // its identity are deleted), so the download starts afresh.
     void ForgetDownload();
@@ -177,7 +178,7 @@ protected:
     // enabled, so the player can start a new round.
     void ReturnToIdle();
     void SetPercentLabel(CTransparentStatic& label, int percent);
-    void SetLabelText(CTransparentStatic& label, const char* text);
+    void SetLabelText(CTransparentStatic& label, const wchar_t* text);
     void InvalidateUnder(CWnd& control);
     void StartWorker(LPTHREAD_START_ROUTINE body, CHandle& handle, DWORD& id);
 
@@ -231,6 +232,6 @@ protected:
     CFileHandle m_checkedPackage;
     // Install folder, ending with "\" (set by the install thread before
     // m_bInstallDone); the uninstaller sets it without the final "\".
-    std::string m_installDir;
+    std::wstring m_installDir;
     std::string m_runEnd;  // window thread (the uninstaller: the main thread)
 };

@@ -4,8 +4,6 @@
 #include "app/VarnelDlg.h"
 #include "app/ManifestFetch.h"
 
-#include <cstdio>
-
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
 #include "framework/FileRetry.h"
@@ -20,33 +18,32 @@
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 
-std::string CVarnelDlg::PickInstallDrive() { return ChooseInstallDrive(InstallDriveQueries()); }
+std::wstring CVarnelDlg::PickInstallDrive() { return ChooseInstallDrive(InstallDriveQueries()); }
 
-std::string CVarnelDlg::BuildInstallFolder()
+std::wstring CVarnelDlg::BuildInstallFolder()
 {
-    return PickInstallDrive() + kGamesFolderName + "\\" + kInstallFolderName + "\\";
+    return PickInstallDrive() + kGamesFolderName + L"\\" + kInstallFolderName + L"\\";
 }
 
-std::string CVarnelDlg::PrepareInstallFolder()
+std::wstring CVarnelDlg::PrepareInstallFolder()
 {
-    std::string path = BuildInstallFolder();
+    std::wstring path = BuildInstallFolder();
     m_installDir = path;
     // A link would send the elevated install's files wherever it points.
     if (HasLinkedLevel(path)) {
-        WriteLog(LOG_ERROR, "Install folder or its parent is a link : " + path);
-        return std::string();  // the install-failure box follows
+        WriteLog(LOG_ERROR, L"Install folder or its parent is a link : " + path);
+        return std::wstring();  // the install-failure box follows
     }
     if (EnsureFolderExists(path)) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         return path;
     }
     DWORD error = GetLastError();
-    char text[260];
-    std::snprintf(text, sizeof text, kFolderNotMadeFormat, path.c_str(),
-                  static_cast<unsigned>(error));
-    ShowMessageBox(text, kCaptionException, MB_OK);
+    ShowMessageBox(
+        FormatUserText(kFolderNotMadeFormat, path.c_str(), static_cast<unsigned>(error)).c_str(),
+        kCaptionException, MB_OK);
     m_bInstallFailureReported.store(TRUE, std::memory_order_relaxed);
-    return std::string();
+    return std::wstring();
 }
 
 bool CVarnelDlg::FinishPackageInstall()
@@ -102,35 +99,35 @@ void CVarnelDlg::PlaceInstallPointers()
 
 void CVarnelDlg::PlaceUninstaller()
 {
-    std::string self = OwnProgramPath();
+    std::wstring self = OwnProgramPath();
     if (self.empty()) return;
-    std::string gameFolder = m_installDir + "game\\";
+    std::wstring gameFolder = m_installDir + L"game\\";
     CopyFileRetrying(self, gameFolder + UninstallerFileName());
-    CreateShortcut(gameFolder + "卸载" + kGameName + ".lnk", gameFolder, UninstallerFileName(),
-                   kUninstallArguments);
+    CreateShortcut(gameFolder + kUninstallShortcutVerb + kGameName + L".lnk", gameFolder,
+                   UninstallerFileName(), kUninstallArguments);
 }
 
-void CVarnelDlg::AddStartMenuLoginShortcut(const std::string& targetName)
+void CVarnelDlg::AddStartMenuLoginShortcut(const std::wstring& targetName)
 {
-    std::string path = StartMenuLoginShortcutPath();
+    std::wstring path = StartMenuLoginShortcutPath();
     if (path.empty()) return;
     MakeShortcutGroup(path);
-    CreateShortcut(path, m_installDir, targetName, std::string());
+    CreateShortcut(path, m_installDir, targetName, std::wstring());
 }
 
-void CVarnelDlg::AddStartMenuUninstallShortcut(const std::string& targetName)
+void CVarnelDlg::AddStartMenuUninstallShortcut(const std::wstring& targetName)
 {
-    std::string path = StartMenuUninstallShortcutPath();
+    std::wstring path = StartMenuUninstallShortcutPath();
     if (path.empty()) return;
     MakeShortcutGroup(path);
-    CreateShortcut(path, m_installDir + "game\\", targetName, kUninstallArguments);
+    CreateShortcut(path, m_installDir + L"game\\", targetName, kUninstallArguments);
 }
 
-void CVarnelDlg::AddDesktopLoginShortcut(const std::string& targetName)
+void CVarnelDlg::AddDesktopLoginShortcut(const std::wstring& targetName)
 {
-    std::string path = DesktopLoginShortcutPath();
+    std::wstring path = DesktopLoginShortcutPath();
     if (path.empty()) return;
-    CreateShortcut(path, m_installDir, targetName, std::string());
+    CreateShortcut(path, m_installDir, targetName, std::wstring());
 }
 
 void CVarnelDlg::WriteUninstallEntry() { ::WriteUninstallEntry(m_installDir); }

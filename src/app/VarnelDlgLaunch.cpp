@@ -39,7 +39,7 @@ int DrawRandom() { return std::rand(); }
 // A partial file is resumed only as the file itself, never through a link
 // (its chunks would go wherever that leads); it is reopened for writing, so
 // a read-only or hidden mark is cleared.
-bool ReadyForResume(const std::string& partial)
+bool ReadyForResume(const std::wstring& partial)
 {
     CFileHandle file = OpenUnfollowed(partial, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -107,12 +107,12 @@ void CVarnelDlg::ReturnToIdle()
 
 // ---- download start (fetch thread) -----------------------------------------
 
-std::string CVarnelDlg::PackagePath() const
+std::wstring CVarnelDlg::PackagePath() const
 {
-    return m_pTask ? JoinPath(CurrentFolderPath(), m_pTask->fileName) : "";
+    return m_pTask ? JoinPath(CurrentFolderPath(), m_pTask->fileName) : L"";
 }
 
-BOOL CVarnelDlg::PackageFileExists() const { return m_pTask && PathExists(m_pTask->fileName); }
+BOOL CVarnelDlg::PackageFileExists() const { return m_pTask && PathExists(PackagePath()); }
 
 bool CVarnelDlg::StartOrSkipDownload()
 {
@@ -125,15 +125,15 @@ bool CVarnelDlg::StartOrSkipDownload()
             return true;
         }
         WriteLog(LOG_WARNING, (check == PackageCheck::Linked
-                                   ? "Package is a link, downloading again : "
-                                   : "Package does not match the manifest, downloading again : ") +
+                                   ? L"Package is a link, downloading again : "
+                                   : L"Package does not match the manifest, downloading again : ") +
                                   m_pTask->fileName);
         if (!ClearLeftover(PackagePath())) return false;
     }
     return CheckPartialFile() && StartDownload();
 }
 
-bool CVarnelDlg::ClearLeftover(const std::string& path)
+bool CVarnelDlg::ClearLeftover(const std::wstring& path)
 {
     Removal removal = RemoveOwnFileRetrying(path);
     if (removal == Removal::Gone) return true;
@@ -142,13 +142,12 @@ bool CVarnelDlg::ClearLeftover(const std::string& path)
     // Anything else in the way (a folder of that name) is reported by the
     // step that then fails to make the file.
     if (removal == Removal::Stays) {
-        WriteLog(LOG_WARNING, "Leftover cannot be removed : " + path);
+        WriteLog(LOG_WARNING, L"Leftover cannot be removed : " + path);
         return true;
     }
-    WriteLog(LOG_ERROR, "Leftover file cannot be replaced : " + path);
-    char text[MAX_PATH + 128];
-    std::snprintf(text, sizeof text, kLeftoverInUseFormat, path.c_str());
-    ShowTaskModalBox(text, kCaptionError, MB_ICONERROR);
+    WriteLog(LOG_ERROR, L"Leftover file cannot be replaced : " + path);
+    ShowTaskModalBox(FormatUserText(kLeftoverInUseFormat, path.c_str()).c_str(), kCaptionError,
+                     MB_ICONERROR);
     return false;
 }
 
@@ -158,13 +157,13 @@ bool CVarnelDlg::CheckPartialFile()
     // belongs to the package of this manifest: a package published anew
     // under the same name must not be mixed with the old one's chunks.
     std::string identity = m_pTask ? ResumeIdentityText(*m_pTask, m_expectedMd5) : "";
-    std::string partial = m_pTask ? m_pTask->fileName + ".tmp" : "";
+    std::wstring partial = m_pTask ? PackagePath() + L".tmp" : L"";
     bool partialFound = m_pTask && PathExists(partial);
     bool samePackage = partialFound && ResumeIdentityMatches(kResumeIdentityFile, identity);
     if (samePackage && ReadyForResume(partial)) return true;
     if (partialFound) {
-        WriteLog(LOG_WARNING, (samePackage ? "Partial file is a link, discarded : "
-                                           : "Partial file of another package discarded : ") +
+        WriteLog(LOG_WARNING, (samePackage ? L"Partial file is a link, discarded : "
+                                           : L"Partial file of another package discarded : ") +
                                   partial);
         if (!ClearLeftover(partial)) return false;
     }
@@ -221,12 +220,10 @@ void CVarnelDlg::ForgetDownload()
 
 void CVarnelDlg::SetPercentLabel(CTransparentStatic& label, int percent)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d%%", percent);
-    SetLabelText(label, text);
+    SetLabelText(label, (std::to_wstring(percent) + L"%").c_str());
 }
 
-void CVarnelDlg::SetLabelText(CTransparentStatic& label, const char* text)
+void CVarnelDlg::SetLabelText(CTransparentStatic& label, const wchar_t* text)
 {
     // A label repaints its spot of the window at once on every new text;
     // the same text again would change nothing on the screen.

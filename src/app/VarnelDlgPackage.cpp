@@ -12,9 +12,11 @@
 #include "download/DownloadManager.h"
 #include "download/OutputFile.h"
 #include "framework/FileRetry.h"
+#include "framework/Paths.h"
 #include "framework/UnfollowedFile.h"
 #include "install/InstalledRelease.h"
 #include "log/LogWriter.h"
+#include "log/TextConversion.h"
 #include "release/ReleaseKeyRing.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
@@ -107,7 +109,8 @@ int CVarnelDlg::FetchManifest()
         }
     }
     m_pDownloadManager->Servers().NewRound(current, other);
-    m_pTask.reset(new DownloadTask{fields.fileName, fields.remoteFolder, fields.size});
+    m_pTask.reset(
+        new DownloadTask{fields.fileName, fields.remoteFolder, fields.size, fields.record});
     m_expectedMd5 = fields.expectedMd5;
     m_pReleaseStatement.reset(round.keys.required ? new ReleaseStatement(round.statement)
                                                   : nullptr);
@@ -117,13 +120,13 @@ int CVarnelDlg::FetchManifest()
 
 BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
 {
-    std::string package = PackagePath();
+    std::wstring package = PackagePath();
     if (!output.IsValid() ||
-        !RetryWhileHeld(L"rename", package + ".tmp",
+        !RetryWhileHeld(L"rename", package + L".tmp",
                         [&] { return RenameOpenFile(output, package); })) {
         if (FileRetriesAbandoned()) return FALSE;  // closed meanwhile: nobody to tell
-        WriteLog(LOG_ERROR, "Package cannot be renamed (error " + std::to_string(GetLastError()) +
-                                ") : " + package + ".tmp");
+        WriteLog(LOG_ERROR, L"Package cannot be renamed (error " +
+                                std::to_wstring(GetLastError()) + L") : " + package + L".tmp");
         m_pHasher.reset();
         // The whole partial file stays with its table: Start renames it again.
         SaveResumeFile();
@@ -173,9 +176,10 @@ PackageCheck CVarnelDlg::CheckPackage()
 void CVarnelDlg::LogPackageCheck(PackageCheck result, const PackageRefusal& refusal) const
 {
     if (result == PackageCheck::Unreadable)
-        WriteLog(LOG_ERROR, "Package cannot be read : " + PackagePath());
+        WriteLog(LOG_ERROR, L"Package cannot be read : " + PackagePath());
     else if (result != PackageCheck::Accepted && result != PackageCheck::Linked)
-        WriteLog(LOG_ERROR, "Package refused by its " + refusal.check + " check : expected " +
-                                refusal.expected + ", found " + refusal.found + " : " +
+        WriteLog(LOG_ERROR, WideFromAnsi("Package refused by its " + refusal.check +
+                                         " check : expected " + refusal.expected + ", found " +
+                                         refusal.found + " : ") +
                                 PackagePath());
 }

@@ -31,70 +31,69 @@ constexpr DWORD kFreshFolderAttempts = 100;
 
 // A folder path as Windows compares it: the long form of each level (the
 // temp folder often comes in its 8.3 form), no final "\".
-std::string ComparableFolder(std::string path)
+std::wstring ComparableFolder(std::wstring path)
 {
-    char longPath[MAX_PATH];
-    DWORD length = GetLongPathNameA(path.c_str(), longPath, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) path.assign(longPath, length);
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
+    std::wstring longPath(kLongPathLimit, L'\0');
+    DWORD length = GetLongPathNameW(path.c_str(), &longPath[0], kLongPathLimit);
+    if (length > 0 && length < kLongPathLimit) path.assign(longPath, 0, length);
+    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
     return path;
 }
 
 // Folder names are compared without regard to case, as Windows does.
-bool IsSameFolder(const std::string& a, const std::string& b)
+bool IsSameFolder(const std::wstring& a, const std::wstring& b)
 {
-    return lstrcmpiA(ComparableFolder(a).c_str(), ComparableFolder(b).c_str()) == 0;
+    return lstrcmpiW(ComparableFolder(a).c_str(), ComparableFolder(b).c_str()) == 0;
 }
 
-void ShowCopyError(const std::string& self, const std::string& tempCopy, DWORD error)
+void ShowCopyError(const std::wstring& self, const std::wstring& tempCopy, DWORD error)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, kCopyFailedFormat, self.c_str(), tempCopy.c_str(),
-                  static_cast<int>(error));
-    ShowTaskModalBox(text, kCaptionError, MB_ICONERROR);
+    std::wstring text =
+        FormatUserText(kCopyFailedFormat, self.c_str(), tempCopy.c_str(), static_cast<int>(error));
+    ShowTaskModalBox(text.c_str(), kCaptionError, MB_ICONERROR);
 }
 
 // The temp copy's folder: "<uninstaller name>.<number>" in the temp folder.
-std::string TempCopyFolderStem() { return UninstallEntryName() + "."; }
+std::wstring TempCopyFolderStem() { return UninstallEntryName() + L"."; }
 
 // Administrators and SYSTEM only, nothing inherited from the user's temp
 // folder: between stage A's writes and stage B's start no process of the
 // user (unelevated) can swap the copy or the hand-over file.
-constexpr char kAdministratorsOnly[] = "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+constexpr wchar_t kAdministratorsOnly[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
 // A folder made now under `parent` (ends with "\"), that no other process
 // can have prepared: CreateDirectory fails on any name that exists. Empty
 // when none could be made (the cause in GetLastError).
-std::string MakeFreshTempCopyFolder(const std::string& parent)
+std::wstring MakeFreshTempCopyFolder(const std::wstring& parent)
 {
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
             kAdministratorsOnly, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))
-        return std::string();
+        return std::wstring();
     std::unique_ptr<void, decltype(&LocalFree)> descriptor(security.lpSecurityDescriptor,
                                                           &LocalFree);
     DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (DWORD attempt = 0; attempt < kFreshFolderAttempts; ++attempt) {
-        std::string folder = parent + TempCopyFolderStem() + std::to_string(seed + attempt);
-        if (CreateDirectoryA(folder.c_str(), &security)) return folder;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+        std::wstring folder = parent + TempCopyFolderStem() + std::to_wstring(seed + attempt);
+        if (CreateDirectoryW(LongPathForm(folder).c_str(), &security)) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
     }
-    return std::string();
+    return std::wstring();
 }
 
 // Copies the program into a folder of its own, made now in the temp folder:
 // nothing another process left in the temp folder (a DLL, a prepared copy)
 // lies beside the copy. The copy's folder, or empty after the copy-error box.
-std::string PlaceTempCopy(const std::string& self, const std::string& tempFolder)
+std::wstring PlaceTempCopy(const std::wstring& self, const std::wstring& tempFolder)
 {
-    std::string folder = MakeFreshTempCopyFolder(tempFolder);
+    std::wstring folder = MakeFreshTempCopyFolder(tempFolder);
     DWORD error = GetLastError();
-    std::string tempCopy = (folder.empty() ? tempFolder + TempCopyFolderStem() : folder) + "\\" +
-                           UninstallerFileName();
+    std::wstring tempCopy = (folder.empty() ? tempFolder + TempCopyFolderStem() : folder) + L"\\" +
+                            UninstallerFileName();
     if (!folder.empty() && CopyFileRetrying(self, tempCopy)) return folder;
     if (!folder.empty()) error = GetLastError();
     ShowCopyError(self, tempCopy, error);
-    return std::string();
+    return std::wstring();
 }
 
 }  // namespace
@@ -136,24 +135,22 @@ void CVarnelDlg::RunUninstall()
 
 bool CVarnelDlg::ResumeFromTempCopy()
 {
-    std::string programFolder = OwnProgramPath();
-    std::string tempFolder = TempFolderPath();
+    std::wstring programFolder = OwnProgramPath();
+    std::wstring tempFolder = TempFolderPath();
     if (programFolder.empty() || tempFolder.empty()) return false;
     if (!CutAtLastBackslash(programFolder)) return false;
-    char trace[1024];
-    std::snprintf(trace, sizeof trace, "longTmpFilePath=%s, processFilePath=%s", tempFolder.c_str(),
-                  programFolder.c_str());
-    OutputDebugStringA(trace);
+    OutputDebugStringW(
+        (L"longTmpFilePath=" + tempFolder + L", processFilePath=" + programFolder).c_str());
     // Stage B runs from a folder of its own directly in the temp folder.
-    std::string parent = programFolder;
+    std::wstring parent = programFolder;
     if (!CutAtLastBackslash(parent) || !IsSameFolder(parent, tempFolder) ||
         programFolder.compare(parent.size() + 1, TempCopyFolderStem().size(),
                               TempCopyFolderStem()) != 0)
         return false;
     // The tree to remove is the one the uninstall entry names; a hand-over
     // file that names another is no stage B's.
-    std::string installFolder = HandedOverInstallFolder(programFolder);
-    std::string registered = RegisteredInstallFolder();
+    std::wstring installFolder = HandedOverInstallFolder(programFolder);
+    std::wstring registered = RegisteredInstallFolder();
     if (installFolder.empty() || registered.empty() || !IsSameFolder(installFolder, registered))
         return false;
     m_installDir = registered;
@@ -162,27 +159,27 @@ bool CVarnelDlg::ResumeFromTempCopy()
 
 bool CVarnelDlg::RelaunchFromTemp()
 {
-    std::string self = OwnProgramPath();
-    std::string tempFolder = TempFolderPath();
+    std::wstring self = OwnProgramPath();
+    std::wstring tempFolder = TempFolderPath();
     if (self.empty() || tempFolder.empty()) return false;
-    std::string copyFolder = PlaceTempCopy(self, tempFolder);
+    std::wstring copyFolder = PlaceTempCopy(self, tempFolder);
     if (copyFolder.empty()) return false;
-    std::string tempCopy = copyFolder + "\\" + UninstallerFileName();
-    std::string installFolder = self;  // ...\brisk-kesto\game\brisk-kestoUninstall.exe
+    std::wstring tempCopy = copyFolder + L"\\" + UninstallerFileName();
+    std::wstring installFolder = self;  // ...\brisk-kesto\game\brisk-kestoUninstall.exe
     if (!CutAtLastBackslash(installFolder) || !CutAtLastBackslash(installFolder)) return false;
     if (!EndsWith(installFolder, kInstallFolderName)) return false;
-    if (!WriteHandOverFile(copyFolder + "\\" + HandOverFileName(), installFolder)) return false;
-    SetCurrentDirectoryA(copyFolder.c_str());
+    if (!WriteHandOverFile(copyFolder + L"\\" + HandOverFileName(), installFolder)) return false;
+    SetCurrentDirectoryW(copyFolder.c_str());
     // By its full path: a bare name is looked up in this program's own folder
     // first, which would start the installed copy again instead of the temp one.
-    return StartProgramRetrying(tempCopy, kUninstallArguments, std::string()) > 32;
+    return StartProgramRetrying(tempCopy, kUninstallArguments, std::wstring()) > 32;
 }
 
 bool CVarnelDlg::RemoveInstallFolder()
 {
     // The tree is reached through its parent: held and checked as well, so
     // the install folder's path cannot lead elsewhere while it is removed.
-    std::string parent = m_installDir;
+    std::wstring parent = m_installDir;
     if (!CutAtLastBackslash(parent)) return false;
     CFileHandle heldParent = HoldFolder(parent);
     if (!heldParent.IsValid() || IsLinkedFolder(heldParent, parent)) return false;
@@ -196,15 +193,16 @@ bool CVarnelDlg::RemoveInstallFolder()
         removed = DeleteFolderTree(m_installDir);
     }
     heldParent.Close();
-    if (EndsWith(parent, kGamesFolderName) && IsFolderEmpty(parent)) RemoveDirectoryA(parent.c_str());
+    if (EndsWith(parent, kGamesFolderName) && IsFolderEmpty(parent))
+        RemoveDirectoryW(LongPathForm(parent).c_str());
     return removed;
 }
 
 void CVarnelDlg::RestoreUninstaller()
 {
-    std::string gameFolder = m_installDir + "\\game\\";
-    std::string uninstaller = gameFolder + UninstallerFileName();
-    std::string self = OwnProgramPath();
+    std::wstring gameFolder = m_installDir + L"\\game\\";
+    std::wstring uninstaller = gameFolder + UninstallerFileName();
+    std::wstring self = OwnProgramPath();
     if (self.empty() || IsLinkedFolder(m_installDir) || PathExists(uninstaller) ||
         !EnsureFolderExists(gameFolder))
         return;

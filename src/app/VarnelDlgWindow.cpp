@@ -23,7 +23,7 @@ using namespace main_window_layout;
 
 const UINT_PTR kLaunchTimer = 10001;
 const UINT kLaunchTickMs = 200;
-const char kZeroLabel[] = "0.0.0.0";
+const wchar_t kZeroLabel[] = L"0.0.0.0";
 
 // Where a control lies, in its parent's client coordinates.
 RECT PlaceOf(CWnd& control)
@@ -56,14 +56,14 @@ void MoveButtonTo(CWnd& button, POINT at)
 
 }  // namespace
 
-int CVarnelDlg::OnCreate(LPCREATESTRUCTA cs)
+int CVarnelDlg::OnCreate(LPCREATESTRUCTW cs)
 {
     if (CImageDialog::OnCreate(cs) == -1) return -1;
-    LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME);
+    LoadBackground(IDR_PNG_BACKGROUND, L"" RT_PNG_NAME);
     m_btnClose.LoadImages(IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER, IDR_PNG_CLOSE_PRESSED,
-                          IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME);
+                          IDR_PNG_CLOSE_DISABLED, L"" RT_PNG_NAME);
     m_btnMinimize.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER,
-                             IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME);
+                             IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, L"" RT_PNG_NAME);
     SetWindowText(kWindowTitle);
     return 0;
 }
@@ -85,12 +85,12 @@ void CVarnelDlg::DoDataExchange(CDataExchange* dx)
 BOOL CVarnelDlg::OnInitDialog()
 {
     CImageDialog::OnInitDialog();
-    char about[128] = {};
-    if (LoadStringA(AfxGetResourceHandle(), IDS_ABOUTBOX, about, sizeof about) > 0) {
+    wchar_t about[128] = {};
+    if (LoadStringW(AfxGetResourceHandle(), IDS_ABOUTBOX, about, 128) > 0) {
         HMENU menu = GetSystemMenu(FALSE);
         if (menu) {
-            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuA(menu, MF_STRING, IDM_ABOUTBOX, about);
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
         }
     }
     SetIcon(m_hIcon, TRUE);

@@ -4,7 +4,7 @@
 #include "app/DllSearch.h"
 #include "framework/WinApp.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLineTail, int show)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLineTail, int show)
 {
     RestrictDllSearch();
     return AfxWinMain(instance, previous, commandLineTail, show);

@@ -2,14 +2,22 @@
 
 #include <windows.h>
 
-bool AnsiToUtf16(const std::string& ansi, std::wstring& wide)
+namespace {
+
+bool ToUtf16(UINT codePage, const std::string& text, std::wstring& wide)
 {
     wide.clear();
-    if (ansi.empty()) return true;
-    int size = static_cast<int>(ansi.size());
-    int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, nullptr, 0);
+    if (text.empty()) return true;
+    int size = static_cast<int>(text.size());
+    int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
     if (units <= 0) return false;
     wide.resize(static_cast<size_t>(units));
-    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, &wide[0], units) ==
-           units;
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, &wide[0],
+                               units) == units;
 }
+
+}  // namespace
+
+bool AnsiToUtf16(const std::string& ansi, std::wstring& wide) { return ToUtf16(CP_ACP, ansi, wide); }
+
+bool Cp936ToUtf16(const std::string& gbk, std::wstring& wide) { return ToUtf16(936, gbk, wide); }

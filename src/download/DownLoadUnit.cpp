@@ -14,8 +14,10 @@
 #include "download/RangeReply.h"
 #include "download/SplitString.h"
 #include "download/TransferHandle.h"
+#include "download/Utf8.h"
 #include "download/WorkerThread.h"
 #include "log/LogWriter.h"
+#include "log/TextConversion.h"
 
 long DownLoadUnit::s_stallSeconds = 30;
 
@@ -27,11 +29,10 @@ void SetOption(CURL* curl, CURLoption option, Value value, const char* errorLine
     if (curl_easy_setopt(curl, option, value) != CURLE_OK) WriteLog(LOG_ERROR, errorLine);
 }
 
-// Percent-encodes the UTF-8 form of an ANSI piece; false when it cannot.
-bool EscapePiece(CURL* curl, const std::string& ansi, std::string& escaped)
+// Percent-encodes the UTF-8 form of a piece; false when it cannot.
+bool EscapePiece(CURL* curl, const std::wstring& piece, std::string& escaped)
 {
-    std::string utf8;
-    if (!DownLoadUnit::AnsiToUtf8(ansi, utf8)) return false;
+    std::string utf8 = Utf16ToUtf8(piece);
     char* text = curl_easy_escape(curl, utf8.data(), static_cast<int>(utf8.size()));
     if (!text) return false;
     escaped = text;
@@ -41,13 +42,13 @@ bool EscapePiece(CURL* curl, const std::string& ansi, std::string& escaped)
 
 std::string ChunkLabel(const ChunkJob& chunk)
 {
-    return chunk.job->task->fileName + " " + std::to_string(chunk.index);
+    return AnsiFromWide(chunk.job->task->fileName) + " " + std::to_string(chunk.index);
 }
 
 }  // namespace
 
 DownLoadUnit::DownLoadUnit(DownloadManager* manager)
-    : m_stopSignal(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+    : m_stopSignal(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_curl(NewTransferHandle()),
       m_manager(manager)
 {}
@@ -281,27 +282,6 @@ size_t DownLoadUnit::WriteToBuffer(char* data, size_t size, size_t count, void* 
     return kept == offered ? offered : 0;        // 0 ends a transfer that overflows
 }
 
-bool DownLoadUnit::AnsiToUtf8(const std::string& ansi, std::string& utf8)
-{
-    wchar_t wide[kConvertLimit];
-    char bytes[kConvertLimit];
-    utf8.clear();
-    if (ansi.empty()) return true;
-    int units = ansi.size() > kConvertLimit * 2u
-                    ? 0
-                    : MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
-                                          wide, kConvertLimit);
-    int length = units > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, units, bytes, kConvertLimit,
-                                                 nullptr, nullptr)
-                           : 0;
-    if (length <= 0) {
-        WriteLog(LOG_ERROR, "AnsiToUtf8 refused : " + ansi);
-        return false;
-    }
-    utf8.assign(bytes, static_cast<size_t>(length));
-    return true;
-}
-
 bool DownLoadUnit::BuildChunkUrl(const ChunkJob& chunk, const std::string& root,
                                  std::string& url) const
 {
@@ -309,7 +289,7 @@ bool DownLoadUnit::BuildChunkUrl(const ChunkJob& chunk, const std::string& root,
     const DownloadTask& task = *chunk.job->task;
     url = root;
     std::string escaped;
-    for (const std::string& piece : RemoteFolderPieces(task.remoteFolder)) {
+    for (const std::wstring& piece : RemoteFolderPieces(task.remoteFolder)) {
         if (!EscapePiece(curl, piece, escaped)) return false;
         url += escaped + "/";
     }

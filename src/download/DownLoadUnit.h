@@ -29,8 +29,6 @@ public:
     static constexpr size_t kBufferSize = CHUNK_SIZE + sizeof(uint32_t);
     // libcurl's read size for a range.
     static constexpr long kReceiveReadSize = 512 * 1024;
-    // Conversion buffers of AnsiToUtf8, in UTF-16 units and UTF-8 bytes.
-    static constexpr int kConvertLimit = 128;
     // A transfer that moves no byte for this long (or cannot connect in it)
     // fails its attempt; tests shorten it.
     static long s_stallSeconds;
@@ -69,9 +67,6 @@ public:
     // not fit end the transfer; the count still grows by every byte offered,
     // so an overlong reply never matches the chunk length.
     static size_t WriteToBuffer(char* data, size_t size, size_t count, void* buffer);
-    // ANSI code page to UTF-8 in buffers of kConvertLimit; false (logged) when
-    // the piece does not fit or does not convert.
-    static bool AnsiToUtf8(const std::string& ansi, std::string& utf8);
     // The chunk URL: server root, escaped folder pieces each followed by
     // "/", escaped file name. False when a piece cannot be converted.
     bool BuildChunkUrl(const ChunkJob& chunk, const std::string& root, std::string& url) const;

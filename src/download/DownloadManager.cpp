@@ -71,10 +71,10 @@ int DownloadManager::PrepareUnits()
 
 bool DownloadManager::Start(DownloadJob* job, const ChunkFlagTable& flags)
 {
-    const std::string& name = job->task->fileName;
-    WriteLog(LOG_NORMAL, "DownLoad resource : " + name);
+    const std::wstring& name = job->task->fileName;
+    WriteLog(LOG_NORMAL, L"DownLoad resource : " + name);
     if (!OpenOutputFile(job)) {
-        WriteLog(LOG_ERROR, "Create file fail : " + name);
+        WriteLog(LOG_ERROR, L"Create file fail : " + name);
         return false;
     }
     if (job->observer) job->observer->OutputMapped(job->mapping);

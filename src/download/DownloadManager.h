@@ -24,7 +24,7 @@ class DownLoadUnit;
 class DownloadManager {
 public:
     // The free-space query (GetDiskFreeSpaceExA); tests substitute answers.
-    using FreeSpaceFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+    using FreeSpaceFn = BOOL(WINAPI*)(LPCWSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
     static FreeSpaceFn s_getDiskFreeSpace;
 
     static constexpr int kUnitCount = 2;

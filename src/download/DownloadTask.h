@@ -5,7 +5,10 @@
 #include <string>
 
 struct DownloadTask {
-    std::string fileName;      // local file name and last piece of the request URL
-    std::string remoteFolder;  // folder on the server, pieces separated by "/"
-    uint32_t size = 0;         // package size in bytes
+    std::wstring fileName;      // local file name and last piece of the request URL
+    std::wstring remoteFolder;  // folder on the server, pieces separated by "/"
+    uint32_t size = 0;          // package size in bytes
+    // "folder,file name" as the manifest delivered them (its bytes, not
+    // decoded): the start of the resume identity.
+    std::string record;
 };

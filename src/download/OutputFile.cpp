@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 
-#include "download/AnsiToUtf16.h"
 #include "download/DownloadManager.h"
 #include "download/PlainName.h"
 #include "framework/FileRetry.h"
@@ -17,15 +16,15 @@
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 
-DownloadManager::FreeSpaceFn DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExA;
+DownloadManager::FreeSpaceFn DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExW;
 
 namespace {
 
-void ShowError(const char* text) { ShowTaskModalBox(text, kCaptionError, MB_ICONERROR); }
+void ShowError(const wchar_t* text) { ShowTaskModalBox(text, kCaptionError, MB_ICONERROR); }
 
 // False only when the query answered and the volume has less than twice the
 // package size available; a failed query skips the check.
-bool HasRoomFor(const std::string& directory, uint32_t size)
+bool HasRoomFor(const std::wstring& directory, uint32_t size)
 {
     ULARGE_INTEGER available = {};
     if (!DownloadManager::s_getDiskFreeSpace(directory.c_str(), &available, nullptr, nullptr))
@@ -33,15 +32,16 @@ bool HasRoomFor(const std::string& directory, uint32_t size)
     return available.QuadPart >= 2ull * size;
 }
 
-// directory + "\" + name + ".tmp" in a buffer of MAX_PATH; false when it does
-// not fit or the name is not a plain file name (logged).
-bool BuildOutputPath(const std::string& directory, const std::string& name, std::string& path)
+// directory + "\" + name + ".tmp"; false when the name is not a plain file
+// name (logged). Past MAX_PATH in its "\\?\" form.
+bool BuildOutputPath(const std::wstring& directory, const std::wstring& name, std::wstring& path)
 {
-    path = directory;
-    if (path.empty() || path.back() != '\\') path += '\\';
-    path += name + ".tmp";
-    if (path.size() < MAX_PATH && IsPlainAnsiName(name)) return true;
-    WriteLog(LOG_ERROR, "Output file path refused : " + path);
+    path = JoinPath(directory, name + L".tmp");
+    if (path.size() < kLongPathLimit && IsPlainName(name)) {
+        path = LongPathForm(path);
+        return true;
+    }
+    WriteLog(LOG_ERROR, L"Output file path refused : " + path);
     return false;
 }
 
@@ -60,7 +60,7 @@ bool SetExactSize(HANDLE file, uint32_t size)
 // itself: a link found under its name (put there since the resume was
 // decided) is removed, never written through, and the round fails; the next
 // one downloads afresh. A short hold on it is ridden out.
-CFileHandle OpenExclusively(const std::string& path, bool exists)
+CFileHandle OpenExclusively(const std::wstring& path, bool exists)
 {
     CFileHandle file;
     RetryWhileHeld(exists ? L"open" : L"create", path, [&] {
@@ -70,7 +70,7 @@ CFileHandle OpenExclusively(const std::string& path, bool exists)
     });
     if (!file.IsValid() || !IsLinkedFile(file)) return file;
     file.Close();
-    WriteLog(LOG_ERROR, "Partial file is a link, removed : " + path);
+    WriteLog(LOG_ERROR, L"Partial file is a link, removed : " + path);
     RemoveOwnFileRetrying(path);
     return CFileHandle();
 }
@@ -79,18 +79,18 @@ CFileHandle OpenExclusively(const std::string& path, bool exists)
 
 bool DownloadManager::OpenOutputFile(DownloadJob* job)
 {
-    std::string directory = CurrentFolderPath();
+    std::wstring directory = CurrentFolderPath();
     uint32_t size = job->task->size;
     if (!HasRoomFor(directory, size)) {
         ShowTaskModalBox(kDiskFull, kCaptionWarning, MB_ICONWARNING);
         return false;
     }
-    std::string path;
+    std::wstring path;
     if (directory.empty() || !BuildOutputPath(directory, job->task->fileName, path)) {
         ShowError(kFileNotCreated);
         return false;
     }
-    bool exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     CFileHandle file = OpenExclusively(path, exists);
     // A partial file kept from an earlier run is set to exactly the package
     // size: a longer leftover would keep bytes beyond the package.
@@ -98,7 +98,7 @@ bool DownloadManager::OpenOutputFile(DownloadJob* job)
         ShowError(exists ? kFileNotOpened : kFileNotCreated);
         return false;
     }
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
     if (!mapping) {
         ShowError(kFileNotMapped);
         return false;
@@ -108,10 +108,9 @@ bool DownloadManager::OpenOutputFile(DownloadJob* job)
     return true;
 }
 
-bool RenameOpenFile(HANDLE file, const std::string& newPath)
+bool RenameOpenFile(HANDLE file, const std::wstring& newPath)
 {
-    std::wstring name;
-    if (!AnsiToUtf16(newPath, name)) return false;
+    const std::wstring name = LongPathForm(newPath);
     // The structure ends in the name's first character; the rest follows it.
     size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]());

@@ -12,10 +12,6 @@
 // CONOUT$, in any case, with or without an extension), no trailing dot or blank.
 bool IsPlainName(const std::wstring& name);
 
-// The same rule for a name in the ANSI code page; false when it does not
-// convert (a cut double-byte character, an unknown sequence).
-bool IsPlainAnsiName(const std::string& name);
-
 // A remote folder: pieces separated by "/" (empty pieces are skipped, as the
 // download address skips them), each a plain name.
-bool IsPlainAnsiFolder(const std::string& folder);
+bool IsPlainFolder(const std::wstring& folder);

@@ -2,6 +2,9 @@
 // they are in memory, shared for reading and writing) and the identity file.
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+
 #include "download/ChunkFlagTable.h"
 #include "download/FileStart.h"
 #include "download/ResumeIdentity.h"
@@ -13,10 +16,13 @@ namespace {
 
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// The resume files' names are ASCII, relative to the current folder.
+std::wstring WidenAscii(const char* name) { return std::wstring(name, name + std::strlen(name)); }
+
 CFileHandle OpenFile(const char* path, DWORD access, DWORD share, DWORD disposition)
 {
-    return CFileHandle(
-        CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return CFileHandle(CreateFileW(WidenAscii(path).c_str(), access, share, nullptr, disposition,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // Rewritten in place, never through a link: the start folder is the
@@ -24,12 +30,13 @@ CFileHandle OpenFile(const char* path, DWORD access, DWORD share, DWORD disposit
 // short hold on the file is ridden out.
 bool WriteWhole(const char* path, DWORD share, const void* data, DWORD size, bool rideOutHolds)
 {
+    const std::wstring widePath = WidenAscii(path);
     CFileHandle file;
     auto open = [&] {
-        file = OpenOwnFile(path, GENERIC_WRITE, share);
+        file = OpenOwnFile(widePath, GENERIC_WRITE, share);
         return file.IsValid();
     };
-    if (!(rideOutHolds ? RetryWhileHeld(L"write", std::string(path), open) : open())) return false;
+    if (!(rideOutHolds ? RetryWhileHeld(L"write", widePath, open) : open())) return false;
     DWORD written = 0;
     BOOL ok = WriteFile(file, data, size, &written, nullptr);
     return ok && written == size && SetEndOfFile(file);
@@ -65,6 +72,6 @@ bool SaveResumeIdentity(const char* path, const std::string& identity)
 
 void DeleteResumeFiles()
 {
-    RemoveOwnFileRetrying(kResumeTableFile);
-    RemoveOwnFileRetrying(kResumeIdentityFile);
+    RemoveOwnFileRetrying(WidenAscii(kResumeTableFile));
+    RemoveOwnFileRetrying(WidenAscii(kResumeIdentityFile));
 }

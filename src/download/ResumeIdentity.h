@@ -16,7 +16,7 @@
 constexpr char kResumeIdentityFile[] = "DownloadFileflg.id";
 
 // The identity's text: the manifest's record as it was accepted,
-// "folder,file name,size,md5" (names in the ANSI code page as delivered,
+// "folder,file name,size,md5" (names in the manifest's bytes as delivered,
 // size in decimal, digest in lower case), no line end. Fields never hold a
 // "," or a control character, so the text is unambiguous.
 std::string ResumeIdentityText(const DownloadTask& task, const std::string& md5);

@@ -21,7 +21,7 @@ bool LoadChunkFlags(const char* path, ChunkFlagTable& table)
 
 std::string ResumeIdentityText(const DownloadTask& task, const std::string& md5)
 {
-    return task.remoteFolder + "," + task.fileName + "," + std::to_string(task.size) + "," + md5;
+    return task.record + "," + std::to_string(task.size) + "," + md5;
 }
 
 bool ResumeIdentityMatches(const char* path, const std::string& identity)

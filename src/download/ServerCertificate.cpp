@@ -86,7 +86,7 @@ bool IsServerCertificateTrusted(void* securityContext, const std::string& host)
     std::wstring wideHost = WideHost(host);
     PCCERT_CONTEXT certificate = nullptr;
     if (wideHost.empty() ||
-        QueryContextAttributesA(static_cast<CtxtHandle*>(securityContext),
+        QueryContextAttributesW(static_cast<CtxtHandle*>(securityContext),
                                 SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate) != SEC_E_OK ||
         !certificate)
         return false;

@@ -15,3 +15,4 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
 // the download address is built from: SplitString with limit 10, without the
 // empty piece of an empty folder.
 std::vector<std::string> RemoteFolderPieces(const std::string& folder);
+std::vector<std::wstring> RemoteFolderPieces(const std::wstring& folder);

@@ -2,9 +2,9 @@
 
 const CRuntimeClass CButton::classCButton = {"CButton", &CWnd::classCWnd};
 
-BOOL CButton::Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+BOOL CButton::Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    return CWnd::Create("BUTTON", caption, style, rect, parent, id);
+    return CWnd::Create(L"BUTTON", caption, style, rect, parent, id);
 }
 
 BOOL CButton::OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)

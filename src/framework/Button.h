@@ -9,7 +9,7 @@ public:
     const CRuntimeClass* GetRuntimeClass() const override { return &classCButton; }
     static const CRuntimeClass classCButton;
 
-    BOOL Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     UINT GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
     void SetState(BOOL highlight) { SendMessage(BM_SETSTATE, highlight); }
     UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }

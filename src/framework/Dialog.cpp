@@ -40,7 +40,7 @@ HWND CDialog::CreateFromTemplate(UINT templateId, HWND owner)
 {
     RegisterBrowserPlaceholderClass();
     HookWindowCreate(this);
-    HWND wnd = ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(templateId), owner,
+    HWND wnd = ::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(templateId), owner,
                                     PassiveDialogProc, 0);
     UnhookWindowCreate();
     if (wnd == nullptr && m_hWnd != nullptr)
@@ -83,7 +83,7 @@ void CDialog::RunModalLoop()
 {
     MSG msg{};
     while (!m_endModal && m_hWnd != nullptr) {
-        BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+        BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
             break;
@@ -91,7 +91,7 @@ void CDialog::RunModalLoop()
         if (got == -1) break;
         if (!WalkPreTranslateTree(m_hWnd, &msg)) {
             ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
+            ::DispatchMessageW(&msg);
         }
     }
 }
@@ -102,7 +102,7 @@ void CDialog::EndDialog(int result)
     if (m_hWnd == nullptr) return;
     if (m_modalRunning) {
         m_endModal = true;
-        ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
+        ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the modal loop
     } else {
         ::ShowWindow(m_hWnd, SW_HIDE);
     }
@@ -111,7 +111,7 @@ void CDialog::EndDialog(int result)
 BOOL CDialog::PreTranslateMessage(MSG* msg)
 {
     if (m_hWnd == nullptr || !IsInputMessage(msg->message)) return FALSE;
-    return ::IsDialogMessageA(m_hWnd, msg);
+    return ::IsDialogMessageW(m_hWnd, msg);
 }
 
 LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp)

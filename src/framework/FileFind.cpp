@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-BOOL CFileFind::FindFile(LPCSTR pattern)
+BOOL CFileFind::FindFile(LPCWSTR pattern)
 {
     Close();
-    std::string search = pattern != nullptr ? pattern : "*.*";
-    size_t slash = search.find_last_of("\\/:");
-    m_root = slash == std::string::npos ? std::string() : search.substr(0, slash + 1);
-    m_find = ::FindFirstFileA(search.c_str(), &m_next);
+    std::wstring search = pattern != nullptr ? pattern : L"*.*";
+    size_t slash = search.find_last_of(L"\\/:");
+    m_root = slash == std::string::npos ? std::wstring() : search.substr(0, slash + 1);
+    m_find = ::FindFirstFileW(search.c_str(), &m_next);
     m_hasNext = m_find != INVALID_HANDLE_VALUE;
     return m_hasNext;
 }
@@ -17,7 +17,7 @@ BOOL CFileFind::FindNextFile()
 {
     if (!m_hasNext) return FALSE;
     m_current = m_next;
-    m_hasNext = ::FindNextFileA(m_find, &m_next) != FALSE;
+    m_hasNext = ::FindNextFileW(m_find, &m_next) != FALSE;
     return m_hasNext;
 }
 
@@ -30,7 +30,7 @@ void CFileFind::Close()
     }
     m_find = INVALID_HANDLE_VALUE;
     m_hasNext = false;
-    m_current = WIN32_FIND_DATAA{};
+    m_current = WIN32_FIND_DATAW{};
 }
 
 ULONGLONG CFileFind::GetLength() const
@@ -41,5 +41,5 @@ ULONGLONG CFileFind::GetLength() const
 BOOL CFileFind::IsDots() const
 {
     return IsDirectory() &&
-           (strcmp(m_current.cFileName, ".") == 0 || strcmp(m_current.cFileName, "..") == 0);
+           (wcscmp(m_current.cFileName, L".") == 0 || wcscmp(m_current.cFileName, L"..") == 0);
 }

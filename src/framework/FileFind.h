@@ -16,13 +16,13 @@ public:
     CFileFind& operator=(const CFileFind&) = delete;
 
     // "*.*" when no pattern is given. FALSE when nothing matches.
-    BOOL FindFile(LPCSTR pattern = nullptr);
+    BOOL FindFile(LPCWSTR pattern = nullptr);
     BOOL FindNextFile();
     void Close();
 
-    std::string GetFileName() const { return m_current.cFileName; }
+    std::wstring GetFileName() const { return m_current.cFileName; }
     // The folder of the pattern followed by the file name.
-    std::string GetFilePath() const { return m_root + m_current.cFileName; }
+    std::wstring GetFilePath() const { return m_root + m_current.cFileName; }
     ULONGLONG GetLength() const;
     BOOL IsDirectory() const
     {
@@ -38,8 +38,8 @@ public:
 
 private:
     HANDLE m_find = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAA m_current{};
-    WIN32_FIND_DATAA m_next{};
+    WIN32_FIND_DATAW m_current{};
+    WIN32_FIND_DATAW m_next{};
     bool m_hasNext = false;
-    std::string m_root;
+    std::wstring m_root;
 };

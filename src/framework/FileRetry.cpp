@@ -5,8 +5,8 @@
 #include <set>
 
 #include "framework/CriticalSection.h"
+#include "framework/Paths.h"
 #include "log/LogWriter.h"
-#include "log/TextConversion.h"
 
 std::atomic<bool>& FileRetriesAbandoned()
 {
@@ -51,7 +51,7 @@ GivenUpFiles& GivenUp()
 // Access denied by a read-only mark: no scanner's doing, so no wait helps.
 bool IsReadOnly(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -85,13 +85,13 @@ bool PauseDispatching(DWORD ms)
         if (MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT) != WAIT_OBJECT_0)
             continue;
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(msg.wParam));
                 return false;
             }
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
 }
@@ -122,27 +122,14 @@ bool RetryWhileHeld(const wchar_t* what, const std::wstring& path,
     return done;
 }
 
-bool RetryWhileHeld(const wchar_t* what, const std::string& path,
-                    const std::function<bool()>& step)
-{
-    return RetryWhileHeld(what, WideFromAnsi(path), step);
-}
-
 bool DeleteFileRetrying(const std::wstring& path)
 {
-    return RetryWhileHeld(L"delete", path, [&path] { return DeleteFileW(path.c_str()) != FALSE; });
+    return RetryWhileHeld(L"delete", path, [&path] { return DeleteFileW(LongPathForm(path).c_str()) != FALSE; });
 }
-
-bool DeleteFileRetrying(const std::string& path) { return DeleteFileRetrying(WideFromAnsi(path)); }
 
 bool CopyFileRetrying(const std::wstring& from, const std::wstring& to)
 {
-    return RetryWhileHeld(L"copy", to, [&] { return CopyFileW(from.c_str(), to.c_str(), FALSE); });
-}
-
-bool CopyFileRetrying(const std::string& from, const std::string& to)
-{
-    return CopyFileRetrying(WideFromAnsi(from), WideFromAnsi(to));
+    return RetryWhileHeld(L"copy", to, [&] { return CopyFileW(LongPathForm(from).c_str(), LongPathForm(to).c_str(), FALSE); });
 }
 
 INT_PTR StartProgramRetrying(const std::wstring& program, const std::wstring& parameters,
@@ -158,9 +145,3 @@ INT_PTR StartProgramRetrying(const std::wstring& program, const std::wstring& pa
     return result;
 }
 
-INT_PTR StartProgramRetrying(const std::string& program, const std::string& parameters,
-                             const std::string& folder)
-{
-    return StartProgramRetrying(WideFromAnsi(program), WideFromAnsi(parameters),
-                                WideFromAnsi(folder));
-}

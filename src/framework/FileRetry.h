@@ -35,23 +35,16 @@ constexpr FileRetryPolicy kFileRetryPolicy{4, 1000};
 // result, with its error in GetLastError.
 bool RetryWhileHeld(const wchar_t* what, const std::wstring& path,
                     const std::function<bool()>& step);
-// The same for a path in the ANSI code page.
-bool RetryWhileHeld(const wchar_t* what, const std::string& path,
-                    const std::function<bool()>& step);
 
 // DeleteFile through RetryWhileHeld.
 bool DeleteFileRetrying(const std::wstring& path);
-bool DeleteFileRetrying(const std::string& path);
 // CopyFile over any file at `to`, through RetryWhileHeld (logged with `to`).
 bool CopyFileRetrying(const std::wstring& from, const std::wstring& to);
-bool CopyFileRetrying(const std::string& from, const std::string& to);
 // ShellExecute "open" of `program` by its full path, with `parameters`, in
 // `folder` (empty: none), through RetryWhileHeld: a scanner may hold an exe
 // just written. Answers ShellExecute's last result (above 32: started).
 INT_PTR StartProgramRetrying(const std::wstring& program, const std::wstring& parameters,
                              const std::wstring& folder);
-INT_PTR StartProgramRetrying(const std::string& program, const std::string& parameters,
-                             const std::string& folder);
 
 // Set when the program is closing (the window's close): waits end and no
 // step is retried any more, so the close stays prompt. Any thread.

@@ -22,9 +22,9 @@ BOOL CGdiObject::DeleteObject()
     return ok;
 }
 
-BOOL CBitmap::LoadBitmap(HINSTANCE instance, LPCSTR name)
+BOOL CBitmap::LoadBitmap(HINSTANCE instance, LPCWSTR name)
 {
-    return Attach(::LoadBitmapA(instance, name));
+    return Attach(::LoadBitmapW(instance, name));
 }
 
 BOOL CBitmap::CreateCompatibleBitmap(HDC dc, int width, int height)
@@ -32,7 +32,7 @@ BOOL CBitmap::CreateCompatibleBitmap(HDC dc, int width, int height)
     return Attach(::CreateCompatibleBitmap(dc, width, height));
 }
 
-int CBitmap::GetBitmap(BITMAP* info) const { return ::GetObjectA(m_hObject, sizeof(BITMAP), info); }
+int CBitmap::GetBitmap(BITMAP* info) const { return ::GetObjectW(m_hObject, sizeof(BITMAP), info); }
 
 BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom)
 {

@@ -27,7 +27,7 @@ protected:
 class CBitmap : public CGdiObject {
 public:
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
-    BOOL LoadBitmap(HINSTANCE instance, LPCSTR name);
+    BOOL LoadBitmap(HINSTANCE instance, LPCWSTR name);
     BOOL CreateCompatibleBitmap(HDC dc, int width, int height);
     int GetBitmap(BITMAP* info) const;
 };

@@ -20,15 +20,6 @@ bool StartGdiplus()
     return started;
 }
 
-std::wstring Widen(LPCSTR text)
-{
-    int length = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::vector<wchar_t> wide(static_cast<size_t>(length));
-    ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    return std::wstring(wide.data());
-}
-
 }  // namespace
 
 BOOL CImage::Create(int width, int height, int bpp)
@@ -53,7 +44,7 @@ void CImage::Attach(HBITMAP bitmap)
 {
     Destroy();
     DIBSECTION section{};
-    if (bitmap == nullptr || ::GetObjectA(bitmap, sizeof(section), &section) != sizeof(section))
+    if (bitmap == nullptr || ::GetObjectW(bitmap, sizeof(section), &section) != sizeof(section))
         return;
     m_bitmap = bitmap;
     m_width = section.dsBm.bmWidth;
@@ -90,7 +81,7 @@ void CImage::LoadFromResource(HINSTANCE instance, UINT id)
 {
     Destroy();
     HANDLE bitmap =
-        ::LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        ::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     Attach(static_cast<HBITMAP>(bitmap));
 }
 
@@ -130,11 +121,11 @@ HRESULT CImage::Load(IStream* stream)
     return CopyFromGdiplus(*this, source);
 }
 
-HRESULT CImage::Load(LPCSTR fileName)
+HRESULT CImage::Load(LPCWSTR fileName)
 {
     Destroy();
     if (fileName == nullptr || !StartGdiplus()) return E_FAIL;
-    Gdiplus::Bitmap source(Widen(fileName).c_str());
+    Gdiplus::Bitmap source(fileName);
     return CopyFromGdiplus(*this, source);
 }
 

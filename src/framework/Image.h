@@ -26,7 +26,7 @@ public:
     // Decoders; S_OK when a picture was loaded, E_FAIL otherwise (the image
     // then stays empty). A picture held before is destroyed first.
     HRESULT Load(IStream* stream);
-    HRESULT Load(LPCSTR fileName);
+    HRESULT Load(LPCWSTR fileName);
     // Reads a bitmap resource as a DIB section; a missing one leaves the
     // image empty.
     void LoadFromResource(HINSTANCE instance, UINT id);

@@ -1,58 +1,82 @@
 #include "framework/Paths.h"
 
 #include <windows.h>
-#include <shlwapi.h>
+
+#include <algorithm>
 
 #include "framework/FileFind.h"
 #include "framework/FileRetry.h"
 
-std::string OwnProgramPath()
+namespace {
+
+// A path the system writes into a buffer, asked again with the size it
+// answers while it grows: `query` gives the length written, or the size
+// needed when the buffer was too small, or 0 on failure.
+template <typename Query>
+std::wstring GrowingPath(Query query)
 {
-    char path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    // A path cut at the buffer's end names another file: take none.
-    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = query(&path[0], static_cast<DWORD>(path.size()));
+        if (length == 0) return std::wstring();
+        if (length < path.size()) return path.substr(0, length);
+        if (path.size() > kLongPathLimit) return std::wstring();
+        path.resize(std::max<size_t>(static_cast<size_t>(length) + 1, path.size() * 2));
+    }
 }
 
-std::string TempFolderPath()
+}  // namespace
+
+std::wstring OwnProgramPath()
 {
-    char path[MAX_PATH] = {};
-    DWORD length = GetTempPathA(MAX_PATH, path);
-    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+    // GetModuleFileName answers the buffer's size, path cut, when it does not fit.
+    return GrowingPath([](wchar_t* buffer, DWORD size) {
+        DWORD length = GetModuleFileNameW(nullptr, buffer, size);
+        return length == size ? size + 1 : length;
+    });
 }
 
-std::string CurrentFolderPath()
+std::wstring TempFolderPath()
 {
-    char path[MAX_PATH] = {};
-    DWORD length = GetCurrentDirectoryA(MAX_PATH, path);
-    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+    return GrowingPath([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name)
+std::wstring CurrentFolderPath()
 {
-    char path[MAX_PATH];
-    if (folder.size() >= MAX_PATH) return "";
-    lstrcpynA(path, folder.c_str(), MAX_PATH);
-    if (name.size() + folder.size() + 2 > MAX_PATH || !PathAppendA(path, name.c_str())) return "";
-    return path;
+    return GrowingPath(
+        [](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
-bool CutAtLastBackslash(std::string& path)
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
 {
-    size_t cut = path.rfind('\\');
-    if (cut == std::string::npos) return false;
+    if (folder.empty()) return name;
+    return folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
+}
+
+bool CutAtLastBackslash(std::wstring& path)
+{
+    size_t cut = path.rfind(L'\\');
+    if (cut == std::wstring::npos) return false;
     path.erase(cut);
     return true;
 }
 
-bool EndsWith(const std::string& text, const std::string& tail)
+bool EndsWith(const std::wstring& text, const std::wstring& tail)
 {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool PathExists(const std::string& path)
+std::wstring LongPathForm(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+    if (path.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+    bool drivePath = path.size() > 2 && path[1] == L':' && path[2] == L'\\';
+    return drivePath ? L"\\\\?\\" + path : path;
+}
+
+bool PathExists(const std::wstring& path)
 {
     CFileFind finder;
-    return finder.FindFile(path.c_str()) != FALSE;
+    return finder.FindFile(LongPathForm(path).c_str()) != FALSE;
 }

@@ -14,7 +14,7 @@ public:
 
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
-        return CWnd::Create(PROGRESS_CLASSA, nullptr, style, rect, parent, id);
+        return CWnd::Create(PROGRESS_CLASSW, nullptr, style, rect, parent, id);
     }
     int SetPos(int pos)
     {

@@ -21,17 +21,17 @@ public:
 
     // Opens `subKey` below `parent`, creating it when missing; a key held
     // before is closed first.
-    LONG Create(HKEY parent, LPCSTR subKey, REGSAM access)
+    LONG Create(HKEY parent, LPCWSTR subKey, REGSAM access)
     {
         Close();
-        return ::RegCreateKeyExA(parent, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+        return ::RegCreateKeyExW(parent, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
                                  nullptr, &m_key, nullptr);
     }
     // Opens an existing `subKey`; ERROR_FILE_NOT_FOUND when it is missing.
-    LONG Open(HKEY parent, LPCSTR subKey, REGSAM access)
+    LONG Open(HKEY parent, LPCWSTR subKey, REGSAM access)
     {
         Close();
-        return ::RegOpenKeyExA(parent, subKey, 0, access, &m_key);
+        return ::RegOpenKeyExW(parent, subKey, 0, access, &m_key);
     }
     // Takes ownership of `key`; a key held before is closed.
     void Attach(HKEY key)

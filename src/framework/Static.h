@@ -8,8 +8,8 @@ public:
     const CRuntimeClass* GetRuntimeClass() const override { return &classCStatic; }
     static const CRuntimeClass classCStatic;
 
-    BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF)
+    BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF)
     {
-        return CWnd::Create("STATIC", text, style, rect, parent, id);
+        return CWnd::Create(L"STATIC", text, style, rect, parent, id);
     }
 };

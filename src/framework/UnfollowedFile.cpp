@@ -1,6 +1,7 @@
 #include "framework/UnfollowedFile.h"
 
 #include "framework/FileRetry.h"
+#include "framework/Paths.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ bool SetDeleteOnClose(HANDLE file)
 
 }  // namespace
 
-CFileHandle OpenUnfollowed(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+CFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
                            DWORD flags)
 {
-    return CFileHandle(CreateFileA(path.c_str(), access, share, nullptr, disposition,
+    return CFileHandle(CreateFileW(LongPathForm(path).c_str(), access, share, nullptr, disposition,
                                    flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
@@ -34,16 +35,16 @@ bool IsLinkedFile(HANDLE file)
            info.nNumberOfLinks > 1;
 }
 
-bool IsLinkedFolder(HANDLE folder, const std::string& path)
+bool IsLinkedFolder(HANDLE folder, const std::wstring& path)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (!ReadInformation(folder, info)) return true;
-    DWORD byName = GetFileAttributesA(path.c_str());
+    DWORD byName = GetFileAttributesW(LongPathForm(path).c_str());
     return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
            (byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
-CFileHandle HoldFolder(const std::string& path)
+CFileHandle HoldFolder(const std::wstring& path)
 {
     CFileHandle folder = OpenUnfollowed(path, FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
@@ -64,7 +65,7 @@ bool MakePlain(HANDLE file)
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != FALSE;
 }
 
-Removal RemoveOwnFile(const std::string& path)
+Removal RemoveOwnFile(const std::wstring& path)
 {
     CFileHandle file = OpenUnfollowed(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                       kShareAll, OPEN_EXISTING);
@@ -79,7 +80,7 @@ Removal RemoveOwnFile(const std::string& path)
     return linked ? Removal::LinkStays : Removal::Stays;
 }
 
-Removal RemoveOwnFileRetrying(const std::string& path)
+Removal RemoveOwnFileRetrying(const std::wstring& path)
 {
     Removal removal = Removal::Gone;
     RetryWhileHeld(L"delete", path, [&] {
@@ -89,7 +90,7 @@ Removal RemoveOwnFileRetrying(const std::string& path)
     return removal;
 }
 
-CFileHandle OpenOwnFile(const std::string& path, DWORD access, DWORD share, bool* made)
+CFileHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share, bool* made)
 {
     CFileHandle file = OpenUnfollowed(path, access, share, OPEN_ALWAYS);
     bool existed = file.IsValid() && GetLastError() == ERROR_ALREADY_EXISTS;

@@ -11,10 +11,12 @@
 
 #include "framework/Handle.h"
 
+// Paths are full or relative; one past MAX_PATH is reached in its "\\?\" form.
+
 // Opens `path` itself (FILE_FLAG_OPEN_REPARSE_POINT): a symbolic link or
 // junction at its last level is opened as the link, not as its target.
 // `flags` adds to that (FILE_FLAG_BACKUP_SEMANTICS for a folder).
-CFileHandle OpenUnfollowed(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+CFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
                            DWORD flags = FILE_ATTRIBUTE_NORMAL);
 
 // Whether a file opened that way is a link: a reparse point, or a file with
@@ -25,12 +27,12 @@ bool IsLinkedFile(HANDLE file);
 // junction or symbolic link. The attributes by name are read too, while the
 // handle holds the name: Windows shows a link on the handle, Wine only by
 // name.
-bool IsLinkedFolder(HANDLE folder, const std::string& path);
+bool IsLinkedFolder(HANDLE folder, const std::wstring& path);
 
 // Opens the folder `path` as itself, sharing no deletion: while it is held
 // nobody can rename or remove it, so no link can take its place. Check it
 // with IsLinkedFolder. Invalid for a file (ERROR_DIRECTORY).
-CFileHandle HoldFolder(const std::string& path);
+CFileHandle HoldFolder(const std::wstring& path);
 
 // Clears read-only, hidden and system through the handle (which needs
 // FILE_WRITE_ATTRIBUTES).
@@ -46,13 +48,13 @@ enum class Removal {
 // Removes the name `path` itself: a link is unlinked and what it leads to is
 // left alone; a plain file loses its read-only mark first (a link never has
 // its attributes touched: a hard link shares them with its other names).
-Removal RemoveOwnFile(const std::string& path);
+Removal RemoveOwnFile(const std::wstring& path);
 // RemoveOwnFile, a short hold on the file (a scanner's) ridden out through
 // RetryWhileHeld.
-Removal RemoveOwnFileRetrying(const std::string& path);
+Removal RemoveOwnFileRetrying(const std::wstring& path);
 
 // Opens a file the program writes in place, made when missing. A plain file
 // is opened as it is; a link is never written through: it is removed and a
 // new file made under its name (`made` says a new file was made). Invalid
 // when the file can neither be opened nor made anew.
-CFileHandle OpenOwnFile(const std::string& path, DWORD access, DWORD share, bool* made = nullptr);
+CFileHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share, bool* made = nullptr);

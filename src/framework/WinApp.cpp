@@ -20,10 +20,10 @@ CWinApp::~CWinApp()
 int CWinApp::Run()
 {
     MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (m_pMainWnd == nullptr || !WalkPreTranslateTree(m_pMainWnd->m_hWnd, &msg)) {
             ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
+            ::DispatchMessageW(&msg);
         }
     }
     return ExitInstance();
@@ -34,12 +34,12 @@ CWinApp* AfxGetApp() { return g_app; }
 HINSTANCE AfxGetInstanceHandle()
 {
     if (g_app != nullptr && g_app->m_hInstance != nullptr) return g_app->m_hInstance;
-    return ::GetModuleHandleA(nullptr);
+    return ::GetModuleHandleW(nullptr);
 }
 
 HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
 
-int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int cmdShow)
+int AfxWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow)
 {
     CWinApp* app = AfxGetApp();
     if (app == nullptr) return -1;

@@ -22,16 +22,16 @@ public:
     virtual int Run();
 
     // Names the registry key of the profile settings (kept, not used).
-    void SetRegistryKey(LPCSTR key) { m_pszRegistryKey = key; }
+    void SetRegistryKey(LPCWSTR key) { m_pszRegistryKey = key; }
     // The standard Help command: the program has no help file, so nothing shows.
     void OnHelp() {}
 
     HINSTANCE m_hInstance = nullptr;
-    // The command line after the program name, as WinMain received it.
-    LPSTR m_lpCmdLine = nullptr;
+    // The command line after the program name, as wWinMain received it.
+    LPWSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
     CWnd* m_pMainWnd = nullptr;
-    LPCSTR m_pszRegistryKey = nullptr;
+    LPCWSTR m_pszRegistryKey = nullptr;
 };
 
 // The application object, or null when the exe has none (test exes).
@@ -39,5 +39,5 @@ CWinApp* AfxGetApp();
 // The exe's module: resources are looked up there.
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
-// The body of WinMain.
-int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int cmdShow);
+// The body of wWinMain.
+int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR cmdLine, int cmdShow);

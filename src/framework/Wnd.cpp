@@ -6,44 +6,44 @@
 
 namespace {
 
-const char kPlainClassName[] = "VarnelWnd";
+const wchar_t kPlainClassName[] = L"VarnelWnd";
 
 // The class of windows created without a class name: our procedure takes
 // over at creation, so the class itself only needs the default procedure.
-LPCSTR PlainWindowClass()
+LPCWSTR PlainWindowClass()
 {
     static ATOM atom = 0;
     if (atom == 0) {
-        WNDCLASSEXA wc{};
+        WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = ::DefWindowProcA;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         wc.lpszClassName = kPlainClassName;
-        atom = ::RegisterClassExA(&wc);
+        atom = ::RegisterClassExW(&wc);
     }
     return kPlainClassName;
 }
 
 }  // namespace
 
-BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                   UINT id, void*)
 {
     return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                     const RECT& rect, CWnd* parent, UINT id)
 {
     if (m_hWnd != nullptr) return FALSE;
     HookWindowCreate(this);
-    HWND wnd = ::CreateWindowExA(
+    HWND wnd = ::CreateWindowExW(
         exStyle, className != nullptr ? className : PlainWindowClass(), windowName, style,
         rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
         parent != nullptr ? parent->m_hWnd : nullptr,
-        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleA(nullptr), nullptr);
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     UnhookWindowCreate();
     if (wnd == nullptr) {
         m_hWnd = nullptr;  // creation failed after the hook attached us
@@ -80,20 +80,20 @@ void CWnd::ScreenToClient(LPRECT r) const
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(r), 2);
 }
 
-std::string CWnd::GetWindowText() const
+std::wstring CWnd::GetWindowText() const
 {
-    int length = ::GetWindowTextLengthA(m_hWnd);
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-    ::GetWindowTextA(m_hWnd, text.data(), length + 1);
-    return std::string(text.data());
+    int length = ::GetWindowTextLengthW(m_hWnd);
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
+    ::GetWindowTextW(m_hWnd, text.data(), length + 1);
+    return std::wstring(text.data());
 }
 
 static BOOL ModifyLong(HWND wnd, int index, DWORD remove, DWORD add, UINT swpFlags)
 {
-    DWORD old = static_cast<DWORD>(::GetWindowLongPtrA(wnd, index));
+    DWORD old = static_cast<DWORD>(::GetWindowLongPtrW(wnd, index));
     DWORD now = (old & ~remove) | add;
     if (now == old) return FALSE;
-    ::SetWindowLongPtrA(wnd, index, static_cast<LONG_PTR>(now));
+    ::SetWindowLongPtrW(wnd, index, static_cast<LONG_PTR>(now));
     if (swpFlags != 0)
         ::SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
@@ -127,7 +127,7 @@ void CWnd::CenterWindow(CWnd* alternate)
     int width = own.right - own.left;
     int height = own.bottom - own.top;
     POINT topLeft{(area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2};
-    if (::GetWindowLongPtrA(m_hWnd, GWL_STYLE) & WS_CHILD)
+    if (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD)
         ::ScreenToClient(::GetParent(m_hWnd), &topLeft);
     ::SetWindowPos(m_hWnd, nullptr, topLeft.x, topLeft.y, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

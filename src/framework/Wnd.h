@@ -36,9 +36,9 @@ public:
     static CWnd* FromHandlePermanent(HWND wnd);
 
     // Creation: a null class name means a plain window class of ours.
-    virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
                         CWnd* parent, UINT id, void* context = nullptr);
-    BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
                   CWnd* parent, UINT id);
     BOOL DestroyWindow();
 
@@ -69,12 +69,12 @@ public:
     BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
-    void SetWindowText(LPCSTR text) { ::SetWindowTextA(m_hWnd, text); }
-    std::string GetWindowText() const;
-    DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_STYLE)); }
+    void SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
+    std::wstring GetWindowText() const;
+    DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
     DWORD GetExStyle() const
     {
-        return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE));
+        return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
     }
     // Removes then adds style bits; with `swpFlags`, makes the frame follow.
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT swpFlags = 0);
@@ -83,11 +83,11 @@ public:
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
     LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const
     {
-        return ::SendMessageA(m_hWnd, msg, wp, lp);
+        return ::SendMessageW(m_hWnd, msg, wp, lp);
     }
     BOOL PostMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const
     {
-        return ::PostMessageA(m_hWnd, msg, wp, lp);
+        return ::PostMessageW(m_hWnd, msg, wp, lp);
     }
     HICON SetIcon(HICON icon, BOOL big);
     HMENU GetSystemMenu(BOOL revert) const { return ::GetSystemMenu(m_hWnd, revert); }
@@ -124,7 +124,7 @@ protected:
     // Runs after the window is gone (WM_NCDESTROY); the object stays.
     virtual void PostNcDestroy() {}
 
-    virtual int OnCreate(LPCREATESTRUCTA cs);
+    virtual int OnCreate(LPCREATESTRUCTW cs);
     virtual void OnDestroy();
     virtual void OnPaint();
     virtual BOOL OnEraseBkgnd(HDC dc);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kObjectProperty[] = "VarnelWndObject";
+const wchar_t kObjectProperty[] = L"VarnelWndObject";
 
 // The window object waiting for the next window created on this thread.
 thread_local CWnd* t_wndInit = nullptr;
@@ -25,7 +25,7 @@ const CRuntimeClass CWnd::classCWnd = {"CWnd", &CObject::classCObject};
 LRESULT CALLBACK VarnelWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
-    if (wnd == nullptr) return ::DefWindowProcA(hwnd, msg, wp, lp);
+    if (wnd == nullptr) return ::DefWindowProcW(hwnd, msg, wp, lp);
     const CWnd::CurrentMessage outer = wnd->m_current;
     wnd->m_current = {msg, wp, lp};
     LRESULT result = 0;
@@ -62,24 +62,24 @@ CWnd::~CWnd()
 CWnd* CWnd::FromHandlePermanent(HWND wnd)
 {
     if (wnd == nullptr) return nullptr;
-    return static_cast<CWnd*>(::GetPropA(wnd, kObjectProperty));
+    return static_cast<CWnd*>(::GetPropW(wnd, kObjectProperty));
 }
 
 void CWnd::AttachRouting(HWND wnd)
 {
     m_hWnd = wnd;
-    ::SetPropA(wnd, kObjectProperty, this);
+    ::SetPropW(wnd, kObjectProperty, this);
     PreSubclassWindow();
     m_pfnSuper = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(VarnelWndProc)));
+        ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(VarnelWndProc)));
 }
 
 void CWnd::DetachRouting()
 {
     if (m_pfnSuper != nullptr &&
-        ::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(VarnelWndProc))
-        ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-    ::RemovePropA(m_hWnd, kObjectProperty);
+        ::GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(VarnelWndProc))
+        ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    ::RemovePropW(m_hWnd, kObjectProperty);
     m_pfnSuper = nullptr;
     m_hWnd = nullptr;
 }
@@ -110,7 +110,7 @@ void CWnd::HookWindowCreate(CWnd* wnd)
 {
     t_wndInit = wnd;
     if (t_cbtHook == nullptr)
-        t_cbtHook = ::SetWindowsHookExA(WH_CBT, VarnelCbtHook, nullptr, ::GetCurrentThreadId());
+        t_cbtHook = ::SetWindowsHookExW(WH_CBT, VarnelCbtHook, nullptr, ::GetCurrentThreadId());
 }
 
 bool CWnd::UnhookWindowCreate()
@@ -136,8 +136,8 @@ LRESULT CWnd::Default() { return DefWindowProc(m_current.msg, m_current.wp, m_cu
 
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (m_pfnSuper != nullptr) return ::CallWindowProcA(m_pfnSuper, m_hWnd, msg, wp, lp);
-    return ::DefWindowProcA(m_hWnd, msg, wp, lp);
+    if (m_pfnSuper != nullptr) return ::CallWindowProcW(m_pfnSuper, m_hWnd, msg, wp, lp);
+    return ::DefWindowProcW(m_hWnd, msg, wp, lp);
 }
 
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
@@ -170,7 +170,7 @@ BOOL CWnd::OnChildNotify(UINT msg, WPARAM wp, LPARAM, LRESULT* result)
 BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
 {
     switch (msg) {
-    case WM_CREATE: *result = OnCreate(reinterpret_cast<LPCREATESTRUCTA>(lp)); return TRUE;
+    case WM_CREATE: *result = OnCreate(reinterpret_cast<LPCREATESTRUCTW>(lp)); return TRUE;
     case WM_DESTROY: OnDestroy(); return TRUE;
     case WM_PAINT: OnPaint(); return TRUE;
     case WM_ERASEBKGND: *result = OnEraseBkgnd(reinterpret_cast<HDC>(wp)); return TRUE;
@@ -197,7 +197,7 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
 }
 
 // The default handlers pass the message to the window's original procedure.
-int CWnd::OnCreate(LPCREATESTRUCTA) { return static_cast<int>(Default()); }
+int CWnd::OnCreate(LPCREATESTRUCTW) { return static_cast<int>(Default()); }
 void CWnd::OnDestroy() { Default(); }
 void CWnd::OnPaint() { Default(); }
 BOOL CWnd::OnEraseBkgnd(HDC) { return static_cast<BOOL>(Default()); }

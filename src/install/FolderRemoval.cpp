@@ -4,6 +4,7 @@
 
 #include "framework/FileFind.h"
 #include "framework/FileRetry.h"
+#include "framework/Paths.h"
 #include "framework/UnfollowedFile.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 void DeleteFolderItem(const CFileFind& item)
 {
     if (item.IsDots()) return;
-    std::string path = item.GetFilePath();
-    if (path.size() >= MAX_PATH) return;
+    std::wstring path = item.GetFilePath();
+    if (path.size() >= kLongPathLimit) return;
     if (item.IsDirectory())
         DeleteFolderTree(path);  // a link among them is checked as it is opened
     else
@@ -22,13 +23,13 @@ void DeleteFolderItem(const CFileFind& item)
 
 }  // namespace
 
-bool IsLinkedFolder(const std::string& folder)
+bool IsLinkedFolder(const std::wstring& folder)
 {
-    DWORD attributes = GetFileAttributesA(folder.c_str());
+    DWORD attributes = GetFileAttributesW(LongPathForm(folder).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool DeleteFolderTree(const std::string& folder)
+bool DeleteFolderTree(const std::wstring& folder)
 {
     // Held while it is emptied: it can be neither renamed nor replaced.
     CFileHandle held = HoldFolder(folder);
@@ -36,11 +37,10 @@ bool DeleteFolderTree(const std::string& folder)
     if (IsLinkedFolder(held, folder)) {
         // Never entered: the link itself goes, what it leads to stays.
         held.Close();
-        return RemoveDirectoryA(folder.c_str()) != FALSE;
+        return RemoveDirectoryW(LongPathForm(folder).c_str()) != FALSE;
     }
-    std::string pattern = folder + "\\*.*";
     CFileFind item;
-    if (pattern.size() < MAX_PATH && item.FindFile(pattern.c_str())) {
+    if (item.FindFile(LongPathForm(folder + L"\\*.*").c_str())) {
         BOOL more = TRUE;
         while (more) {
             more = item.FindNextFile();
@@ -49,13 +49,13 @@ bool DeleteFolderTree(const std::string& folder)
     }
     item.Close();
     held.Close();
-    return RemoveDirectoryA(folder.c_str()) != FALSE;
+    return RemoveDirectoryW(LongPathForm(folder).c_str()) != FALSE;
 }
 
-bool IsFolderEmpty(const std::string& folder)
+bool IsFolderEmpty(const std::wstring& folder)
 {
     CFileFind item;
-    if (!item.FindFile((folder + "\\*.*").c_str())) return true;
+    if (!item.FindFile(LongPathForm(folder + L"\\*.*").c_str())) return true;
     BOOL more = TRUE;
     while (more) {
         more = item.FindNextFile();

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "download/Utf8.h"
 #include "framework/FileRetry.h"
+#include "framework/Paths.h"
 
 namespace {
 
-constexpr size_t kMaxPathLength = 259;  // MAX_PATH without the terminator
+// The longest line word: every UTF-16 unit of the longest path as three bytes.
+constexpr size_t kMaxWordBytes = 3 * kLongPathLimit;
 
 bool IsBlank(int c)
 {
@@ -21,7 +24,7 @@ std::string ReadFirstLineWord(FILE* file)
     int c = std::fgetc(file);
     while (c != EOF && c != '\n' && IsBlank(c)) c = std::fgetc(file);
     for (; c != EOF && !IsBlank(c); c = std::fgetc(file)) {
-        if (word.size() == kMaxPathLength) return std::string();
+        if (word.size() == kMaxWordBytes) return std::string();
         word += static_cast<char>(c);
     }
     for (; c != EOF && c != '\n'; c = std::fgetc(file))
@@ -31,32 +34,33 @@ std::string ReadFirstLineWord(FILE* file)
 
 }  // namespace
 
-bool IsHandOverPathSupported(const std::string& path)
+bool IsHandOverPathSupported(const std::wstring& path)
 {
-    if (path.empty() || path.size() > kMaxPathLength) return false;
-    for (char c : path)
-        if (IsBlank(static_cast<unsigned char>(c))) return false;
+    if (path.empty() || path.size() >= kLongPathLimit) return false;
+    for (wchar_t c : path)
+        if (c < 0x80 && IsBlank(c)) return false;
     return true;
 }
 
-bool WriteHandOverFile(const std::string& filePath, const std::string& installFolder)
+bool WriteHandOverFile(const std::wstring& filePath, const std::wstring& installFolder)
 {
     if (!IsHandOverPathSupported(installFolder)) return false;
     FILE* file = nullptr;
     if (!RetryWhileHeld(L"write", filePath, [&] {
-            file = std::fopen(filePath.c_str(), "wt");
+            file = _wfopen(LongPathForm(filePath).c_str(), L"wt");
             return file != nullptr;
         }))
         return false;
-    bool written = std::fprintf(file, "%s\n", installFolder.c_str()) > 0;
+    bool written = std::fprintf(file, "%s\n", Utf16ToUtf8(installFolder).c_str()) > 0;
     return std::fclose(file) == 0 && written;
 }
 
-std::string ReadHandOverFile(const std::string& filePath)
+std::wstring ReadHandOverFile(const std::wstring& filePath)
 {
-    FILE* file = std::fopen(filePath.c_str(), "rt");
-    if (file == nullptr) return std::string();
+    FILE* file = _wfopen(LongPathForm(filePath).c_str(), L"rt");
+    if (file == nullptr) return std::wstring();
     std::string word = ReadFirstLineWord(file);
     std::fclose(file);
-    return word;
+    std::wstring path;
+    return Utf8ToUtf16(word, path) ? path : std::wstring();
 }

@@ -4,13 +4,13 @@
 
 #include <string>
 
-// One line: the path, then "\n" (CR LF in text mode). Paths that the reader
-// could not take back whole (empty, MAX_PATH characters or more, or holding
-// white space) are refused and nothing is written.
-bool WriteHandOverFile(const std::string& filePath, const std::string& installFolder);
+// One line: the path in UTF-8, then "\n" (CR LF in text mode). Paths that
+// the reader could not take back whole (empty, longer than the wide file
+// calls take, or holding white space) are refused and nothing is written.
+bool WriteHandOverFile(const std::wstring& filePath, const std::wstring& installFolder);
 
 // The path written by WriteHandOverFile, or "" when the file cannot be read
 // or its first line is not one such path.
-std::string ReadHandOverFile(const std::string& filePath);
+std::wstring ReadHandOverFile(const std::wstring& filePath);
 
-bool IsHandOverPathSupported(const std::string& path);
+bool IsHandOverPathSupported(const std::wstring& path);

@@ -3,11 +3,12 @@
 #include "install/InstallLocation.h"
 
 #include "framework/FileFind.h"
+#include "framework/Paths.h"
 #include "install/FolderRemoval.h"
 
 DriveQueries RealDriveQueries()
 {
-    return DriveQueries{GetLogicalDriveStringsA, GetDriveTypeA, GetDiskFreeSpaceExA};
+    return DriveQueries{GetLogicalDriveStringsW, GetDriveTypeW, GetDiskFreeSpaceExW};
 }
 
 DriveQueries& InstallDriveQueries()
@@ -16,18 +17,18 @@ DriveQueries& InstallDriveQueries()
     return queries;
 }
 
-std::string ChooseInstallDrive(const DriveQueries& queries)
+std::wstring ChooseInstallDrive(const DriveQueries& queries)
 {
-    char drives[256] = {};
-    DWORD length = queries.logicalDriveStrings(sizeof drives, drives);
+    wchar_t drives[256] = {};
+    DWORD length = queries.logicalDriveStrings(256, drives);
     // A list longer than the buffer is reported by its size, not written:
     // walk only what the buffer holds.
-    if (length >= sizeof drives) length = sizeof drives - 1;
-    std::string chosen;
+    if (length >= 256) length = 255;
+    std::wstring chosen;
     unsigned long long bestFree = 0;
-    std::string root;
+    std::wstring root;
     for (DWORD i = 0; i < length; ++i) {
-        if (drives[i] != '\0') {
+        if (drives[i] != L'\0') {
             root += drives[i];
             continue;
         }
@@ -40,44 +41,44 @@ std::string ChooseInstallDrive(const DriveQueries& queries)
         }
         root.clear();
     }
-    return chosen.empty() ? std::string("C:\\") : chosen;
+    return chosen.empty() ? std::wstring(L"C:\\") : chosen;
 }
 
 namespace {
 
-bool IsExistingFolder(const std::string& path)
+bool IsExistingFolder(const std::wstring& path)
 {
     CFileFind finder;
-    if (!finder.FindFile(path.c_str())) return false;
+    if (!finder.FindFile(LongPathForm(path).c_str())) return false;
     finder.FindNextFile();
     return finder.IsDirectory() != FALSE;
 }
 
 }  // namespace
 
-bool EnsureFolderExists(std::string path)
+bool EnsureFolderExists(std::wstring path)
 {
     if (path.empty()) return false;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    size_t lastSlash = path.rfind('\\');
-    size_t lastDot = path.rfind('.');
-    if (lastSlash != std::string::npos && lastDot != std::string::npos && lastDot > lastSlash)
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    size_t lastSlash = path.rfind(L'\\');
+    size_t lastDot = path.rfind(L'.');
+    if (lastSlash != std::wstring::npos && lastDot != std::wstring::npos && lastDot > lastSlash)
         path.erase(lastSlash);  // the last component names a file
-    else if (lastSlash != std::string::npos && lastSlash + 1 == path.size())
+    else if (lastSlash != std::wstring::npos && lastSlash + 1 == path.size())
         path.erase(lastSlash);
     if (IsExistingFolder(path)) return true;
     // From the top down; levels that exist already simply fail.
-    for (size_t cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1))
-        CreateDirectoryA(path.substr(0, cut).c_str(), nullptr);
-    CreateDirectoryA(path.c_str(), nullptr);
+    for (size_t cut = path.find(L'\\'); cut != std::wstring::npos; cut = path.find(L'\\', cut + 1))
+        CreateDirectoryW(LongPathForm(path.substr(0, cut)).c_str(), nullptr);
+    CreateDirectoryW(LongPathForm(path).c_str(), nullptr);
     return IsExistingFolder(path);
 }
 
-bool HasLinkedLevel(std::string path)
+bool HasLinkedLevel(std::wstring path)
 {
-    while (!path.empty() && path.back() == '\\') path.pop_back();
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
     if (IsLinkedFolder(path)) return true;
-    size_t parentEnd = path.rfind('\\');
-    return parentEnd != std::string::npos && IsLinkedFolder(path.substr(0, parentEnd));
+    size_t parentEnd = path.rfind(L'\\');
+    return parentEnd != std::wstring::npos && IsLinkedFolder(path.substr(0, parentEnd));
 }

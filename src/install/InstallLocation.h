@@ -7,10 +7,10 @@
 #include <string>
 
 struct DriveQueries {
-    DWORD(WINAPI* logicalDriveStrings)(DWORD bufferLength, LPSTR buffer);
-    UINT(WINAPI* driveType)(LPCSTR root);
+    DWORD(WINAPI* logicalDriveStrings)(DWORD bufferLength, LPWSTR buffer);
+    UINT(WINAPI* driveType)(LPCWSTR root);
     BOOL(WINAPI* diskFreeSpace)
-    (LPCSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
+    (LPCWSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
 };
 
 // The queries the install uses; the real system calls unless a test has
@@ -21,13 +21,14 @@ DriveQueries RealDriveQueries();
 // The root (with its final "\") of the fixed drive with the most free bytes
 // available to the caller; the first listed wins a tie; "C:\" when no fixed
 // drive answers with free space.
-std::string ChooseInstallDrive(const DriveQueries& queries);
+std::wstring ChooseInstallDrive(const DriveQueries& queries);
 
 // Makes the folder of `path` with every missing level above it; a last
 // component with a dot names a file and is left out, "/" counts as "\".
-// True when the folder exists afterwards; false for an empty path.
-bool EnsureFolderExists(std::string path);
+// True when the folder exists afterwards; false for an empty path. Levels
+// past MAX_PATH are made in their "\\?\" form.
+bool EnsureFolderExists(std::wstring path);
 
 // True when the install folder `path` (with or without its final "\") or the
 // folder above it exists as a link (a junction or a symbolic link).
-bool HasLinkedLevel(std::string path);
+bool HasLinkedLevel(std::wstring path);

@@ -8,8 +8,8 @@ namespace {
 
 // Beside the uninstall entry's vendor name; only administrators can write
 // under HKLM, so no process of the player can lower it.
-constexpr char kReleaseKeyPath[] = "SOFTWARE\\Calvorn\\brisk-kesto";
-constexpr char kReleaseValueName[] = "Release";
+constexpr wchar_t kReleaseKeyPath[] = L"SOFTWARE\\Calvorn\\brisk-kesto";
+constexpr wchar_t kReleaseValueName[] = L"Release";
 constexpr REGSAM kView = KEY_WOW64_32KEY;
 
 }  // namespace
@@ -20,7 +20,7 @@ uint64_t InstalledRelease()
     if (key.Open(HKEY_LOCAL_MACHINE, kReleaseKeyPath, KEY_READ | kView) != ERROR_SUCCESS) return 0;
     uint64_t release = 0;
     DWORD type = 0, size = sizeof release;
-    if (RegQueryValueExA(key, kReleaseValueName, nullptr, &type, reinterpret_cast<BYTE*>(&release),
+    if (RegQueryValueExW(key, kReleaseValueName, nullptr, &type, reinterpret_cast<BYTE*>(&release),
                          &size) != ERROR_SUCCESS ||
         type != REG_QWORD || size != sizeof release)
         return 0;
@@ -33,12 +33,12 @@ bool RecordInstalledRelease(uint64_t release)
     CRegKey key;
     if (key.Create(HKEY_LOCAL_MACHINE, kReleaseKeyPath, KEY_WRITE | kView) != ERROR_SUCCESS)
         return false;
-    return RegSetValueExA(key, kReleaseValueName, 0, REG_QWORD,
+    return RegSetValueExW(key, kReleaseValueName, 0, REG_QWORD,
                           reinterpret_cast<const BYTE*>(&release),
                           sizeof release) == ERROR_SUCCESS;
 }
 
 void ForgetInstalledRelease()
 {
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kReleaseKeyPath, kView, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kReleaseKeyPath, kView, 0);
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 
 #include "framework/FileRetry.h"
 #include "framework/Handle.h"
+#include "framework/Paths.h"
 #include "framework/UnfollowedFile.h"
 #include "install/InstallLocation.h"
 #include "install/ZipWalk.h"
@@ -23,19 +25,19 @@ namespace {
 // Creates the file anew, never through a link: a link under its name (a
 // user may write into the install folder) is removed and a new file made;
 // a read-only or hidden file in the way is replaced as well.
-HANDLE CreateTargetFile(const std::string& path)
+HANDLE CreateTargetFile(const std::wstring& path)
 {
     CFileHandle file = OpenOwnFile(path, GENERIC_WRITE, 0);
     if (file.IsValid() && !SetEndOfFile(file)) file.Close();
     return file.Detach();
 }
 
-// The path up to its last "\" or "/" (a final one is left out first).
-std::string ParentOf(std::string path)
+// The path up to its last "\" (a final one is left out first).
+std::wstring ParentOf(std::wstring path)
 {
-    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    size_t cut = path.find_last_of(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
 // The folders the file of an entry is written into, from the install
@@ -46,26 +48,26 @@ std::string ParentOf(std::string path)
 // its place meanwhile. Entries of one folder reach it once.
 class CHeldFolders {
 public:
-    explicit CHeldFolders(const std::string& top) : m_top(top) {}
+    explicit CHeldFolders(const std::wstring& top) : m_top(top) {}
     // Holds every level from the top down to `folder`; false (logged) when
     // one is a link or cannot be made, or `folder` is not below the top.
-    bool Reach(const std::string& folder);
+    bool Reach(const std::wstring& folder);
 
 private:
     struct Level {
-        std::string path;
+        std::wstring path;
         CFileHandle handle;
     };
-    std::vector<std::string> LevelsOf(const std::string& folder) const;
-    static CFileHandle HoldLevel(const std::string& path);
+    std::vector<std::wstring> LevelsOf(const std::wstring& folder) const;
+    static CFileHandle HoldLevel(const std::wstring& path);
 
-    std::string m_top;
+    std::wstring m_top;
     std::vector<Level> m_held;  // from the top down
 };
 
-bool CHeldFolders::Reach(const std::string& folder)
+bool CHeldFolders::Reach(const std::wstring& folder)
 {
-    std::vector<std::string> levels = LevelsOf(folder);
+    std::vector<std::wstring> levels = LevelsOf(folder);
     if (levels.empty()) return false;
     size_t kept = 0;
     while (kept < m_held.size() && kept < levels.size() && m_held[kept].path == levels[kept])
@@ -82,36 +84,36 @@ bool CHeldFolders::Reach(const std::string& folder)
     return true;
 }
 
-// The top, then one level per name below it ("\" or "/" between names).
-std::vector<std::string> CHeldFolders::LevelsOf(const std::string& folder) const
+// The top, then one level per name below it ("\" between names).
+std::vector<std::wstring> CHeldFolders::LevelsOf(const std::wstring& folder) const
 {
-    std::vector<std::string> levels;
+    std::vector<std::wstring> levels;
     if (m_top.empty() || folder.compare(0, m_top.size(), m_top) != 0 ||
-        (folder.size() > m_top.size() && folder[m_top.size()] != '\\'))
+        (folder.size() > m_top.size() && folder[m_top.size()] != L'\\'))
         return levels;
     levels.push_back(m_top);
-    std::string name;
+    std::wstring name;
     for (size_t at = m_top.size(); at <= folder.size(); ++at) {
-        if (at < folder.size() && folder[at] != '\\' && folder[at] != '/') {
+        if (at < folder.size() && folder[at] != L'\\') {
             name += folder[at];
         } else if (!name.empty()) {
-            levels.push_back(levels.back() + "\\" + name);
+            levels.push_back(levels.back() + L"\\" + name);
             name.clear();
         }
     }
     return levels;
 }
 
-CFileHandle CHeldFolders::HoldLevel(const std::string& path)
+CFileHandle CHeldFolders::HoldLevel(const std::wstring& path)
 {
     CFileHandle level = HoldFolder(path);
     if (!level.IsValid() && GetLastError() == ERROR_FILE_NOT_FOUND &&
-        CreateDirectoryA(path.c_str(), nullptr))
+        CreateDirectoryW(LongPathForm(path).c_str(), nullptr))
         level = HoldFolder(path);
     if (!level.IsValid()) {
-        WriteLog(LOG_ERROR, "创建目录失败");
+        WriteLog(LOG_ERROR, L"创建目录失败");
     } else if (IsLinkedFolder(level, path)) {
-        WriteLog(LOG_ERROR, "Install folder holds a link : " + path);
+        WriteLog(LOG_ERROR, L"Install folder holds a link : " + path);
         level.Close();
     }
     return level;
@@ -119,7 +121,7 @@ CFileHandle CHeldFolders::HoldLevel(const std::string& path)
 
 // False when the drive of `folder` answers with less free space than
 // `bytes`. A drive that does not answer is tried: the writes tell then.
-bool DriveHasRoomFor(const std::string& folder, unsigned long long bytes)
+bool DriveHasRoomFor(const std::wstring& folder, unsigned long long bytes)
 {
     ULARGE_INTEGER freeToCaller = {};
     if (!InstallDriveQueries().diskFreeSpace(folder.c_str(), &freeToCaller, nullptr, nullptr))
@@ -131,7 +133,7 @@ bool DriveHasRoomFor(const std::string& folder, unsigned long long bytes)
 // checked, held) through CHeldFolders.
 class CFileSink : public ExtractionSink {
 public:
-    CFileSink(const std::string& destFolder, const std::atomic<bool>* stop)
+    CFileSink(const std::wstring& destFolder, const std::atomic<bool>* stop)
         : m_destFolder(destFolder), m_stop(stop), m_folders(ParentOf(destFolder))
     {}
     bool HasRoomFor(unsigned long long bytes) override
@@ -139,24 +141,24 @@ public:
         return DriveHasRoomFor(m_destFolder, bytes);
     }
     bool KeepGoing() override { return m_stop == nullptr || !m_stop->load(); }
-    bool BeginFile(const std::string& name) override;
+    bool BeginFile(const std::wstring& name) override;
     bool Write(const char* data, size_t size) override;
     bool EndFile(bool whole) override;
 
 private:
-    std::string m_destFolder;
+    std::wstring m_destFolder;
     const std::atomic<bool>* m_stop;
-    std::string m_target;
+    std::wstring m_target;
     CHeldFolders m_folders;
     CFileHandle m_file;
 };
 
-bool CFileSink::BeginFile(const std::string& name)
+bool CFileSink::BeginFile(const std::wstring& name)
 {
     m_target = m_destFolder + name;
-    // The ANSI calls take paths below MAX_PATH characters only.
-    if (m_target.size() >= MAX_PATH) return false;
-    if (!m_folders.Reach(m_target.substr(0, m_target.find_last_of("\\/")))) return false;
+    std::replace(m_target.begin(), m_target.end(), L'/', L'\\');
+    if (m_target.size() >= kLongPathLimit) return false;
+    if (!m_folders.Reach(m_target.substr(0, m_target.find_last_of(L'\\')))) return false;
     return RetryWhileHeld(L"create", m_target, [this] {
         m_file.Attach(CreateTargetFile(m_target));
         return m_file.IsValid();
@@ -206,40 +208,40 @@ struct StreamClose {
 void LogOutcome(WalkOutcome outcome)
 {
     switch (outcome) {
-    case WalkOutcome::Unpacked: WriteLog(LOG_NORMAL, "解压文件成功"); return;
+    case WalkOutcome::Unpacked: WriteLog(LOG_NORMAL, L"解压文件成功"); return;
     case WalkOutcome::Zip64:
         WriteLog(LOG_ERROR, "Package is a zip64 archive (over 65535 entries), not supported");
         return;
-    case WalkOutcome::UnusableSize: WriteLog(LOG_ERROR, "文件大小错误"); return;
-    case WalkOutcome::NoRoom: WriteLog(LOG_ERROR, "磁盘空间不足"); return;
-    case WalkOutcome::TargetFailed: WriteLog(LOG_NORMAL, "无法访问文件"); return;
+    case WalkOutcome::UnusableSize: WriteLog(LOG_ERROR, L"文件大小错误"); return;
+    case WalkOutcome::NoRoom: WriteLog(LOG_ERROR, L"磁盘空间不足"); return;
+    case WalkOutcome::TargetFailed: WriteLog(LOG_NORMAL, L"无法访问文件"); return;
     case WalkOutcome::Stopped: WriteLog(LOG_NORMAL, "Extraction stopped by the close"); return;
     case WalkOutcome::Unreadable:
-    case WalkOutcome::EntryFailed: WriteLog(LOG_NORMAL, "解压失败"); return;
+    case WalkOutcome::EntryFailed: WriteLog(LOG_NORMAL, L"解压失败"); return;
     }
 }
 
 }  // namespace
 
-bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& destFolder,
                     const std::atomic<bool>* stop)
 {
-    CFileHandle file(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    CFileHandle file(CreateFileW(LongPathForm(archivePath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     return ExtractOpenArchive(file, destFolder, stop);
 }
 
-bool ExtractOpenArchive(HANDLE archiveFile, const std::string& destFolder,
+bool ExtractOpenArchive(HANDLE archiveFile, const std::wstring& destFolder,
                         const std::atomic<bool>* stop)
 {
     std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archiveFile));
     if (!archive) {
-        WriteLog(LOG_NORMAL, "解压失败");
+        WriteLog(LOG_NORMAL, L"解压失败");
         return false;
     }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
     if (!buffer) {
-        WriteLog(LOG_NORMAL, "内存不足");
+        WriteLog(LOG_NORMAL, L"内存不足");
         return false;
     }
     CFileSink sink(destFolder, stop);

@@ -12,15 +12,15 @@ constexpr long kCopyBufferSize = 20 * 1024 * 1024;  // one block serves every en
 
 // Writes every file entry of the archive open in `archive` (read from its
 // start; the handle stays the caller's and stays open) below destFolder
-// (which ends with "\"). Unpacking through the handle the package was
+// (which ends with "\"); paths past MAX_PATH are written in their "\\?\" form. Unpacking through the handle the package was
 // checked through means no one can swap the file in between. Nothing is
 // written when an entry's size is unusable or the entries together need
 // more than the drive's free space. False at the first failure; the entries
 // written before it stay. A set `stop` ends the extraction before the next
 // entry (or block of a large one), as a failure.
-bool ExtractOpenArchive(HANDLE archive, const std::string& destFolder,
+bool ExtractOpenArchive(HANDLE archive, const std::wstring& destFolder,
                         const std::atomic<bool>* stop = nullptr);
 // The same for an archive opened here by path, letting others only read it.
 // (A name of its own: an overload would take a char* path for a HANDLE.)
-bool ExtractArchive(const std::string& archivePath, const std::string& destFolder,
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& destFolder,
                     const std::atomic<bool>* stop = nullptr);

@@ -8,9 +8,9 @@
 
 namespace {
 
-bool IsGameProcessName(const char* exeName)
+bool IsGameProcessName(const wchar_t* exeName)
 {
-    return lstrcmpiA(exeName, "Dunmere.exe") == 0 || lstrcmpiA(exeName, kLauncherName) == 0;
+    return lstrcmpiW(exeName, L"Dunmere.exe") == 0 || lstrcmpiW(exeName, kLauncherName) == 0;
 }
 
 }  // namespace
@@ -19,11 +19,11 @@ bool IsGameRunning()
 {
     CFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.IsValid()) return false;
-    PROCESSENTRY32 entry = {};
+    PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
     bool found = false;
-    for (BOOL more = Process32First(snapshot, &entry); more && !found;
-         more = Process32Next(snapshot, &entry))
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
+         more = Process32NextW(snapshot, &entry))
         found = IsGameProcessName(entry.szExeFile);
     return found;
 }

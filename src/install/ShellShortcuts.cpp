@@ -11,14 +11,12 @@
 #include "install/FolderRemoval.h"
 #include "install/InstallNames.h"
 
-std::string RealShellFolder(int csidl)
+std::wstring RealShellFolder(int csidl)
 {
-    LPITEMIDLIST items = nullptr;
-    if (SHGetSpecialFolderLocation(nullptr, csidl, &items) != S_OK) return std::string();
-    char path[MAX_PATH] = {};
-    BOOL converted = SHGetPathFromIDListA(items, path);
-    CoTaskMemFree(items);
-    return converted ? std::string(path) : std::string();
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return std::wstring();
+    return path;
 }
 
 ShellFolderLookup& ShellFolderSeam()
@@ -29,16 +27,21 @@ ShellFolderLookup& ShellFolderSeam()
 
 namespace {
 
-std::string ShortcutPath(int csidl, const std::string& pieces)
+std::wstring ShortcutPath(int csidl, const std::wstring& pieces)
 {
-    std::string folder = ShellFolderSeam()(csidl);
+    std::wstring folder = ShellFolderSeam()(csidl);
     return folder.empty() ? folder : folder + pieces;
 }
 
-std::string StartMenuShortcutPath(const char* verb)
+std::wstring ShortcutFileName(const wchar_t* verb)
+{
+    return std::wstring(verb) + kGameName + L".lnk";
+}
+
+std::wstring StartMenuShortcutPath(const wchar_t* verb)
 {
     return ShortcutPath(CSIDL_PROGRAMS,
-                        std::string("\\") + kGameName + "\\" + verb + kGameName + ".lnk");
+                        std::wstring(L"\\") + kGameName + L"\\" + ShortcutFileName(verb));
 }
 
 // COM is set up once per thread that writes shortcuts and never shut down.
@@ -51,72 +54,73 @@ void InitialiseComOnce()
 }
 
 // Deletes a shortcut file; true (and the shell is told) when it went.
-bool RemoveShortcutFile(const std::string& path)
+bool RemoveShortcutFile(const std::wstring& path)
 {
     if (!DeleteFileRetrying(path)) return false;
-    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHA, path.c_str(), nullptr);
+    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHW, path.c_str(), nullptr);
     return true;
 }
 
 // A start-menu shortcut and, once it is left empty, its group folder.
-void RemoveStartMenuShortcut(const std::string& path)
+void RemoveStartMenuShortcut(const std::wstring& path)
 {
     if (path.empty()) return;
     RemoveShortcutFile(path);
-    std::string group = path;
+    std::wstring group = path;
     if (!CutAtLastBackslash(group)) return;
-    if (IsFolderEmpty(group) && RemoveDirectoryA(group.c_str()))
-        SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, group.c_str(), nullptr);
+    if (IsFolderEmpty(group) && RemoveDirectoryW(group.c_str()))
+        SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW, group.c_str(), nullptr);
 }
 
 }  // namespace
 
-std::string DesktopLoginShortcutPath()
+std::wstring DesktopLoginShortcutPath()
 {
-    return ShortcutPath(CSIDL_DESKTOPDIRECTORY, std::string("\\登陆") + kGameName + ".lnk");
+    return ShortcutPath(CSIDL_DESKTOPDIRECTORY, L"\\" + ShortcutFileName(kLoginShortcutVerb));
 }
 
-std::string StartMenuLoginShortcutPath() { return StartMenuShortcutPath("登陆"); }
+std::wstring StartMenuLoginShortcutPath() { return StartMenuShortcutPath(kLoginShortcutVerb); }
 
-std::string StartMenuUninstallShortcutPath() { return StartMenuShortcutPath("卸载"); }
+std::wstring StartMenuUninstallShortcutPath()
+{
+    return StartMenuShortcutPath(kUninstallShortcutVerb);
+}
 
-void CreateShortcut(const std::string& linkPath, const std::string& workingFolder,
-                    const std::string& targetName, const std::string& arguments)
+void CreateShortcut(const std::wstring& linkPath, const std::wstring& workingFolder,
+                    const std::wstring& targetName, const std::wstring& arguments)
 {
     InitialiseComOnce();
-    WCHAR widePath[MAX_PATH];
-    if (linkPath.size() >= MAX_PATH ||
-        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, widePath, MAX_PATH) == 0)
-        return;
-    CComPtr<IShellLinkA> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    std::wstring target = workingFolder + targetName;
+    if (linkPath.size() >= MAX_PATH || target.size() >= MAX_PATH) return;
+    CComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 link.ReceiveVoid())))
         return;
     CComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return;
-    link->SetPath((workingFolder + targetName).c_str());
+    link->SetPath(target.c_str());
     link->SetArguments(arguments.c_str());
     link->SetWorkingDirectory(workingFolder.c_str());
-    if (RetryWhileHeld(L"save", std::wstring(widePath), [&file, &widePath] {
-            HRESULT saved = file->Save(widePath, TRUE);
+    if (RetryWhileHeld(L"save", linkPath, [&file, &linkPath] {
+            HRESULT saved = file->Save(linkPath.c_str(), TRUE);
             // A held file fails the save with the file system's own error.
             if (FAILED(saved) && HRESULT_FACILITY(saved) == FACILITY_WIN32)
                 SetLastError(HRESULT_CODE(saved));
             return SUCCEEDED(saved);
         }))
-        SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, linkPath.c_str(), nullptr);
+        SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, linkPath.c_str(), nullptr);
 }
 
-void MakeShortcutGroup(const std::string& shortcutPath)
+void MakeShortcutGroup(const std::wstring& shortcutPath)
 {
-    std::string group = shortcutPath;
-    if (CutAtLastBackslash(group) && CreateDirectoryA(group.c_str(), nullptr))
-        SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHA, group.c_str(), nullptr);
+    std::wstring group = shortcutPath;
+    if (CutAtLastBackslash(group) && CreateDirectoryW(group.c_str(), nullptr))
+        SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW, group.c_str(), nullptr);
 }
 
 void RemoveDesktopLoginShortcut()
 {
-    std::string path = DesktopLoginShortcutPath();
+    std::wstring path = DesktopLoginShortcutPath();
     if (!path.empty()) RemoveShortcutFile(path);
 }
 

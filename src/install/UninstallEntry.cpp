@@ -9,68 +9,82 @@
 
 namespace {
 
-void SetStringValue(HKEY key, const char* name, const std::string& value)
+void SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
 {
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));  // the terminating zero counts
+    // The size in bytes, the terminating zero counted.
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
-std::string UninstallCommand(const std::string& installDir)
+std::wstring UninstallCommand(const std::wstring& installDir)
 {
-    return installDir + "game\\" + UninstallerFileName() + " " + kUninstallArguments;
+    return installDir + L"game\\" + UninstallerFileName() + L" " + kUninstallArguments;
+}
+
+// A REG_SZ value of `key`; false when it is missing or of another type.
+bool ReadStringValue(HKEY key, const wchar_t* name, std::wstring& value)
+{
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return false;
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&text[0]), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return false;
+    text.resize(size / sizeof(wchar_t));
+    // A stored string need not end with its zero.
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    value = text;
+    return true;
 }
 
 }  // namespace
 
-std::string UninstallEntryName() { return std::string(kInstallFolderName) + "Uninstall"; }
+std::wstring UninstallEntryName() { return std::wstring(kInstallFolderName) + L"Uninstall"; }
 
-std::string UninstallerFileName() { return UninstallEntryName() + ".exe"; }
+std::wstring UninstallerFileName() { return UninstallEntryName() + L".exe"; }
 
-std::string HandOverFileName() { return UninstallEntryName() + "Config"; }
+std::wstring HandOverFileName() { return UninstallEntryName() + L"Config"; }
 
-std::string HandedOverInstallFolder(const std::string& folder)
+std::wstring HandedOverInstallFolder(const std::wstring& folder)
 {
-    std::string installFolder = ReadHandOverFile(folder + "\\" + HandOverFileName());
+    std::wstring installFolder = ReadHandOverFile(folder + L"\\" + HandOverFileName());
     if (installFolder.empty() || !PathExists(installFolder) ||
         !EndsWith(installFolder, kInstallFolderName))
-        return std::string();
+        return std::wstring();
     return installFolder;
 }
 
-std::string RegisteredInstallFolder()
+std::wstring RegisteredInstallFolder()
 {
     CRegKey key;
     if (key.Open(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_READ | KEY_WOW64_32KEY) !=
         ERROR_SUCCESS)
-        return std::string();
-    char command[MAX_PATH + 64];
-    DWORD type = 0, size = sizeof command - 1;
-    if (RegQueryValueExA(key, "UninstallString", nullptr, &type, reinterpret_cast<BYTE*>(command),
-                         &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return std::string();
-    command[size] = '\0';  // a stored string need not end with its zero
-    std::string text(command);
-    const std::string tail = UninstallCommand("");
-    if (text.size() <= tail.size() || !EndsWith(text, tail)) return std::string();
-    std::string folder = text.substr(0, text.size() - tail.size() - 1);  // without its "\"
-    if (text[folder.size()] != '\\' || !EndsWith(folder, kInstallFolderName) ||
+        return std::wstring();
+    std::wstring text;
+    if (!ReadStringValue(key, L"UninstallString", text)) return std::wstring();
+    const std::wstring tail = UninstallCommand(L"");
+    if (text.size() <= tail.size() || !EndsWith(text, tail)) return std::wstring();
+    std::wstring folder = text.substr(0, text.size() - tail.size() - 1);  // without its "\"
+    if (text[folder.size()] != L'\\' || !EndsWith(folder, kInstallFolderName) ||
         !PathExists(folder))
-        return std::string();
+        return std::wstring();
     return folder;
 }
 
-void WriteUninstallEntry(const std::string& installDir)
+void WriteUninstallEntry(const std::wstring& installDir)
 {
     CRegKey key;
     if (key.Create(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_ALL_ACCESS | KEY_WOW64_32KEY) !=
         ERROR_SUCCESS)
         return;
-    SetStringValue(key, "DisplayName", kGameName);
-    SetStringValue(key, "UninstallString", UninstallCommand(installDir));
+    SetStringValue(key, L"DisplayName", kGameName);
+    SetStringValue(key, L"UninstallString", UninstallCommand(installDir));
 }
 
 void RemoveUninstallEntry()
 {
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
 }

@@ -6,21 +6,21 @@
 
 // "brisk-kestoUninstall": the entry's key name and the base of the
 // uninstaller's file names.
-std::string UninstallEntryName();
+std::wstring UninstallEntryName();
 // The uninstaller copy in the game folder and in the temp folder.
-std::string UninstallerFileName();
+std::wstring UninstallerFileName();
 // The file beside the temp copy that tells it the install folder.
-std::string HandOverFileName();
+std::wstring HandOverFileName();
 // The install folder that the hand-over file in `folder` names, when that
 // exists and ends with "brisk-kesto"; else "".
-std::string HandedOverInstallFolder(const std::string& folder);
+std::wstring HandedOverInstallFolder(const std::wstring& folder);
 // The install folder (no final "\") that the entry's UninstallString names,
 // when it is "<folder>\game\<uninstaller> uninstall" and the folder exists and
 // ends with "brisk-kesto"; else "". Only administrators can write the entry,
 // so this, not the hand-over file in the user's temp folder, says which tree
 // the removal may delete.
-std::string RegisteredInstallFolder();
+std::wstring RegisteredInstallFolder();
 // DisplayName and UninstallString of the entry; installDir ends with "\".
 // Nothing happens when the key cannot be opened for writing.
-void WriteUninstallEntry(const std::string& installDir);
+void WriteUninstallEntry(const std::wstring& installDir);
 void RemoveUninstallEntry();

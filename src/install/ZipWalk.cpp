@@ -9,17 +9,15 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
-#include "download/SplitString.h"
+#include "download/AnsiToUtf16.h"
+#include "download/PlainName.h"
+#include "download/Utf8.h"
 
 namespace {
 
-// ".." and what Windows turns into it by dropping trailing dots and blanks.
-bool IsParentLevel(const std::string& piece)
-{
-    return piece.find_first_not_of(". ") == std::string::npos &&
-           std::count(piece.begin(), piece.end(), '.') >= 2;
-}
+constexpr unsigned kUtf8NameFlag = 1u << 11;  // general-purpose flag bit 11
 
 struct EntryFree {
     void operator()(ZZIP_ENTRY* entry) const { zzip_entry_free(entry); }
@@ -93,36 +91,37 @@ bool LocalHeaderAgrees(FILE* archive, ZZIP_ENTRY* entry)
 // Folder entries and empty stored files make nothing of their own.
 bool MakesNothing(ZZIP_ENTRY* entry) { return UnpackedSize(entry) == 0 && PackedSize(entry) == 0; }
 
-// The entry's name with "/" between levels (some zip tools store "\").
-std::string EntryName(ZZIP_ENTRY* entry)
+// The entry's name, decoded and checked; false for a name that cannot be
+// installed.
+bool CheckedEntryName(ZZIP_ENTRY* entry, std::wstring& name)
 {
     char* raw = zzip_entry_strdup_name(entry);
-    std::string name = raw != nullptr ? raw : "";
+    std::string stored = raw != nullptr ? raw : "";
     std::free(raw);
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
+    return DecodeEntryName(stored, zzip_disk_entry_get_flags(Record(entry)), name) &&
+           IsInstallableEntryName(name);
 }
 
-// Names that Windows takes for the same file: letter case folded.
-std::string FoldedName(std::string name)
-{
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
-}
-
-// A zip64 archive's first record is zziplib's stand-in for its zip64 end
-// record, not a directory entry: the pinned zziplib walks no zip64 directory.
-WalkOutcome SurveySizes(FILE* archive, ExtractionSink& sink)
+// Every entry's sizes and every name of an entry that makes a file, before
+// anything is written. The names come back decoded, one per entry in the
+// directory's order (empty for entries that make nothing). A zip64
+// archive's first record is zziplib's stand-in for its zip64 end record,
+// not a directory entry: the pinned zziplib walks no zip64 directory.
+WalkOutcome Survey(FILE* archive, ExtractionSink& sink, std::vector<std::wstring>& names)
 {
     EntryCursor cursor(zzip_entry_findfirst(archive));
     if (!cursor) return WalkOutcome::Unreadable;
     if (!IsDirectoryRecord(cursor.get())) return WalkOutcome::Zip64;
     unsigned long long total = 0;
+    bool namesInstallable = true;
     do {
         if (!HasUsableSizes(cursor.get())) return WalkOutcome::UnusableSize;
         total += UnpackedSize(cursor.get());
+        names.emplace_back();
+        if (!MakesNothing(cursor.get()) && !CheckedEntryName(cursor.get(), names.back()))
+            namesInstallable = false;
     } while (Advance(cursor));
+    if (!namesInstallable) return WalkOutcome::EntryFailed;
     return sink.HasRoomFor(total) ? WalkOutcome::Unpacked : WalkOutcome::NoRoom;
 }
 
@@ -141,7 +140,7 @@ WalkOutcome CopyEntry(ZZIP_ENTRY_FILE* file, unsigned long long size, Extraction
     return WalkOutcome::Unpacked;
 }
 
-WalkOutcome UnpackEntry(FILE* archive, ZZIP_ENTRY* entry, const std::string& name,
+WalkOutcome UnpackEntry(FILE* archive, ZZIP_ENTRY* entry, const std::wstring& name,
                         ExtractionSink& sink, char* buffer, size_t bufferSize)
 {
     int method = zzip_disk_entry_get_compr(Record(entry));
@@ -156,17 +155,21 @@ WalkOutcome UnpackEntry(FILE* archive, ZZIP_ENTRY* entry, const std::string& nam
     return copied;
 }
 
-WalkOutcome UnpackAll(FILE* archive, ExtractionSink& sink, char* buffer, size_t bufferSize)
+// The names are the survey's, one per entry in the same order.
+WalkOutcome UnpackAll(FILE* archive, const std::vector<std::wstring>& names, ExtractionSink& sink,
+                      char* buffer, size_t bufferSize)
 {
     EntryCursor cursor(zzip_entry_findfirst(archive));
     if (!cursor) return WalkOutcome::Unreadable;
-    std::unordered_set<std::string> written;
+    std::unordered_set<std::wstring> written;
+    size_t index = 0;
     do {
         if (!sink.KeepGoing()) return WalkOutcome::Stopped;
+        // A directory that changed since the survey is not the one checked.
+        if (index >= names.size()) return WalkOutcome::EntryFailed;
+        const std::wstring& name = names[index++];
         if (MakesNothing(cursor.get())) continue;
-        std::string name = EntryName(cursor.get());
-        if (EntryNameLeavesDestination(name)) return WalkOutcome::EntryFailed;
-        if (!written.insert(FoldedName(name)).second) continue;  // the first of the name won
+        if (!written.insert(FoldedEntryName(name)).second) continue;  // the first of the name won
         WalkOutcome outcome = UnpackEntry(archive, cursor.get(), name, sink, buffer, bufferSize);
         if (outcome != WalkOutcome::Unpacked) return outcome;
     } while (Advance(cursor));
@@ -175,18 +178,39 @@ WalkOutcome UnpackAll(FILE* archive, ExtractionSink& sink, char* buffer, size_t 
 
 }  // namespace
 
-bool EntryNameLeavesDestination(const std::string& name)
+bool DecodeEntryName(const std::string& stored, unsigned flags, std::wstring& name)
 {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return true;
-    if (name.find(':') != std::string::npos) return true;
-    for (const std::string& piece : SplitString(name, "/\\", 0))
-        if (IsParentLevel(piece)) return true;
-    return false;
+    bool decoded = (flags & kUtf8NameFlag) != 0 ? Utf8ToUtf16(stored, name)
+                                                : Cp936ToUtf16(stored, name);
+    if (!decoded) return false;
+    std::replace(name.begin(), name.end(), L'\\', L'/');
+    return true;
+}
+
+bool IsInstallableEntryName(const std::wstring& name)
+{
+    if (name.empty() || name[0] == L'/') return false;
+    size_t start = 0;
+    for (size_t cut = name.find(L'/'); start < name.size(); cut = name.find(L'/', start)) {
+        size_t end = cut == std::wstring::npos ? name.size() : cut;
+        // "a//b" names the same file as "a/b", as Windows reads it.
+        if (end > start && !IsPlainName(name.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::wstring FoldedEntryName(std::wstring name)
+{
+    for (wchar_t& c : name)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return name;
 }
 
 WalkOutcome WalkArchive(FILE* archive, ExtractionSink& sink, char* buffer, size_t bufferSize)
 {
-    WalkOutcome survey = SurveySizes(archive, sink);
+    std::vector<std::wstring> names;
+    WalkOutcome survey = Survey(archive, sink, names);
     if (survey != WalkOutcome::Unpacked) return survey;
-    return UnpackAll(archive, sink, buffer, bufferSize);
+    return UnpackAll(archive, names, sink, buffer, bufferSize);
 }

@@ -18,9 +18,9 @@ public:
     virtual bool HasRoomFor(unsigned long long bytes) = 0;
     // Before each entry and between blocks of one: false stops the walk.
     virtual bool KeepGoing() = 0;
-    // Opens the file for an entry name (levels split by "/"), making the
-    // folders on its way. False: it cannot be written.
-    virtual bool BeginFile(const std::string& name) = 0;
+    // Opens the file for an entry name (decoded, checked, levels split by
+    // "/"), making the folders on its way. False: it cannot be written.
+    virtual bool BeginFile(const std::wstring& name) = 0;
     virtual bool Write(const char* data, size_t size) = 0;
     // Closes the file begun last. `whole` false removes it again; the result
     // is false when the file did not reach the disk whole.
@@ -33,7 +33,7 @@ enum class WalkOutcome {
     Zip64,         // a zip64 archive (more than 65,535 entries)
     UnusableSize,  // an entry of 2 GiB or more, or sizes its method cannot have
     NoRoom,        // the sink has no room for the total
-    EntryFailed,   // an entry that cannot be opened or read whole, or leaves the destination
+    EntryFailed,   // an entry that cannot be opened or read whole, or a bad name
     TargetFailed,  // the sink could not begin the entry's file
     Stopped,       // the sink asked to stop
 };
@@ -43,11 +43,23 @@ constexpr unsigned long long kEntrySizeLimit = 0x80000000ull;
 
 // Walks the archive read through `archive` (positioned anywhere; the walk
 // seeks) and hands every file entry to `sink`, in central-directory order,
-// copying through `buffer`. Every size is checked, and the total offered to
-// the sink, before the first file is begun. Folder entries and empty stored files make nothing;
-// of two names that differ only in letter case the first wins.
+// copying through `buffer`. Every size and every name is checked, and the
+// total offered to the sink, before the first file is begun. Folder entries
+// and empty stored files make nothing; of two names that differ only in the
+// case of ASCII letters the first wins.
 WalkOutcome WalkArchive(FILE* archive, ExtractionSink& sink, char* buffer, size_t bufferSize);
 
-// True for entry names that would land outside the destination: rooted
-// names, drive letters or other ":" names, and ".." levels.
-bool EntryNameLeavesDestination(const std::string& name);
+// An entry's name as stored, decoded once: as UTF-8 when general-purpose
+// flag bit 11 is set, else as code page 936, in which the operators make
+// the packages. "\" (which some zip tools store) becomes "/" only after
+// decoding, so a double-byte character whose second byte is 0x5C stays
+// whole. False when the bytes are not text in that encoding.
+bool DecodeEntryName(const std::string& stored, unsigned flags, std::wstring& name);
+
+// Whether a decoded name can be installed: not rooted, and every level
+// between "/" a plain Windows name (no "..", no ":" or wildcard, no control
+// character, no device name, no trailing dot or blank).
+bool IsInstallableEntryName(const std::wstring& name);
+
+// The name as Windows compares names: ASCII letters folded.
+std::wstring FoldedEntryName(std::wstring name);

@@ -53,7 +53,8 @@ private:
     Clock m_clock;
 };
 
-// Writes through the current writer when there is one.
+// Writes through the current writer when there is one; a narrow message
+// is in the system's ANSI code page.
 void WriteLog(int level, const std::string& message);
 // The same for a wide text (it reaches standard output in the ANSI code page).
 void WriteLog(int level, const std::wstring& message);

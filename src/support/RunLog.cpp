@@ -54,14 +54,14 @@ std::string WindowsLine()
                                                                  : ", 32-bit Windows");
 }
 
-std::string InstallFolderLine()
+std::wstring InstallFolderLine()
 {
-    std::string drive = ChooseInstallDrive(InstallDriveQueries());
+    std::wstring drive = ChooseInstallDrive(InstallDriveQueries());
     ULARGE_INTEGER freeToCaller{};
-    std::string space = GetDiskFreeSpaceExA(drive.c_str(), &freeToCaller, nullptr, nullptr)
-                            ? std::to_string(freeToCaller.QuadPart) + " bytes free"
-                            : "free space unknown";
-    return drive + kGamesFolderName + "\\" + kInstallFolderName + "\\ (" + space + ")";
+    std::wstring space = GetDiskFreeSpaceExW(drive.c_str(), &freeToCaller, nullptr, nullptr)
+                             ? std::to_wstring(freeToCaller.QuadPart) + L" bytes free"
+                             : L"free space unknown";
+    return drive + kGamesFolderName + L"\\" + kInstallFolderName + L"\\ (" + space + L")";
 }
 
 void WriteFirstLines(const char* mode, const std::wstring& logPath)
@@ -72,8 +72,8 @@ void WriteFirstLines(const char* mode, const std::wstring& logPath)
     WriteLog(LOG_NORMAL, "Release keys : " + KeysLine());
     WriteLog(LOG_NORMAL, "Windows : " + WindowsLine());
     WriteLog(LOG_NORMAL, "System code page : " + std::to_string(GetACP()));
-    WriteLog(LOG_NORMAL, "Start folder : " + CurrentFolderPath());
-    WriteLog(LOG_NORMAL, "Install folder : " + InstallFolderLine());
+    WriteLog(LOG_NORMAL, L"Start folder : " + CurrentFolderPath());
+    WriteLog(LOG_NORMAL, L"Install folder : " + InstallFolderLine());
     WriteLog(LOG_NORMAL, "Servers : primary " + PrimaryServerRoot() + ", fallback " +
                              FallbackServerRoot() + ", login page " + LoginPageAddress());
 }
@@ -85,7 +85,7 @@ std::wstring RunLogFolder()
     wchar_t local[MAX_PATH];
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local)))
         return std::wstring();
-    std::wstring product = std::wstring(local) + L"\\" + WideFromAnsi(kInstallFolderName);
+    std::wstring product = std::wstring(local) + L"\\" + kInstallFolderName;
     std::wstring logs = product + L"\\logs";
     if (!MakeFolder(product) || !MakeFolder(logs)) return std::wstring();
     return logs + L"\\";

@@ -7,18 +7,22 @@
 
 #include <string>
 
-// The call that shows a box, with MessageBoxA's parameters and answer.
-using MessageBoxCall = int(WINAPI*)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The call that shows a box, with MessageBoxW's parameters and answer.
+using MessageBoxCall = int(WINAPI*)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
-// MessageBoxA unless a test has replaced it.
+// MessageBoxW unless a test has replaced it.
 MessageBoxCall& MessageBoxSeam();
 
 // The text of the last box shown (empty before the first): how a run ended
 // is often the box it ended with. Any thread.
-std::string LastBoxText();
+std::wstring LastBoxText();
 
 // Shows an ownerless box; answers the button pressed (0 when the box could
 // not be shown).
-int ShowMessageBox(const char* text, const char* caption, UINT type);
+int ShowMessageBox(const wchar_t* text, const wchar_t* caption, UINT type);
 // An ownerless, task-modal box with an OK button and `icon`.
-int ShowTaskModalBox(const char* text, const char* caption, UINT icon);
+int ShowTaskModalBox(const wchar_t* text, const wchar_t* caption, UINT icon);
+
+// A text of UserTexts.h with its printf fields filled in (%ls for a wide
+// text), however long it comes out.
+std::wstring FormatUserText(const wchar_t* format, ...);

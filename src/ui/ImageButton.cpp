@@ -4,7 +4,7 @@
 
 const CRuntimeClass CImageButton::classCImageButton = {"CImageButton", &CButton::classCButton};
 
-BOOL CImageButton::LoadImages(UINT normal, UINT hover, UINT pressed, UINT disabled, LPCSTR type)
+BOOL CImageButton::LoadImages(UINT normal, UINT hover, UINT pressed, UINT disabled, LPCWSTR type)
 {
     const UINT ids[] = {normal, hover, pressed, disabled};
     CImage* images[] = {&m_imgNormal, &m_imgHover, &m_imgPressed, &m_imgDisabled};
@@ -14,9 +14,9 @@ BOOL CImageButton::LoadImages(UINT normal, UINT hover, UINT pressed, UINT disabl
     return TRUE;
 }
 
-BOOL CImageButton::LoadImages(LPCSTR normal, LPCSTR hover, LPCSTR pressed, LPCSTR disabled)
+BOOL CImageButton::LoadImages(LPCWSTR normal, LPCWSTR hover, LPCWSTR pressed, LPCWSTR disabled)
 {
-    const LPCSTR paths[] = {normal, hover, pressed, disabled};
+    const LPCWSTR paths[] = {normal, hover, pressed, disabled};
     CImage* images[] = {&m_imgNormal, &m_imgHover, &m_imgPressed, &m_imgDisabled};
     for (int i = 0; i < 4; ++i) {
         if (FAILED(images[i]->Load(paths[i]))) return FALSE;

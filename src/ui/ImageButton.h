@@ -14,9 +14,9 @@ public:
     // Loads the four pictures in order from resources of `type`; stops at
     // the first failure with FALSE (earlier pictures stay loaded, the failed
     // one empty, later ones as they were). May run before the button exists.
-    BOOL LoadImages(UINT normal, UINT hover, UINT pressed, UINT disabled, LPCSTR type);
+    BOOL LoadImages(UINT normal, UINT hover, UINT pressed, UINT disabled, LPCWSTR type);
     // The same from picture files.
-    BOOL LoadImages(LPCSTR normal, LPCSTR hover, LPCSTR pressed, LPCSTR disabled);
+    BOOL LoadImages(LPCWSTR normal, LPCWSTR hover, LPCWSTR pressed, LPCWSTR disabled);
 
 protected:
     BOOL OnEraseBkgnd(HDC dc) override;

@@ -10,13 +10,13 @@ CImageDialog::CImageDialog(UINT templateId, CWnd* parent)
 
 CImageDialog::~CImageDialog() { m_background.Destroy(); }
 
-BOOL CImageDialog::LoadBackground(UINT id, LPCSTR type)
+BOOL CImageDialog::LoadBackground(UINT id, LPCWSTR type)
 {
     if (m_background.IsNull() && !LoadImageFromResource(id, type, &m_background)) return FALSE;
     return ShapeWindowToBackground();
 }
 
-BOOL CImageDialog::LoadBackground(LPCSTR path)
+BOOL CImageDialog::LoadBackground(LPCWSTR path)
 {
     if (FAILED(m_background.Load(path))) return FALSE;
     return ShapeWindowToBackground();

@@ -18,9 +18,9 @@ public:
     // unless one is already loaded (then that one stays, whatever `id`),
     // makes the window's region from it and moves the window to (0, 0) at
     // the picture's size. FALSE when the picture cannot be loaded or cut.
-    BOOL LoadBackground(UINT id, LPCSTR type);
+    BOOL LoadBackground(UINT id, LPCWSTR type);
     // The same from a picture file, which always replaces the picture held.
-    BOOL LoadBackground(LPCSTR path);
+    BOOL LoadBackground(LPCWSTR path);
 
 protected:
     // Copies the picture to the window; a derived window that paints for

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsBitmapLikeType(LPCSTR type)
+bool IsBitmapLikeType(LPCWSTR type)
 {
     if (!IS_INTRESOURCE(type)) return false;
     UINT_PTR value = reinterpret_cast<UINT_PTR>(type);
@@ -42,7 +42,7 @@ bool DecodeResourceBytes(const void* data, DWORD size, CImage* image)
 
 }  // namespace
 
-bool LoadImageFromResource(UINT id, LPCSTR type, CImage* image)
+bool LoadImageFromResource(UINT id, LPCWSTR type, CImage* image)
 {
     if (!image->IsNull()) image->Destroy();
     HINSTANCE module = AfxGetResourceHandle();
@@ -50,7 +50,7 @@ bool LoadImageFromResource(UINT id, LPCSTR type, CImage* image)
         image->LoadFromResource(module, id);
         return true;
     }
-    HRSRC resource = ::FindResourceA(module, MAKEINTRESOURCEA(id), type);
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), type);
     if (resource == nullptr) return false;
     DWORD size = ::SizeofResource(module, resource);
     HGLOBAL loaded = ::LoadResource(module, resource);

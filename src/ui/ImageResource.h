@@ -14,7 +14,7 @@ const COLORREF kSkinKeyColour = RGB(255, 0, 255);
 // even when there is none (the image then stays empty). Other types are
 // decoded through GDI+: false when the resource is missing or empty or does
 // not decode.
-bool LoadImageFromResource(UINT id, LPCSTR type, CImage* image);
+bool LoadImageFromResource(UINT id, LPCWSTR type, CImage* image);
 
 // Adds to `region` one rectangle per run of pixels of each line whose colour
 // differs from `key`. False for an empty image, for a picture of fewer than

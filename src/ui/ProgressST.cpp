@@ -45,19 +45,19 @@ CProgressST::CProgressST()
     : m_nLower(0), m_nUpper(100), m_nRange(100), m_nStep(10), m_nPos(0), m_nWidth(0), m_nHeight(0)
 {}
 
-bool CProgressST::LoadPattern(LPCSTR bitmap)
+bool CProgressST::LoadPattern(LPCWSTR bitmap)
 {
     HANDLE loaded =
-        ::LoadImageA(AfxGetInstanceHandle(), bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        ::LoadImageW(AfxGetInstanceHandle(), bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     if (loaded == nullptr) return false;
     m_bmPattern.Attach(loaded);
     DIBSECTION section{};
-    ::GetObjectA(loaded, sizeof(section), &section);
+    ::GetObjectW(loaded, sizeof(section), &section);
     MakePalette(static_cast<HBITMAP>(loaded), section, m_Palette);
     return true;
 }
 
-int CProgressST::SetPatternBitmap(LPCSTR bitmap, BOOL repaint)
+int CProgressST::SetPatternBitmap(LPCWSTR bitmap, BOOL repaint)
 {
     m_bmPattern.DeleteObject();
     m_Palette.DeleteObject();

@@ -15,10 +15,10 @@ public:
     // Drops the pattern held, then loads bitmap resource `bitmap` (null for
     // none) with its palette. 1 on success or for none, 0 when the bitmap
     // cannot be loaded. With `repaint` exactly TRUE the bar is invalidated.
-    int SetPatternBitmap(LPCSTR bitmap, BOOL repaint = TRUE);
+    int SetPatternBitmap(LPCWSTR bitmap, BOOL repaint = TRUE);
     int SetPatternBitmap(UINT id, BOOL repaint = TRUE)
     {
-        return SetPatternBitmap(id != 0 ? MAKEINTRESOURCEA(id) : nullptr, repaint);
+        return SetPatternBitmap(id != 0 ? MAKEINTRESOURCEW(id) : nullptr, repaint);
     }
     // Clamps to the class's bounds, stores, forwards; the control's answer.
     int SetPos(int pos);
@@ -34,7 +34,7 @@ protected:
     BOOL OnEraseBkgnd(HDC dc) override;
 
 private:
-    bool LoadPattern(LPCSTR bitmap);
+    bool LoadPattern(LPCWSTR bitmap);
     void TilePattern(HDC target, HDC pattern, int width, int height) const;
 
     int m_nLower;

@@ -50,10 +50,10 @@ void CTransparentBitmapButton::DrawButtonText(LPDRAWITEMSTRUCT item, int offset,
     r.left += offset;
     if (!m_bDrawText || item->hDC == nullptr) return;
     r.top = r.top + (r.bottom - r.top) / 2 - 7;
-    std::string caption = GetWindowText();
+    std::wstring caption = GetWindowText();
     ::SetTextColor(item->hDC, m_textColor);
     ::SetBkMode(item->hDC, TRANSPARENT);
-    ::DrawTextA(item->hDC, caption.c_str(), -1, &r, format);
+    ::DrawTextW(item->hDC, caption.c_str(), -1, &r, format);
 }
 
 void CTransparentBitmapButton::OnMouseMove(UINT flags, CPoint point)

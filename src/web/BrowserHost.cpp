@@ -60,7 +60,7 @@ bool IsSameOrChild(HWND parent, HWND window) { return window == parent || IsChil
 
 CBrowserHost::~CBrowserHost() { Destroy(); }
 
-bool CBrowserHost::Create(HWND window, LPCSTR windowName, CControlSiteSource* siteSource,
+bool CBrowserHost::Create(HWND window, LPCWSTR windowName, CControlSiteSource* siteSource,
                           CBrowserEvents* events)
 {
     Destroy();

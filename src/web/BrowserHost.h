@@ -23,7 +23,7 @@ public:
     // Creates the browser filling `window`'s client area, its site made by
     // `siteSource`, its events going to `events` (neither owned). False with
     // nothing left behind when the control or its IWebBrowser2 is missing.
-    bool Create(HWND window, LPCSTR windowName, CControlSiteSource* siteSource,
+    bool Create(HWND window, LPCWSTR windowName, CControlSiteSource* siteSource,
                 CBrowserEvents* events);
     // Releases the browser and removes the control (safe twice).
     void Destroy();

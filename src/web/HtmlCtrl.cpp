@@ -62,7 +62,7 @@ BOOL CHtmlCtrl::CreateOverPlaceholder(UINT id, CWnd* parent, CHtml_Host_Handlers
     return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, parent, id, nullptr);
 }
 
-BOOL CHtmlCtrl::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+BOOL CHtmlCtrl::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
                        CWnd* parent, UINT id, void* context)
 {
     if (m_siteManager == nullptr) {

@@ -32,7 +32,7 @@ public:
     BOOL CreateOverPlaceholder(UINT id, CWnd* parent, CHtml_Host_Handlers* handler);
     // Makes the site manager on first use and registers it module-wide, then
     // creates the view. The handler must be set before.
-    BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+    BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                 UINT id, void* context = nullptr) override;
     // The browser's site comes from this control's manager.
     BOOL CreateControlSite(COleControlContainer* container, COleControlSite** site, UINT id,

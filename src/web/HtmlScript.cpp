@@ -3,6 +3,7 @@
 #include <mbstring.h>
 
 #include "texts/MessageBox.h"
+#include "framework/Paths.h"
 #include "web/AnsiText.h"
 
 namespace {
@@ -59,15 +60,13 @@ void FreeExceptionTexts(EXCEPINFO& exception)
 }
 
 // Error boxes carry the program's name, as the platform's boxes do.
-std::string ProgramName()
+std::wstring ProgramName()
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name = path;
-    size_t slash = name.find_last_of('\\');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.erase(dot);
+    std::wstring name = OwnProgramPath();
+    size_t slash = name.find_last_of(L'\\');
+    if (slash != std::wstring::npos) name.erase(0, slash + 1);
+    size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos) name.erase(dot);
     return name;
 }
 
@@ -178,12 +177,12 @@ std::string CHtmlScript::SplitOffToken(std::string& source, const std::string& d
 // Inserts in the system's text are left as they are: nothing is passed for them.
 std::string CHtmlScript::DescribeSystemError(DWORD code)
 {
-    char* buffer = nullptr;
-    DWORD length = FormatMessageA(
+    wchar_t* buffer = nullptr;
+    DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, LANG_SYSTEM_DEFAULT, reinterpret_cast<char*>(&buffer), 0, nullptr);
+        nullptr, code, LANG_SYSTEM_DEFAULT, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0 || buffer == nullptr) return kNoSystemText;
-    std::string text(buffer, length);
+    std::string text = AnsiFromWide(std::wstring(buffer, length).c_str());
     LocalFree(buffer);
     return text;
 }
@@ -191,5 +190,6 @@ std::string CHtmlScript::DescribeSystemError(DWORD code)
 void CHtmlScript::ReportScriptError(const std::string& message)
 {
     m_lastError = kScriptErrorPrefix + message;
-    ShowMessageBox(message.c_str(), ProgramName().c_str(), MB_ICONERROR | MB_TASKMODAL);
+    ShowMessageBox(WideFromAnsi(message.c_str()).c_str(), ProgramName().c_str(),
+                   MB_ICONERROR | MB_TASKMODAL);
 }

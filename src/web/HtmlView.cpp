@@ -4,7 +4,7 @@ const CRuntimeClass CHtmlView::classCHtmlView = {"CHtmlView", &CWnd::classCWnd};
 
 CHtmlView::~CHtmlView() { m_host.Destroy(); }
 
-BOOL CHtmlView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
+BOOL CHtmlView::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
                        CWnd* parent, UINT id, void* context)
 {
     m_pCreateContext = context;

@@ -22,7 +22,7 @@ public:
 
     // Creates the window, then the browser in its client area. FALSE, with
     // the window destroyed again, when the browser cannot be hosted.
-    BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+    BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                 UINT id, void* context = nullptr) override;
     // Asks the browser to load `url`; no headers or post data unless given.
     void Navigate(LPCSTR url, DWORD flags = 0, LPCSTR targetFrameName = nullptr,

@@ -34,7 +34,7 @@ COleControlContainer::~COleControlContainer()
     while (!m_sites.empty()) RemoveControl(m_sites.back());
 }
 
-COleControlSite* COleControlContainer::CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD style,
+COleControlSite* COleControlContainer::CreateControl(REFCLSID clsid, LPCWSTR windowName, DWORD style,
                                                      const RECT& rect, UINT id)
 {
     EnsureOleOnThisThread();

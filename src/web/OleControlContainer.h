@@ -34,7 +34,7 @@ public:
 
     // Creates the control `clsid` in-place active at `rect` (client
     // coordinates of the window) with control id `id`; null on failure.
-    COleControlSite* CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD style, const RECT& rect,
+    COleControlSite* CreateControl(REFCLSID clsid, LPCWSTR windowName, DWORD style, const RECT& rect,
                                    UINT id);
     // Closes the control and drops the container's reference to its site.
     void RemoveControl(COleControlSite* site);

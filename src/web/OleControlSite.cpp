@@ -62,7 +62,7 @@ ULONG COleControlSite::ExternalRelease()
 
 IUnknown* COleControlSite::GetIdentity() { return static_cast<IOleClientSite*>(this); }
 
-HRESULT COleControlSite::CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD style,
+HRESULT COleControlSite::CreateControl(REFCLSID clsid, LPCWSTR windowName, DWORD style,
                                        const RECT& rect, UINT id)
 {
     HRESULT result = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
@@ -73,8 +73,8 @@ HRESULT COleControlSite::CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD 
         DestroyControl();
         return result;
     }
-    SetWindowLongPtrA(m_controlWindow, GWLP_ID, static_cast<LONG_PTR>(id));
-    if (windowName != nullptr && *windowName != '\0') SetWindowTextA(m_controlWindow, windowName);
+    SetWindowLongPtrW(m_controlWindow, GWLP_ID, static_cast<LONG_PTR>(id));
+    if (windowName != nullptr && *windowName != L'\0') SetWindowTextW(m_controlWindow, windowName);
     return S_OK;
 }
 

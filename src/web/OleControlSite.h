@@ -42,7 +42,7 @@ public:
 
     // Creates the control and activates it in place in the container's
     // window; S_OK or the failing call's result, with nothing left behind.
-    HRESULT CreateControl(REFCLSID clsid, LPCSTR windowName, DWORD style, const RECT& rect,
+    HRESULT CreateControl(REFCLSID clsid, LPCWSTR windowName, DWORD style, const RECT& rect,
                           UINT id);
     // Deactivates and closes the control and lets go of it (safe twice).
     void DestroyControl();

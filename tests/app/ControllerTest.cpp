@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "WideText.h"
+#include "NarrowPaths.h"
 #include "BoxWatcher.h"
 #include "CurrentFolder.h"
 #include "MainWindowProbe.h"
@@ -131,7 +133,7 @@ TEST_F(ControllerTest, ADownloadStartWithoutAManifestWarnsAndStartsNothing)
     EXPECT_FALSE(FileExists("client.zip.tmp"));
 }
 
-BOOL WINAPI NoFreeSpace(LPCSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PULARGE_INTEGER)
+BOOL WINAPI NoFreeSpace(LPCWSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PULARGE_INTEGER)
 {
     available->QuadPart = 0;
     return TRUE;
@@ -140,7 +142,7 @@ BOOL WINAPI NoFreeSpace(LPCSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PULA
 TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
 {
     // clang-format off
-    struct { const char* row; bool diskFull; const char* blocker; const char* box; } cases[] = {
+    struct { const char* row; bool diskFull; const char* blocker; const wchar_t* box; } cases[] = {
         {"disk full",               true,  nullptr,          kDiskFull},
         {"output file not made",    false, "client.zip.tmp", kFileNotOpened},
     };
@@ -155,7 +157,7 @@ TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
             ASSERT_TRUE(CreateDirectoryA(c.blocker, nullptr));
         }
         MainWindowProbe dlg(Downloader::CREATED);
-        dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 3000});
+        dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
         ASSERT_EQ(dlg.m_pDownloadManager->PrepareUnits(), 2);
         EXPECT_FALSE(dlg.StartDownload()) << "row " << c.row;
         EXPECT_EQ(dlg.m_pDownloadManager->UnitCount(), 0) << "row " << c.row;
@@ -164,7 +166,7 @@ TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
         if (c.blocker) RemoveDirectoryA(c.blocker);
         // The cause gone, the next round starts.
         ScopedOverride<DownloadManager::FreeSpaceFn> room(DownloadManager::s_getDiskFreeSpace,
-                                                          ::GetDiskFreeSpaceExA);
+                                                          ::GetDiskFreeSpaceExW);
         ASSERT_EQ(dlg.m_pDownloadManager->PrepareUnits(), 2);
         EXPECT_TRUE(dlg.StartDownload()) << "row " << c.row;
         dlg.m_pDownloadManager->StopUnits();
@@ -256,7 +258,7 @@ TEST_F(ControllerTest, APartialFileIsResumedOnlyForThePackageItWasStartedFor)
         }
         ASSERT_TRUE(WriteWholeFile(kResumeTableFile, std::string(1024, '\1')));
         MainWindowProbe dlg(Downloader::CREATED);
-        dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 5});
+        dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 5, "res,client.zip"});
         dlg.m_expectedMd5 = kDigest;
         dlg.m_bResumeFound = TRUE;
         dlg.m_chunkFlags.flags[0] = 1;
@@ -276,7 +278,7 @@ TEST_F(ControllerTest, APresentPackageMatchingTheManifestIsTakenAsReady)
     const std::string bytes = PatternBytes(3000, 5);
     ASSERT_TRUE(WriteWholeFile("client.zip", bytes));
     MainWindowProbe dlg(Downloader::CREATED);
-    dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 3000});
+    dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
     dlg.m_expectedMd5 = HexOf(bytes);
     dlg.StartOrSkipDownload();
     EXPECT_TRUE(dlg.m_bPackageReady);
@@ -292,7 +294,7 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     dlg.m_pDownloadManager->PrepareUnits();
-    dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", 3000});
+    dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
     dlg.m_expectedMd5 = HexOf(bytes);
     dlg.StartOrSkipDownload();
     EXPECT_FALSE(dlg.m_bPackageReady);
@@ -342,7 +344,7 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
             ASSERT_TRUE(WriteWholeFile("client.zip.tmp", c.partial));
         }
         MainWindowProbe dlg(Downloader::CREATED);
-        dlg.m_pTask.reset(new DownloadTask{"client.zip", "res", c.size});
+        dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", c.size, "res,client.zip"});
         dlg.m_expectedMd5 = HexOf(c.partial);
         if (c.upperDigest)
             for (char& ch : dlg.m_expectedMd5) ch = static_cast<char>(toupper(ch));

@@ -25,7 +25,7 @@ TEST(LauncherLock, OnlyTheFirstHolderUntilItEnds)
 TEST(LauncherLock, ASecondStartRestoresTheRunningWindowOrGivesUpWhenNoneAppears)
 {
     EXPECT_FALSE(BringRunningLauncherToFront(300));  // no launcher window: gives up
-    HWND window = CreateWindowExA(0, CVarnelDlg::kWindowClass, CVarnelDlg::kWindowTitle,
+    HWND window = CreateWindowExW(0, CVarnelDlg::kWindowClass, CVarnelDlg::kWindowTitle,
                                   WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
                                   nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);

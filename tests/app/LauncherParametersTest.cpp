@@ -1,3 +1,4 @@
+#include "NarrowPaths.h"
 #include "app/LauncherParameters.h"
 
 #include <gtest/gtest.h>

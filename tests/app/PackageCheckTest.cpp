@@ -1,3 +1,4 @@
+#include "NarrowPaths.h"
 #include "app/PackageCheck.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Units fetching real byte ranges from the package server into real files.
+#include "WideText.h"
 #include "download/DownLoadUnit.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
                          const std::string& folder = "pkg")
     {
         ServePackage(folder + "/" + name, bytes);
-        m_task = DownloadTask{name, folder, static_cast<uint32_t>(bytes.size())};
+        m_task = DownloadTask{Wide(name), Wide(folder), static_cast<uint32_t>(bytes.size())};
         m_job = DownloadJob{&m_task, nullptr, 0};
         EXPECT_TRUE(m_manager.Start(&m_job, m_flags));
         return bytes;
@@ -61,7 +62,7 @@ protected:
         m_manager.PrepareUnits();
         EXPECT_EQ(CollectUntilDone(m_manager, m_flags), &m_job);
         m_manager.StopUnits();
-        return ReadWholeFile(m_task.fileName + ".tmp");
+        return ReadWholeFile(Narrow(m_task.fileName) + ".tmp");
     }
     // One unit alone, so the order of requests is the order of the queue.
     std::string RunSingleUnit()
@@ -70,7 +71,7 @@ protected:
         unit.Start();
         EXPECT_EQ(CollectUntilDone(m_manager, m_flags), &m_job);
         unit.Stop();
-        return ReadWholeFile(m_task.fileName + ".tmp");
+        return ReadWholeFile(Narrow(m_task.fileName) + ".tmp");
     }
     std::vector<std::string> RangesSeen()
     {
@@ -328,7 +329,7 @@ TEST_F(Transfer, AServerAnsweringWithWrongRangesIsLeftForTheOtherAndNothingWrong
         int refusedBefore = m_scene.LogCount(refused), switchedBefore = m_scene.LogCount(switched);
         std::string source = ServeOnBoth(name, PatternBytes(3 * CHUNK_SIZE + 7, 31));
         test_server::SetFault("/first/pkg/" + name, fault);
-        m_task = DownloadTask{name, "pkg", static_cast<uint32_t>(source.size())};
+        m_task = DownloadTask{Wide(name), L"pkg", static_cast<uint32_t>(source.size())};
         m_job = DownloadJob{&m_task, nullptr, 0};
         ASSERT_TRUE(manager.Start(&m_job, m_flags));
         manager.PrepareUnits();
@@ -357,7 +358,7 @@ TEST_F(Transfer, TwoServersAnsweringWrongRangesAreGivenUpAndANewRoundCompletesFr
         std::string source = ServeOnBoth(name, PatternBytes(2 * CHUNK_SIZE + 3, 32));
         test_server::SetFault("/first/pkg/" + name, fault);
         test_server::SetFault("/other/pkg/" + name, fault);
-        m_task = DownloadTask{name, "pkg", static_cast<uint32_t>(source.size())};
+        m_task = DownloadTask{Wide(name), L"pkg", static_cast<uint32_t>(source.size())};
         m_job = DownloadJob{&m_task, nullptr, 0};
         ASSERT_TRUE(manager.Start(&m_job, m_flags));
         manager.PrepareUnits();
@@ -433,7 +434,7 @@ TEST_F(Transfer, AChunkWhoseViewCannotBeMappedGoesBackToThePendingQueue)
     ASSERT_TRUE(WriteWholeFile("ro.zip.tmp", "00000"));
     CFileHandle file(CreateFileA("ro.zip.tmp", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
-    m_task = DownloadTask{"ro.zip", "pkg", 5};
+    m_task = DownloadTask{L"ro.zip", L"pkg", 5, "pkg,ro.zip"};
     m_job =
         DownloadJob{&m_task, CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 5, nullptr), 1};
     file.Close();
@@ -470,39 +471,6 @@ TEST(WriteToBuffer, StoresAtTheCountAndNeverPastTheChunk)
     EXPECT_EQ(std::string(&buffer[DownLoadUnit::kBufferSize], 64), std::string(64, '\x5A'));
 }
 
-TEST(AnsiToUtf8, ConvertsPiecesThatFitAndRefusesLongerOnes)
-{
-    struct Case {
-        std::string ansi;
-        bool fits;
-        std::string utf8;
-    };
-    std::string han42, han43;
-    for (int i = 0; i < 42; ++i) han42 += "中";
-    han43 = han42 + "中";
-    // clang-format off
-    const Case cases[] = {
-        {"", true, ""},
-        {"client 1.zip", true, "client 1.zip"},
-        {"中文", true, u8"中文"},
-        {std::string(128, 'a'), true, std::string(128, 'a')},
-        {std::string(129, 'a'), false, ""},
-        {han42, true, std::string(42, ' ')},  // 126 UTF-8 bytes
-        {han43, false, ""},                   // 129 UTF-8 bytes
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.ansi);
-        std::string utf8 = "old";
-        EXPECT_EQ(DownLoadUnit::AnsiToUtf8(c.ansi, utf8), c.fits);
-        if (c.ansi == han42) {
-            EXPECT_EQ(utf8.size(), 126u);
-        } else if (c.fits) {
-            EXPECT_EQ(utf8, c.utf8);
-        }
-    }
-}
-
 TEST(ChunkUrl, BaseFolderPiecesAndNameEscaped)
 {
     DownloadManager manager;
@@ -519,21 +487,18 @@ TEST(ChunkUrl, BaseFolderPiecesAndNameEscaped)
         {"", "a b~.zip", "http://127.0.0.1:1/a%20b~.zip"},
         {"/x//y/", "n", "http://127.0.0.1:1/x/y/n"},
         {"1/2/3/4/5/6/7/8/9/10/11/12", "n", "http://127.0.0.1:1/1/2/3/4/5/6/7/8/9/10/11%2F12/n"},
+        // The same percent-encoded UTF-8 as the code page 936 bytes gave before.
+        {"\xD7\xCA\xD4\xB4", "\xB0\xFC 1.zip", "http://127.0.0.1:1/%E8%B5%84%E6%BA%90/%E5%8C%85%201.zip"},
     };
     // clang-format on
     for (const Case& c : cases) {
-        DownloadTask task{c.name, c.folder, 1};
+        DownloadTask task{Wide(c.name), Wide(c.folder), 1, ""};
         DownloadJob job{&task, nullptr, 0};
         ChunkJob chunk{&job, 1, 0, false};
         std::string url;
         EXPECT_TRUE(unit.BuildChunkUrl(chunk, manager.BaseUrl(), url));
         EXPECT_EQ(url, c.url);
     }
-    DownloadTask tooLong{std::string(129, 'n'), "", 1};
-    DownloadJob job{&tooLong, nullptr, 0};
-    ChunkJob chunk{&job, 1, 0, false};
-    std::string url;
-    EXPECT_FALSE(unit.BuildChunkUrl(chunk, manager.BaseUrl(), url));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ protected:
     ~Manager() override { CloseJobFiles(m_job); }
     bool Start(uint32_t size)
     {
-        m_task = DownloadTask{"client.zip", "pkg", size};
+        m_task = DownloadTask{L"client.zip", L"pkg", size, "pkg,client.zip"};
         m_job = DownloadJob{&m_task, nullptr, 0};
         return m_manager.Start(&m_job, m_flags);
     }

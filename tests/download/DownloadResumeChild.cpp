@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "WideText.h"
 #include "download/ChunkFlagTable.h"
 #include "download/DownloadManager.h"
 #include "log/LogWriter.h"
@@ -35,11 +36,12 @@ int Download(DownloadManager& manager, DownloadJob& job, ChunkFlagTable& flags)
 int main(int argc, char** argv)
 {
     if (argc != 6 || !SetCurrentDirectoryA(argv[1])) return 1;
-    LogWriter log("child.log", LOG_NORMAL, false, true);
-    DownloadTask task{argv[4], argv[3], static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))};
+    LogWriter log(L"child.log", LOG_NORMAL, false, true);
+    DownloadTask task{Wide(argv[4]), Wide(argv[3]),
+                      static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))};
     ChunkFlagTable flags;
     LoadChunkFlags(kResumeFile, flags);
-    if (GetFileAttributesA((task.fileName + ".tmp").c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW((task.fileName + L".tmp").c_str()) == INVALID_FILE_ATTRIBUTES)
         flags = ChunkFlagTable();  // a table is trusted only with its partial file
     DownloadManager manager;
     manager.SetBaseUrl(argv[2]);

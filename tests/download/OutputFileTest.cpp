@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "WideText.h"
 #include "BoxWatcher.h"
 #include "DownloadTestSupport.h"
 #include "framework/Handle.h"
@@ -12,7 +13,7 @@ namespace {
 ULONGLONG s_freeBytes = 0;
 bool s_freeAnswers = true;
 
-BOOL WINAPI InjectedFreeSpace(LPCSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PULARGE_INTEGER)
+BOOL WINAPI InjectedFreeSpace(LPCWSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PULARGE_INTEGER)
 {
     if (!s_freeAnswers) return FALSE;
     available->QuadPart = s_freeBytes;
@@ -21,11 +22,11 @@ BOOL WINAPI InjectedFreeSpace(LPCSTR, PULARGE_INTEGER available, PULARGE_INTEGER
 
 class OutputFile : public ::testing::Test {
 protected:
-    ~OutputFile() override { DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExA; }
+    ~OutputFile() override { DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExW; }
 
     bool Open(const std::string& name, uint32_t size)
     {
-        m_task.fileName = name;
+        m_task.fileName = Wide(name);
         m_task.size = size;
         m_job = DownloadJob{&m_task, nullptr, 0};
         return m_manager.OpenOutputFile(&m_job);
@@ -210,7 +211,7 @@ TEST_F(OutputFile, APathBeyond259CharactersIsRefusedAndLogged)
 TEST_F(OutputFile, StartLogsTheResourceAndTheFailure)
 {
     BoxWatcher watcher;
-    m_task.fileName = "empty.zip";
+    m_task.fileName = L"empty.zip";
     m_task.size = 0;
     m_job = DownloadJob{&m_task, nullptr, 0};
     ChunkFlagTable flags;

@@ -1,4 +1,5 @@
 // The plain-name rules for the manifest's file name and folder pieces.
+#include "download/AnsiToUtf16.h"
 #include "download/PlainName.h"
 
 #include <gtest/gtest.h>
@@ -82,8 +83,11 @@ TEST(PlainName, AnsiNamesAndFoldersAreCheckedOnTheirUtf16Form)
     };
     // clang-format on
     for (const auto& c : cases) {
-        EXPECT_EQ(IsPlainAnsiName(c.text), c.name == PLAIN) << "name \"" << c.text << "\"";
-        EXPECT_EQ(IsPlainAnsiFolder(c.text), c.folder == PLAIN) << "folder \"" << c.text << "\"";
+        std::wstring wide;
+        bool converts = AnsiToUtf16(c.text, wide);
+        EXPECT_EQ(converts && IsPlainName(wide), c.name == PLAIN) << "name \"" << c.text << "\"";
+        EXPECT_EQ(converts && IsPlainFolder(wide), c.folder == PLAIN)
+            << "folder \"" << c.text << "\"";
     }
 }
 

@@ -16,7 +16,8 @@ TEST(ResumeIdentity, NamesAndTextStayAsChosen)
 {
     EXPECT_STREQ(kResumeTableFile, "DownloadFileflg.cfg");
     EXPECT_STREQ(kResumeIdentityFile, "DownloadFileflg.id");
-    DownloadTask task{"乗车 包.zip", "resource/client files", 4294967295u};
+    DownloadTask task{L"乗车 包.zip", L"resource/client files", 4294967295u,
+                      "resource/client files,乗车 包.zip"};
     EXPECT_EQ(ResumeIdentityText(task, kDigest),
               "resource/client files,乗车 包.zip,4294967295," + kDigest);
 }

@@ -43,7 +43,7 @@ public:
     int endOnTimerWith = 0;
 
 protected:
-    int OnCreate(LPCREATESTRUCTA cs) override
+    int OnCreate(LPCREATESTRUCTW cs) override
     {
         events.push_back("create");
         return CDialog::OnCreate(cs);
@@ -160,14 +160,14 @@ TEST_F(DialogTest, WindowCreatedWithoutClassNameRoutesToTheObject)
     public:
         int created = 0;
         int destroyed = 0;
-        int OnCreate(LPCREATESTRUCTA cs) override
+        int OnCreate(LPCREATESTRUCTW cs) override
         {
             ++created;
             return CWnd::OnCreate(cs);
         }
         void PostNcDestroy() override { ++destroyed; }
     } wnd;
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "plain", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"plain", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
     EXPECT_EQ(1, wnd.created);
     EXPECT_EQ(&wnd, CWnd::FromHandlePermanent(wnd.m_hWnd));
     wnd.DestroyWindow();
@@ -180,7 +180,7 @@ TEST_F(DialogTest, ExceptionInAHandlerDoesNotLeaveTheWindowProcedure)
     class Throwing : public CWnd {
         void OnTimer(UINT_PTR) override { throw std::runtime_error("boom"); }
     } wnd;
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "t", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"t", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
     EXPECT_EQ(0, wnd.SendMessage(WM_TIMER, 1, 0));
     wnd.DestroyWindow();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "WideText.h"
 #include "TestFiles.h"
 #include "framework/FileFind.h"
 
@@ -13,7 +14,7 @@ TEST(FileFind, NoMatchGivesFalseAndNothingToRead)
 {
     ScratchDir dir;
     CFileFind finder;
-    EXPECT_FALSE(finder.FindFile(dir.File("*.zip").c_str()));
+    EXPECT_FALSE(finder.FindFile(Wide(dir.File("*.zip")).c_str()));
     EXPECT_FALSE(finder.FindNextFile());
 }
 
@@ -22,7 +23,7 @@ TEST(FileFind, OneMatchIsReadAfterAFirstNextThatReportsTheLast)
     ScratchDir dir;
     ASSERT_TRUE(WriteWholeFile(dir.File("game.zip"), "12345"));
     CFileFind finder;
-    ASSERT_TRUE(finder.FindFile(dir.File("game.zip").c_str()));
+    ASSERT_TRUE(finder.FindFile(Wide(dir.File("game.zip")).c_str()));
     EXPECT_FALSE(finder.FindNextFile());  // moved to the last (only) match
     EXPECT_EQ("game.zip", finder.GetFileName());
     EXPECT_EQ(dir.File("game.zip"), finder.GetFilePath());
@@ -36,12 +37,12 @@ TEST(FileFind, WalksAllMatchesWithDotsAndFolders)
     ASSERT_TRUE(WriteWholeFile(dir.File("a.txt"), "a"));
     ASSERT_TRUE(::CreateDirectoryA(dir.File("sub").c_str(), nullptr));
     CFileFind finder;
-    ASSERT_TRUE(finder.FindFile(dir.File("*.*").c_str()));
+    ASSERT_TRUE(finder.FindFile(Wide(dir.File("*.*")).c_str()));
     std::vector<std::string> names;
     BOOL more = TRUE;
     while (more) {
         more = finder.FindNextFile();
-        names.push_back(finder.GetFileName() + (finder.IsDots()        ? ":dots"
+        names.push_back(Narrow(finder.GetFileName()) + (finder.IsDots()        ? ":dots"
                                                 : finder.IsDirectory() ? ":dir"
                                                                        : ""));
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "WideText.h"
+#include "NarrowPaths.h"
 #include "CurrentFolder.h"
 #include "TestFiles.h"
 #include "framework/Handle.h"
@@ -33,9 +35,9 @@ TEST(CutAtLastBackslash, KeepsWhatComesBeforeTheLastBackslashOrRefuses)
     // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        std::string path = row.path;
+        std::wstring path = Wide(row.path);
         EXPECT_EQ(CutAtLastBackslash(path), row.cut);
-        EXPECT_EQ(path, row.after);
+        EXPECT_EQ(path, Wide(row.after));
     }
 }
 
@@ -44,7 +46,7 @@ TEST(CurrentFolderPath, NamesTheFolderTheProcessIsIn)
     ScratchDir dir("cwd");
     CurrentFolderGuard inScratch(dir.Path());
     EXPECT_TRUE(PathExists(CurrentFolderPath()));
-    EXPECT_EQ(JoinPath(CurrentFolderPath(), "a.zip"), JoinPath(dir.Path(), "a.zip"));
+    EXPECT_EQ(JoinPath(CurrentFolderPath(), L"a.zip"), JoinPath(dir.Path(), "a.zip"));
 }
 
 }  // namespace

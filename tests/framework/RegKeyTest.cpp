@@ -6,7 +6,7 @@
 
 namespace {
 
-const char kScratchKey[] = "Software\\VarnelTests\\RegKey";
+const wchar_t kScratchKey[] = L"Software\\VarnelTests\\RegKey";
 
 // True while `key` is an open key of this process.
 bool IsOpen(HKEY key)
@@ -17,7 +17,7 @@ bool IsOpen(HKEY key)
 
 class RegKeyTest : public ::testing::Test {
 protected:
-    void TearDown() override { ::RegDeleteKeyA(HKEY_CURRENT_USER, kScratchKey); }
+    void TearDown() override { ::RegDeleteKeyW(HKEY_CURRENT_USER, kScratchKey); }
 };
 
 TEST_F(RegKeyTest, CreateOpensAKeyTheDestructorCloses)

@@ -9,7 +9,7 @@ namespace {
 
 class ProbeApp : public CWinApp {
 public:
-    std::string seenCmdLine;
+    std::wstring seenCmdLine;
     BOOL InitInstance() override
     {
         seenCmdLine = m_lpCmdLine;
@@ -22,9 +22,9 @@ TEST(WinApp, WinMainHandsTheCommandLineToInitInstanceAndSkipsTheLoopOnFalse)
 {
     ProbeApp app;
     ASSERT_EQ(&app, AfxGetApp());
-    char cmdLine[] = "uninstall";
+    wchar_t cmdLine[] = L"uninstall";
     EXPECT_EQ(7, AfxWinMain(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOW));
-    EXPECT_EQ("uninstall", app.seenCmdLine);
+    EXPECT_EQ(L"uninstall", app.seenCmdLine);
     EXPECT_EQ(::GetModuleHandleA(nullptr), AfxGetInstanceHandle());
 }
 
@@ -43,7 +43,7 @@ TEST(WinApp, AnExceptionFromInitInstanceEndsWithMinusOne)
     class Throwing : public CWinApp {
         BOOL InitInstance() override { throw std::runtime_error("x"); }
     } app;
-    char cmdLine[] = "";
+    wchar_t cmdLine[] = L"";
     EXPECT_EQ(-1, AfxWinMain(::GetModuleHandleA(nullptr), nullptr, cmdLine, SW_SHOW));
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "framework/Handle.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "install/HandOverFile.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
 #include "BoxWatcher.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
@@ -33,7 +34,7 @@ protected:
                        BuildZip({Stored("Launcher.exe", "launcher"), FolderEntry("game/"),
                                  Deflated("game/data/level.pak", PatternBytes(5000))}));
         WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
-        m_dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
+        m_dlg.m_pTask.reset(new DownloadTask{L"game.zip", L"pkg", 100, "pkg,game.zip"});
     }
     void TearDown() override
     {
@@ -126,15 +127,15 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     ExpectShortcut(m_links.Desktop(), InstallDir(), "Launcher.exe", "");
     EXPECT_EQ(m_links.StartMenuLogin(), m_links.Group() + "\\登陆Quorrin.lnk");
     EXPECT_EQ(m_links.StartMenuUninstall(), m_links.Group() + "\\卸载Quorrin.lnk");
-    EXPECT_TRUE(EndsWith(m_links.Group(), "\\Quorrin"));
-    EXPECT_TRUE(EndsWith(m_links.Desktop(), "\\登陆Quorrin.lnk"));
+    EXPECT_TRUE(EndsWith(Wide(m_links.Group()), L"\\Quorrin"));
+    EXPECT_TRUE(EndsWith(Wide(m_links.Desktop()), L"\\登陆Quorrin.lnk"));
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
 {
-    m_dlg.m_installDir = "D:\\CalvornWebGame\\brisk-kesto\\";
+    m_dlg.m_installDir = L"D:\\CalvornWebGame\\brisk-kesto\\";
     m_dlg.WriteUninstallEntry();
     m_dlg.WriteUninstallEntry();  // a later install writes it again over the first
     RegistryValue name = ReadUninstallValue("DisplayName");
@@ -147,7 +148,7 @@ TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
     EXPECT_EQ(command.bytes, std::string(expected.c_str(), expected.size() + 1));
     CRegKey key;
     ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE,
-                       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Calvorn",
+                       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Calvorn",
                        KEY_READ | KEY_WOW64_32KEY),
               ERROR_SUCCESS);
     DWORD values = 0;
@@ -167,7 +168,7 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
     WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
     BoxWatcher watcher;
     MainWindowProbe again;
-    again.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
+    again.m_pTask.reset(new DownloadTask{L"game.zip", L"pkg", 100, "pkg,game.zip"});
     RunInstallThread(again);
     EXPECT_TRUE(again.m_bInstallDone.load());
     EXPECT_FALSE(again.m_bInstallFailed.load());
@@ -180,9 +181,9 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
-std::string NoDesktop(int csidl)
+std::wstring NoDesktop(int csidl)
 {
-    return csidl == CSIDL_DESKTOPDIRECTORY ? std::string() : RealShellFolder(csidl);
+    return csidl == CSIDL_DESKTOPDIRECTORY ? std::wstring() : RealShellFolder(csidl);
 }
 
 TEST_F(InstallRun, UnresolvableDesktopOnlyLosesTheDesktopShortcut)
@@ -231,7 +232,7 @@ TEST_F(InstallRun, AFailedInstallIsReportedInExactlyOneBox)
         ASSERT_TRUE(c.folderInTheWay ? WriteWholeFile(folder, "in the way")
                                      : DeleteFileA(folder.c_str()) != FALSE);
         MainWindowProbe dlg;
-        dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
+        dlg.m_pTask.reset(new DownloadTask{L"game.zip", L"pkg", 100, "pkg,game.zip"});
         BoxWatcher watcher;
         RunInstallThread(dlg);
         ASSERT_TRUE(dlg.m_bInstallFailed.load());
@@ -270,7 +271,7 @@ TEST_F(InstallRun, FailedExtractionPlacesNothingAndKeepsThePackage)
         UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, c.freeBytes}});
         CapturedLog log(m_scratch.File("case-log.txt"));
         MainWindowProbe dlg;
-        dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
+        dlg.m_pTask.reset(new DownloadTask{L"game.zip", L"pkg", 100, "pkg,game.zip"});
         BoxWatcher watcher;
         RunInstallThread(dlg);
         EXPECT_FALSE(dlg.m_bInstallDone.load()) << c.what;
@@ -293,7 +294,7 @@ TEST_F(InstallRun, PackageKeptAfterAFullDiskInstallsOnceThereIsRoom)
     EXPECT_EQ(ListTree(InstallDir()), "");
     UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, 1ull << 40}});
     MainWindowProbe again;
-    again.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
+    again.m_pTask.reset(new DownloadTask{L"game.zip", L"pkg", 100, "pkg,game.zip"});
     RunInstallThread(again);
     EXPECT_TRUE(again.m_bInstallDone.load());
     EXPECT_FALSE(again.m_bInstallFailed.load());

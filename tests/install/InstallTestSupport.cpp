@@ -1,3 +1,4 @@
+#include "NarrowPaths.h"
 #include "InstallTestSupport.h"
 
 #include <objbase.h>
@@ -12,12 +13,13 @@
 #include "framework/FileFind.h"
 #include "framework/Handle.h"
 #include "framework/RegKey.h"
+#include "WideText.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/ShellShortcuts.h"
 
 CapturedLog::CapturedLog(const std::string& file)
-    : m_file(file), m_writer(new LogWriter(file, LOG_NORMAL, false, true))
+    : m_file(file), m_writer(new LogWriter(Wide(file), LOG_NORMAL, false, true))
 {}
 
 std::vector<std::string> CapturedLog::Lines() const
@@ -43,18 +45,20 @@ namespace {
 
 std::vector<FakeDrive> g_drives;
 
-DWORD WINAPI FakeDriveStrings(DWORD length, LPSTR buffer)
+DWORD WINAPI FakeDriveStrings(DWORD length, LPWSTR buffer)
 {
-    std::string list;
-    for (const FakeDrive& drive : g_drives) list += drive.root + '\0';
+    std::wstring list;
+    for (const FakeDrive& drive : g_drives) list += Wide(drive.root) + L'\0';
     if (list.size() + 1 > length) return static_cast<DWORD>(list.size() + 1);  // not written
-    memcpy(buffer, list.c_str(), list.size() + 1);
+    memcpy(buffer, list.c_str(), (list.size() + 1) * sizeof(wchar_t));
     return static_cast<DWORD>(list.size());
 }
 
 // The drive whose root is the longest start of `path` (a root or a folder on it).
-const FakeDrive* FindDrive(LPCSTR path)
+const FakeDrive* FindDrive(LPCWSTR widePath)
 {
+    std::string narrow = Narrow(widePath);
+    const char* path = narrow.c_str();
     const FakeDrive* found = nullptr;
     for (const FakeDrive& drive : g_drives)
         if (std::strncmp(path, drive.root.c_str(), drive.root.size()) == 0 &&
@@ -63,13 +67,13 @@ const FakeDrive* FindDrive(LPCSTR path)
     return found;
 }
 
-UINT WINAPI FakeDriveType(LPCSTR root)
+UINT WINAPI FakeDriveType(LPCWSTR root)
 {
     const FakeDrive* drive = FindDrive(root);
     return drive ? drive->type : DRIVE_NO_ROOT_DIR;
 }
 
-BOOL WINAPI FakeFreeSpace(LPCSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER,
+BOOL WINAPI FakeFreeSpace(LPCWSTR root, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER,
                           PULARGE_INTEGER)
 {
     const FakeDrive* drive = FindDrive(root);
@@ -97,11 +101,11 @@ namespace {
 void ListInto(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
 {
     CFileFind item;
-    BOOL more = item.FindFile((folder + "\\*").c_str());
+    BOOL more = item.FindFile(Wide(folder + "\\*").c_str());
     while (more) {
         more = item.FindNextFile();
         if (item.IsDots()) continue;
-        std::string name = item.GetFileName();
+        std::string name = Narrow(item.GetFileName());
         if (item.IsDirectory()) {
             out.push_back(prefix + name + "\\");
             ListInto(folder + "\\" + name, prefix + name + "\\", out);
@@ -152,8 +156,8 @@ ShortcutFields ReadShortcut(const std::string& linkPath)
 }
 
 ShellShortcutGuard::ShellShortcutGuard()
-    : m_paths{DesktopLoginShortcutPath(), StartMenuLoginShortcutPath(),
-              StartMenuUninstallShortcutPath()}
+    : m_paths{Narrow(DesktopLoginShortcutPath()), Narrow(StartMenuLoginShortcutPath()),
+              Narrow(StartMenuUninstallShortcutPath())}
 {
     for (int i = 0; i < 3; ++i) m_saved[i] = ReadWholeFile(m_paths[i], &m_existed[i]);
     m_groupExisted = FolderExists(Group());
@@ -217,7 +221,7 @@ UninstallEntryGuard::UninstallEntryGuard() : m_existed(UninstallEntryExists())
 
 UninstallEntryGuard::~UninstallEntryGuard()
 {
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
     if (!m_existed) return;
     CRegKey key;
     if (key.Create(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_ALL_ACCESS | KEY_WOW64_32KEY) !=
@@ -260,7 +264,7 @@ std::string UnixPath(const std::string& path)
 bool MakeFolderLink(const std::string& link, const std::string& target)
 {
     if (CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
-        IsLinkedFolder(link))
+        IsLinkedFolder(Wide(link)))
         return true;
     // Wine 8 reports success without making a link, but shows a Unix
     // symbolic link as a linked folder: Wine starts the Unix "ln" directly.
@@ -276,5 +280,5 @@ bool MakeFolderLink(const std::string& link, const std::string& target)
         return false;
     CProcessHandles started;
     started.Attach(info);
-    return WaitUntil([&] { return IsLinkedFolder(link); }, 5000);
+    return WaitUntil([&] { return IsLinkedFolder(Wide(link)); }, 5000);
 }

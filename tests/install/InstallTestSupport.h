@@ -29,7 +29,7 @@ private:
 // check leaves it for the install thread; nothing when it is absent.
 inline void HoldCheckedPackage(MainWindowProbe& dlg)
 {
-    dlg.m_checkedPackage.Attach(CreateFileA(dlg.m_pTask->fileName.c_str(), GENERIC_READ,
+    dlg.m_checkedPackage.Attach(CreateFileW(dlg.m_pTask->fileName.c_str(), GENERIC_READ,
                                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 

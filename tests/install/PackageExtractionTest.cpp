@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
 #include "download/DownloadManager.h"
 
 #include "InstallTestSupport.h"
@@ -182,29 +183,103 @@ TEST_F(Extraction, SetStopWritesNothingMore)
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:Extraction stopped by the close"});
 }
 
-TEST_F(Extraction, NamesLeavingTheDestinationEndTheExtraction)
+TEST_F(Extraction, BadNamesAreRefusedBeforeAnythingIsWritten)
 {
-    for (const char* name :
-         {"../x", "C:/x", "/x", "\\x", "a/../../x", "a\\..\\..\\x", "..", "a/.../x", "ok:stream"}) {
-        ScratchDir scratch("leave");
+    // clang-format off
+    const char* names[] = {
+        "../x", "C:/x", "/x", "\\x", "a/../../x", "a\\..\\..\\x", "..", "a/.../x", "ok:stream",
+        "Launcher.exe.", "name ", "game/name./x", "game/CON", "game/con.txt", "AUX", "nul.zip",
+        "PRN", "COM1", "game/LPT9.log", "a\x01" "b", "game/a*b", "a?b", "a<b", "a|b", "a\"b",
+    };
+    // clang-format on
+    for (const char* name : names) {
+        ScratchDir scratch("bad");
         std::string dest = scratch.File("dest") + "\\";
         CreateDirectoryA(dest.c_str(), nullptr);
         WriteWholeFile(scratch.File("p.zip"), BuildZip({Stored("first.txt", "1"),
                                                         Stored(name, "evil"), Stored("z", "z")}));
         CapturedLog log(scratch.File("log.txt"));
         EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << name;
-        EXPECT_EQ(ListTree(scratch.Path()), "dest\\ dest\\first.txt log.txt p.zip") << name;
+        EXPECT_EQ(ListTree(scratch.Path()), "dest\\ log.txt p.zip") << name;
         EXPECT_FALSE(FileExists("C:\\x")) << name;
         EXPECT_EQ(log.Lines(), std::vector<std::string>{"[NORMAL]:解压失败"}) << name;
     }
 }
 
-TEST_F(Extraction, NamesThatOnlyLookOdd)
+TEST(EntryNames, DecodedOnceFromCodePage936OrFlaggedUtf8)
 {
-    EXPECT_FALSE(EntryNameLeavesDestination("a..b/c..txt"));
-    EXPECT_FALSE(EntryNameLeavesDestination("./x"));
-    EXPECT_FALSE(EntryNameLeavesDestination("game/.hidden"));
-    EXPECT_TRUE(EntryNameLeavesDestination(""));
+    struct Row {
+        const char* stored;
+        unsigned flags;
+        bool decodes;
+        const wchar_t* name;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"game/\x9C\x5C.txt",          0,       true,  L"game/\u6DFA.txt"},  // 淺: second byte 0x5C
+        {"\xB6\x5C/\xBB\x5C",          0,       true,  L"\u79B1/\u7C60"},    // 禱/籠
+        {"\x81\x41",                   0,       true,  L"\u4E04"},           // 丄
+        {"\x81\x61",                   0,       true,  L"\u4E64"},           // 乤
+        {"a\\b",                       0,       true,  L"a/b"},
+        {"\xE4\xB8\x8B\xE8\xBD\xBD",   1 << 11, true,  L"\u4E0B\u8F7D"},    // 下载 in UTF-8
+        {"\xE4\xB8",                   1 << 11, false, L""},                 // cut UTF-8
+        {"\x81",                       0,       false, L""},                 // cut double byte
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        std::wstring name;
+        EXPECT_EQ(DecodeEntryName(row.stored, row.flags, name), row.decodes);
+        if (row.decodes) EXPECT_EQ(name, row.name);
+    }
+}
+
+TEST(EntryNames, InstallableNamesArePlainLevelByLevel)
+{
+    struct Row {
+        const wchar_t* name;
+        bool installable;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {L"a..b/c..txt", true},  {L"./x", false},         {L"game/.hidden", true},
+        {L"", false},            {L"a//b", true},         {L"game/\u6DFA.txt", true},
+        {L"name.", false},       {L"name ", false},       {L"game/CON", false},
+        {L"con.txt", false},     {L"COM1.log", false},    {L"lpt9", false},
+        {L"CONSOLE", true},      {L"COM10", true},        {L"a\tb", false},
+        {L"a*b", false},         {L"a?b", false},         {L"/x", false},
+        {L"a/../b", false},      {L"ok:stream", false},   {L"\u4E04/\u4E64", true},
+    };
+    // clang-format on
+    for (const Row& row : rows)
+        EXPECT_EQ(IsInstallableEntryName(row.name), row.installable) << Narrow(row.name);
+}
+
+TEST_F(Extraction, NamesInstallUnderTheirDecodedForm)
+{
+    // 淺 and 禱 end in the byte 0x5C; 丄 and 乤 differ only in a second byte
+    // that looks like "A" and "a"; 下载 comes as flagged UTF-8.
+    WriteWholeFile(m_scratch.File("package.zip"),
+                   BuildZip({Stored("\x9C\x5C/\xB6\x5C.txt", "one"), Stored("\x81\x41", "two"),
+                             Stored("\x81\x61", "three"),
+                             StoredUtf8("\xE4\xB8\x8B\xE8\xBD\xBD/x.txt", "four")}));
+    ASSERT_TRUE(ExtractArchive(m_scratch.File("package.zip"), Dest()));
+    std::wstring dest = Wide(Dest());
+    // clang-format off
+    const std::pair<const wchar_t*, const char*> files[] = {
+        {L"\u6DFA\\\u79B1.txt", "one"}, {L"\u4E04", "two"}, {L"\u4E64", "three"},
+        {L"\u4E0B\u8F7D\\x.txt", "four"},
+    };
+    // clang-format on
+    for (const auto& file : files) {
+        CFileHandle handle(CreateFileW((dest + file.first).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(handle.IsValid()) << Narrow(file.first);
+        char bytes[16] = {};
+        DWORD got = 0;
+        ReadFile(handle, bytes, sizeof bytes, &got, nullptr);
+        EXPECT_EQ(std::string(bytes, got), file.second) << Narrow(file.first);
+    }
 }
 
 TEST_F(Extraction, UnsupportedCompressionMethodFailsAtThatEntry)
@@ -449,7 +524,7 @@ protected:
 TEST_F(FinishInstall, WithoutTaskTouchesNothing)
 {
     ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
-    m_dlg.m_installDir = m_scratch.File("dest") + "\\";
+    m_dlg.m_installDir = Wide(m_scratch.File("dest") + "\\");
     m_dlg.CreateDownloadManager();
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
@@ -463,8 +538,8 @@ TEST_F(FinishInstall, WithoutTaskTouchesNothing)
 TEST_F(FinishInstall, StopsTheDownloadUnits)
 {
     m_dlg.CreateDownloadManager();
-    m_dlg.m_pTask.reset(new DownloadTask{"absent.zip", "pkg", 100});
-    m_dlg.m_installDir = m_scratch.Path() + "\\";
+    m_dlg.m_pTask.reset(new DownloadTask{L"absent.zip", L"pkg", 100, "pkg,absent.zip"});
+    m_dlg.m_installDir = Wide(m_scratch.Path() + "\\");
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::kUnitCount);
@@ -484,11 +559,12 @@ TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFilesAndReportsTheExtraction)
             WriteWholeFile(m_scratch.File("game.zip"), BuildZip({Stored("Launcher.exe", "L")}));
         else
             DeleteFileA(m_scratch.File("game.zip").c_str());
-        m_dlg.m_pTask.reset(new DownloadTask{"game.zip", "pkg", 100});
+        ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\0')));
+        m_dlg.m_pTask.reset(new DownloadTask{L"game.zip", L"pkg", 100, "pkg,game.zip"});
         HoldCheckedPackage(m_dlg);
         std::string dest = m_scratch.File(packagePresent ? "present" : "absent");
         CreateDirectoryA(dest.c_str(), nullptr);
-        m_dlg.m_installDir = dest + "\\";
+        m_dlg.m_installDir = Wide(dest + "\\");
         EXPECT_EQ(m_dlg.FinishPackageInstall(), packagePresent);
         EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
         EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.id")));

@@ -1,6 +1,7 @@
 // The run mode from the command-line tail: only exactly "uninstall" uninstalls.
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
 #include "app/RunMode.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST(RunMode, OnlyTheExactWordSelectsTheUninstaller)
     };
     // clang-format on
     for (const ModeCase& c : cases)
-        EXPECT_EQ(IsUninstallCommandLine(c.tail), c.uninstall) << (c.tail ? c.tail : "(null)");
+        EXPECT_EQ(IsUninstallCommandLine(c.tail ? Wide(c.tail).c_str() : nullptr), c.uninstall) << (c.tail ? c.tail : "(null)");
 }
 
 }  // namespace

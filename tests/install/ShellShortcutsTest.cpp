@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "install/ShellShortcuts.h"
@@ -61,11 +62,11 @@ TEST(CreateShortcut, FailedSaveLeavesNoFile)
 TEST(ShortcutPaths, FollowTheShellFolders)
 {
     EXPECT_EQ(DesktopLoginShortcutPath(),
-              RealShellFolder(CSIDL_DESKTOPDIRECTORY) + "\\登陆Quorrin.lnk");
+              RealShellFolder(CSIDL_DESKTOPDIRECTORY) + L"\\登陆Quorrin.lnk");
     EXPECT_EQ(StartMenuLoginShortcutPath(),
-              RealShellFolder(CSIDL_PROGRAMS) + "\\Quorrin\\登陆Quorrin.lnk");
+              RealShellFolder(CSIDL_PROGRAMS) + L"\\Quorrin\\登陆Quorrin.lnk");
     EXPECT_EQ(StartMenuUninstallShortcutPath(),
-              RealShellFolder(CSIDL_PROGRAMS) + "\\Quorrin\\卸载Quorrin.lnk");
+              RealShellFolder(CSIDL_PROGRAMS) + L"\\Quorrin\\卸载Quorrin.lnk");
     EXPECT_FALSE(RealShellFolder(CSIDL_DESKTOPDIRECTORY).empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
 #include "BoxWatcher.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
@@ -94,12 +95,12 @@ protected:
         WriteWholeFile(m_install + "\\data\\level.pak", "level");
         ASSERT_TRUE(CopyFileA(RealExe().c_str(), Uninstaller().c_str(), FALSE));
         MainWindowProbe dlg;
-        dlg.m_installDir = m_install + "\\";
+        dlg.m_installDir = Wide(m_install + "\\");
         CreateShortcut(m_install + "\\game\\卸载Quorrin.lnk", m_install + "\\game\\",
                        "brisk-kestoUninstall.exe", "uninstall");
-        dlg.AddStartMenuLoginShortcut("Launcher.exe");
-        dlg.AddStartMenuUninstallShortcut("brisk-kestoUninstall.exe");
-        dlg.AddDesktopLoginShortcut("Launcher.exe");
+        dlg.AddStartMenuLoginShortcut(L"Launcher.exe");
+        dlg.AddStartMenuUninstallShortcut(L"brisk-kestoUninstall.exe");
+        dlg.AddDesktopLoginShortcut(L"Launcher.exe");
         dlg.WriteUninstallEntry();
     }
     static std::string RealExe() { return ExeFolder() + "\\plov_kesto_Varnel.exe"; }

@@ -1,3 +1,4 @@
+#include "NarrowPaths.h"
 #include "ZipWriter.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ void PutBody(std::string& out, const ZipEntry& entry)
 void PutCommon(std::string& out, const ZipEntry& entry, uint32_t crc)
 {
     Put16(out, 20);  // version needed
-    Put16(out, 0);   // flags
+    Put16(out, entry.flags);
     Put16(out, entry.method);
     Put16(out, 0);     // time
     Put16(out, 0x21);  // date: 1980-01-01

@@ -14,6 +14,7 @@ struct ZipEntry {
     int64_t statedSize = -1;      // the size the directory claims; -1 = data's
     bool corruptDeflate = false;  // a deflate stream with an invalid block
     int64_t statedPacked = -1;    // the packed size both headers claim; -1 = the body's
+    uint16_t flags = 0;           // general purpose flags (bit 11: the name is UTF-8)
 };
 
 enum class ZipEnd {
@@ -34,6 +35,13 @@ inline ZipEntry Stored(const std::string& name, const std::string& data)
 inline ZipEntry Deflated(const std::string& name, const std::string& data)
 {
     return ZipEntry{name, data, 8, -1, false};
+}
+// A stored entry whose name is UTF-8 and flagged so (bit 11).
+inline ZipEntry StoredUtf8(const std::string& name, const std::string& data)
+{
+    ZipEntry entry{name, data, 0, -1, false};
+    entry.flags = 1u << 11;
+    return entry;
 }
 inline ZipEntry FolderEntry(const std::string& name)
 {

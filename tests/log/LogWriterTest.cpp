@@ -1,3 +1,4 @@
+#include "WideText.h"
 #include "log/LogWriter.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(LogWriter, FiltersByMaximumLevelAndWritesCrLfLines)
     for (const Case& c : cases) {
         std::string path = dir.File("filter.log");
         {
-            LogWriter writer(path, c.maxLevel, false, true, FiveAfterMidnight);
+            LogWriter writer(Wide(path), c.maxLevel, false, true, FiveAfterMidnight);
             writer.Write(-1, "minus");
             writer.Write(0, "zero");
             writer.Write(1, "one");
@@ -89,7 +90,7 @@ TEST(LogWriter, TruncatesAnExistingFileAndSharesItForReading)
     ScratchDir dir("log");
     std::string path = dir.File("shared.log");
     ASSERT_TRUE(WriteWholeFile(path, "old content that must go\r\n"));
-    LogWriter writer(path, LOG_NORMAL, false, true, FiveAfterMidnight);
+    LogWriter writer(Wide(path), LOG_NORMAL, false, true, FiveAfterMidnight);
     writer.Write(LOG_WARNING, "first");
     // Still open: another reader sees the flushed line.
     bool readable = false;
@@ -101,7 +102,7 @@ TEST(LogWriter, CurrentFollowsTheWritersLife)
 {
     EXPECT_EQ(LogWriter::Current(), nullptr);
     {
-        LogWriter writer("", LOG_NORMAL, false, true);
+        LogWriter writer(L"", LOG_NORMAL, false, true);
         EXPECT_EQ(LogWriter::Current(), &writer);
         WriteLog(LOG_NORMAL, "through the current writer");
     }
@@ -115,13 +116,13 @@ TEST(LogWriter, EmptyFileNameWritesNoFileButStillStdout)
     testing::internal::CaptureStdout();
     {
         CurrentFolderGuard inScratch(dir.Path());
-        LogWriter writer("", LOG_NORMAL, true, true, FiveAfterMidnight);
+        LogWriter writer(L"", LOG_NORMAL, true, true, FiveAfterMidnight);
         writer.Write(LOG_NORMAL, "to stdout");
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "00:00:05 [NORMAL]:to stdout\n");
     CFileFind found;
-    BOOL more = found.FindFile(dir.File("*").c_str());
+    BOOL more = found.FindFile(Wide(dir.File("*")).c_str());
     int entries = 0;
     while (more) {
         more = found.FindNextFile();
@@ -134,7 +135,7 @@ TEST(LogWriter, MissingFolderIsSilentAndStdoutUnaffected)
 {
     testing::internal::CaptureStdout();
     {
-        LogWriter writer("Z:\\no\\such\\folder\\x.log", LOG_NORMAL, true, true, FiveAfterMidnight);
+        LogWriter writer(L"Z:\\no\\such\\folder\\x.log", LOG_NORMAL, true, true, FiveAfterMidnight);
         writer.Write(LOG_ERROR, "still here");
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "00:00:05 [ERROR]:still here\n");
@@ -146,7 +147,7 @@ TEST(LogWriter, ConcurrentWritersNeverMixLines)
     std::string path = dir.File("stress.log");
     const int threads = 4, perThread = 2000;
     {
-        LogWriter writer(path, LOG_NORMAL, false, true);
+        LogWriter writer(Wide(path), LOG_NORMAL, false, true);
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([t] {

@@ -6,9 +6,9 @@ namespace {
 std::vector<RecordedBox> g_boxes;
 int g_answer = IDOK;
 
-int WINAPI RecordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+int WINAPI RecordBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
-    g_boxes.push_back(RecordedBox{owner, text ? text : "", caption ? caption : "", type});
+    g_boxes.push_back(RecordedBox{owner, text ? text : L"", caption ? caption : L"", type});
     return g_answer;
 }
 

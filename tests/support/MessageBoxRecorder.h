@@ -12,8 +12,8 @@
 
 struct RecordedBox {
     HWND owner;
-    std::string text;  // narrow, as the program passed it
-    std::string caption;
+    std::wstring text;  // as the program passed it
+    std::wstring caption;
     UINT type;
 };
 

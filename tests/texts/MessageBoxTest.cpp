@@ -35,8 +35,8 @@ TEST(MessageBoxDoor, ABoxIsOwnerlessWithTheTypeAskedForAndAnswersTheButton)
 TEST(MessageBoxDoor, ATaskModalBoxHasAnOkButtonAndTheIconAskedFor)
 {
     struct Row {
-        const char* text;
-        const char* caption;
+        const wchar_t* text;
+        const wchar_t* caption;
         UINT icon;
     };
     // clang-format off
@@ -49,7 +49,7 @@ TEST(MessageBoxDoor, ATaskModalBoxHasAnOkButtonAndTheIconAskedFor)
     for (const Row& row : rows) ShowTaskModalBox(row.text, row.caption, row.icon);
     ASSERT_EQ(recorder.Boxes().size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].caption);
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << i);
         EXPECT_EQ(recorder.Boxes()[i].text, rows[i].text);
         EXPECT_EQ(recorder.Boxes()[i].caption, rows[i].caption);
         EXPECT_EQ(recorder.Boxes()[i].type, MB_OK | MB_TASKMODAL | rows[i].icon);

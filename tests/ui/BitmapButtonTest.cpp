@@ -45,7 +45,7 @@ protected:
         ::SetCursorPos(1270, 1010);  // keep the real pointer away
         g_trackRequests = 0;
         CTransparentBitmapButton::s_trackMouseEvent = CountTrackRequest;
-        ASSERT_TRUE(m_parent.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, nullptr, "host", WS_POPUP,
+        ASSERT_TRUE(m_parent.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, nullptr, L"host", WS_POPUP,
                                       CRect(100, 100, 300, 200), nullptr, 0));
         m_buttonWnd =
             ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE, 50, 60, 80, 30,
@@ -62,7 +62,7 @@ protected:
     {
         ASSERT_TRUE(m_button.LoadImages(IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER,
                                         IDR_PNG_CLOSE_PRESSED, IDR_PNG_CLOSE_DISABLED,
-                                        RT_PNG_NAME));
+                                        L"" RT_PNG_NAME));
         ASSERT_TRUE(m_button.SubclassWindow(m_buttonWnd));
     }
     bool HasUpdate() { return ::GetUpdateRect(m_button.m_hWnd, nullptr, FALSE) != FALSE; }
@@ -162,9 +162,9 @@ TEST_F(BitmapButtonTest, StateWithAnEmptyPictureDrawsNothingNotEvenTheCaption)
 {
     // The hover id is missing: the normal picture loads, the other three stay empty.
     EXPECT_FALSE(m_button.LoadImages(IDR_PNG_CLOSE_NORMAL, 999, IDR_PNG_CLOSE_PRESSED,
-                                     IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME));
+                                     IDR_PNG_CLOSE_DISABLED, L"" RT_PNG_NAME));
     ASSERT_TRUE(m_button.SubclassWindow(m_buttonWnd));
-    m_button.SetWindowText("WWWWWWWW");
+    m_button.SetWindowText(L"WWWWWWWW");
     CImage target;
     DrawInto(target, ODS_SELECTED);
     for (int y = 0; y < 21; ++y) {
@@ -177,7 +177,7 @@ TEST_F(BitmapButtonTest, StateWithAnEmptyPictureDrawsNothingNotEvenTheCaption)
 TEST_F(BitmapButtonTest, CaptionIsDrawnOverThePictureInTheTextColourUnlessSwitchedOff)
 {
     AttachWithPictures();
-    m_button.SetWindowText("##");
+    m_button.SetWindowText(L"##");
     const COLORREF yellow = RGB(255, 255, 0);
     m_button.SetTextColor(yellow);
     auto yellowPixels = [&] {

@@ -10,6 +10,7 @@
 
 #include "SkinTestSupport.h"
 #include "TestFiles.h"
+#include "WideText.h"
 #include "resource.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageDialog.h"
@@ -138,21 +139,21 @@ TEST(PixelRuns, ColourIsRedGreenBlueFromBlueGreenRedBytes)
 TEST(LoadImageFromResource, MissingPictureGivesFalse)
 {
     CImage image;
-    EXPECT_FALSE(LoadImageFromResource(999, RT_PNG_NAME, &image));
+    EXPECT_FALSE(LoadImageFromResource(999, L"" RT_PNG_NAME, &image));
     EXPECT_TRUE(image.IsNull());
 }
 
 TEST(LoadImageFromResource, MissingBitmapReportsSuccessWithAnEmptyImage)
 {
     CImage image;
-    EXPECT_TRUE(LoadImageFromResource(999, RT_BITMAP, &image));
+    EXPECT_TRUE(LoadImageFromResource(999, MAKEINTRESOURCEW(2), &image));
     EXPECT_TRUE(image.IsNull());
 }
 
 TEST(LoadImageFromResource, BitmapResourceLoadsAsASection)
 {
     CImage image;
-    EXPECT_TRUE(LoadImageFromResource(IDB_PROGRESS_PATTERN, RT_BITMAP, &image));
+    EXPECT_TRUE(LoadImageFromResource(IDB_PROGRESS_PATTERN, MAKEINTRESOURCEW(2), &image));
     EXPECT_EQ(378, image.GetWidth());
     EXPECT_EQ(24, image.GetBPP());
 }
@@ -160,9 +161,9 @@ TEST(LoadImageFromResource, BitmapResourceLoadsAsASection)
 TEST(LoadImageFromResource, PngDecodesAtItsSizeWithAlphaAndReplacesThePictureHeld)
 {
     CImage image;
-    ASSERT_TRUE(LoadImageFromResource(IDR_PNG_CLOSE_NORMAL, RT_PNG_NAME, &image));
+    ASSERT_TRUE(LoadImageFromResource(IDR_PNG_CLOSE_NORMAL, L"" RT_PNG_NAME, &image));
     EXPECT_EQ(23, image.GetWidth());
-    ASSERT_TRUE(LoadImageFromResource(IDR_PNG_BACKGROUND, RT_PNG_NAME, &image));
+    ASSERT_TRUE(LoadImageFromResource(IDR_PNG_BACKGROUND, L"" RT_PNG_NAME, &image));
     EXPECT_EQ(945, image.GetWidth());
     EXPECT_EQ(707, image.GetHeight());
     EXPECT_EQ(32, image.GetBPP());
@@ -172,7 +173,7 @@ TEST(LoadImageFromResource, PngDecodesAtItsSizeWithAlphaAndReplacesThePictureHel
 TEST(LoadImageFromResource, ResourceThatIsNoPictureGivesFalse)
 {
     CImage image;
-    EXPECT_FALSE(LoadImageFromResource(IDD_VARNEL_DIALOG, RT_DIALOG, &image));
+    EXPECT_FALSE(LoadImageFromResource(IDD_VARNEL_DIALOG, MAKEINTRESOURCEW(5), &image));
     EXPECT_TRUE(image.IsNull());
 }
 
@@ -197,7 +198,7 @@ TEST(LoadImages, SecondIdMissingGivesFalseWithOnlyTheFirstLoaded)
 {
     ProbeButton button;
     EXPECT_FALSE(button.LoadImages(IDR_PNG_CLOSE_NORMAL, 999, IDR_PNG_CLOSE_PRESSED,
-                                   IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME));
+                                   IDR_PNG_CLOSE_DISABLED, L"" RT_PNG_NAME));
     EXPECT_FALSE(button.Image(0).IsNull());
     for (int i = 1; i < 4; ++i) EXPECT_TRUE(button.Image(i).IsNull()) << i;
 }
@@ -206,7 +207,7 @@ TEST(LoadImages, OneIdMayServeTwoStates)
 {
     ProbeButton button;
     EXPECT_TRUE(button.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER,
-                                  IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME));
+                                  IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, L"" RT_PNG_NAME));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(23, button.Image(i).GetWidth()) << i;
 }
 
@@ -218,11 +219,12 @@ TEST(LoadImages, FileFormLoadsEachPictureAndStopsAtAMissingFile)
     ProbeButton button;
     const std::string n = dir.File("n.png");
     const std::string h = dir.File("h.png");
-    EXPECT_TRUE(button.LoadImages(n.c_str(), h.c_str(), n.c_str(), h.c_str()));
+    EXPECT_TRUE(button.LoadImages(Wide(n).c_str(), Wide(h).c_str(), Wide(n).c_str(), Wide(h).c_str()));
     EXPECT_EQ(ImagePixel(button.Image(1), 2, 10), ImagePixel(button.Image(3), 2, 10));
     EXPECT_NE(ImagePixel(button.Image(0), 2, 10), ImagePixel(button.Image(1), 2, 10));
     const std::string missing = dir.File("missing.png");
-    EXPECT_FALSE(button.LoadImages(n.c_str(), missing.c_str(), n.c_str(), n.c_str()));
+    EXPECT_FALSE(button.LoadImages(Wide(n).c_str(), Wide(missing).c_str(), Wide(n).c_str(),
+                                   Wide(n).c_str()));
     EXPECT_FALSE(button.Image(0).IsNull());
     EXPECT_TRUE(button.Image(1).IsNull());
     EXPECT_FALSE(button.Image(2).IsNull());  // loaded before, left as it was
@@ -252,7 +254,7 @@ protected:
 TEST_F(ImageDialogTest, BackgroundShapesAndSizesTheWindowAtTheOrigin)
 {
     ::MoveWindow(m_dlg.m_hWnd, 40, 50, 100, 100, FALSE);
-    ASSERT_TRUE(m_dlg.LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME));
+    ASSERT_TRUE(m_dlg.LoadBackground(IDR_PNG_BACKGROUND, L"" RT_PNG_NAME));
     CRect window;
     m_dlg.GetWindowRect(&window);
     EXPECT_EQ(CRect(0, 0, 945, 707).right, window.right);
@@ -266,8 +268,8 @@ TEST_F(ImageDialogTest, BackgroundShapesAndSizesTheWindowAtTheOrigin)
 
 TEST_F(ImageDialogTest, SecondLoadWithAnotherIdKeepsTheFirstPicture)
 {
-    ASSERT_TRUE(m_dlg.LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME));
-    EXPECT_TRUE(m_dlg.LoadBackground(IDR_PNG_CLOSE_NORMAL, RT_PNG_NAME));
+    ASSERT_TRUE(m_dlg.LoadBackground(IDR_PNG_BACKGROUND, L"" RT_PNG_NAME));
+    EXPECT_TRUE(m_dlg.LoadBackground(IDR_PNG_CLOSE_NORMAL, L"" RT_PNG_NAME));
     EXPECT_EQ(945, m_dlg.Background().GetWidth());
     CRect window;
     m_dlg.GetWindowRect(&window);
@@ -277,8 +279,8 @@ TEST_F(ImageDialogTest, SecondLoadWithAnotherIdKeepsTheFirstPicture)
 
 TEST_F(ImageDialogTest, MissingPictureFailsAndMissingBitmapFailsAtTheRegion)
 {
-    EXPECT_FALSE(m_dlg.LoadBackground(999, RT_PNG_NAME));
-    EXPECT_FALSE(m_dlg.LoadBackground(999, RT_BITMAP));
+    EXPECT_FALSE(m_dlg.LoadBackground(999, L"" RT_PNG_NAME));
+    EXPECT_FALSE(m_dlg.LoadBackground(999, MAKEINTRESOURCEW(2)));
     EXPECT_TRUE(m_dlg.Background().IsNull());
 }
 
@@ -290,14 +292,14 @@ TEST_F(ImageDialogTest, FileFormAlwaysReplacesThePicture)
 {
     ScratchDir dir;
     ASSERT_TRUE(WriteWholeFile(dir.File("small.png"), ResourceBytes(IDR_PNG_CLOSE_NORMAL)));
-    ASSERT_TRUE(m_dlg.LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME));
-    ASSERT_TRUE(m_dlg.LoadBackground(dir.File("small.png").c_str()));
+    ASSERT_TRUE(m_dlg.LoadBackground(IDR_PNG_BACKGROUND, L"" RT_PNG_NAME));
+    ASSERT_TRUE(m_dlg.LoadBackground(Wide(dir.File("small.png")).c_str()));
     EXPECT_EQ(23, m_dlg.Background().GetWidth());
     CRect window;
     m_dlg.GetWindowRect(&window);
     EXPECT_EQ(23, window.Width());
     EXPECT_FALSE(WindowRegionContains(21, 10));  // magenta right of the button's plate
-    EXPECT_FALSE(m_dlg.LoadBackground(dir.File("missing.png").c_str()));
+    EXPECT_FALSE(m_dlg.LoadBackground(Wide(dir.File("missing.png")).c_str()));
 }
 
 }  // namespace

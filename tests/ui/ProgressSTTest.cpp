@@ -30,7 +30,7 @@ protected:
     void MakeBar(int width)
     {
         m_host.DestroyWindow();
-        ASSERT_TRUE(m_host.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, nullptr, "host", WS_POPUP,
+        ASSERT_TRUE(m_host.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, nullptr, L"host", WS_POPUP,
                                     CRect(200, 200, 200 + width + 20, 240), nullptr, 0));
         HWND bar =
             ::CreateWindowExA(0, PROGRESS_CLASSA, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, width, 14,

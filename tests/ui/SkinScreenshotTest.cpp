@@ -36,7 +36,7 @@ protected:
         ::SetCursorPos(1279, 1023);
         s_pattern.LoadFromResource(::GetModuleHandleA(nullptr), IDB_PROGRESS_PATTERN);
         s_backdrop.CreateEx(
-            WS_EX_TOOLWINDOW, nullptr, "backdrop", WS_POPUP,
+            WS_EX_TOOLWINDOW, nullptr, L"backdrop", WS_POPUP,
             CRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)), nullptr,
             0);
         s_backdrop.ShowWindow(SW_SHOWNOACTIVATE);
@@ -156,8 +156,8 @@ TEST_F(SkinScreenshotTest, HoveredCloseButtonShowsItsHoverPicture)
 {
     CImage hover;
     CImage normal;
-    ASSERT_TRUE(LoadImageFromResource(IDR_PNG_CLOSE_HOVER, RT_PNG_NAME, &hover));
-    ASSERT_TRUE(LoadImageFromResource(IDR_PNG_CLOSE_NORMAL, RT_PNG_NAME, &normal));
+    ASSERT_TRUE(LoadImageFromResource(IDR_PNG_CLOSE_HOVER, L"" RT_PNG_NAME, &hover));
+    ASSERT_TRUE(LoadImageFromResource(IDR_PNG_CLOSE_NORMAL, L"" RT_PNG_NAME, &normal));
     const POINT plate{927 + 2, 234 + 10};
     EXPECT_EQ(ImagePixel(normal, 2, 10), Shot().At(plate.x, plate.y));
 

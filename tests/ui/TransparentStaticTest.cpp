@@ -27,10 +27,10 @@ public:
     const CImage& Background() const { return m_background; }
 
 protected:
-    int OnCreate(LPCREATESTRUCTA cs) override
+    int OnCreate(LPCREATESTRUCTW cs) override
     {
         CImageDialog::OnCreate(cs);
-        LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME);
+        LoadBackground(IDR_PNG_BACKGROUND, L"" RT_PNG_NAME);
         return 0;
     }
     void DoDataExchange(CDataExchange* dx) override
@@ -137,17 +137,17 @@ TEST_F(TransparentStaticTest, TheWindowSitsAtTheOriginAndTheTextIsInTheLabelsCol
     m_dlg.GetWindowRect(&window);
     ASSERT_EQ(0, window.left);
     ASSERT_EQ(0, window.top);
-    m_dlg.m_status.SetWindowText("请选择进入游戏");
+    m_dlg.m_status.SetWindowText(L"请选择进入游戏");
     PumpPending();
     EXPECT_GT(CountColour(kStatusPlace, kCyan), 0);
 }
 
 TEST_F(TransparentStaticTest, LongTextReplacedByAShortOneLeavesNoTrace)
 {
-    m_dlg.m_status.SetWindowText("微端下载中...微端下载中...微端下载中...");
+    m_dlg.m_status.SetWindowText(L"微端下载中...微端下载中...微端下载中...");
     PumpPending();
     ASSERT_GT(DiffersFromPicture(kStatusPlace, 60), 0);  // the long text reaches past column 60
-    m_dlg.m_status.SetWindowText("100%");
+    m_dlg.m_status.SetWindowText(L"100%");
     PumpPending();
     EXPECT_EQ(0, DiffersFromPicture(kStatusPlace, 40));
 
@@ -156,11 +156,11 @@ TEST_F(TransparentStaticTest, LongTextReplacedByAShortOneLeavesNoTrace)
 
 TEST_F(TransparentStaticTest, SettingTheSameTextAgainWipesAndRepaints)
 {
-    m_dlg.m_percent.SetWindowText("40%");
+    m_dlg.m_percent.SetWindowText(L"40%");
     PumpPending();
     Scribble(kPercentPlace);
     ASSERT_GT(DiffersFromPicture(kPercentPlace, 60), 0);
-    m_dlg.m_percent.SetWindowText("40%");
+    m_dlg.m_percent.SetWindowText(L"40%");
     PumpPending();
     EXPECT_EQ(0, DiffersFromPicture(kPercentPlace, 60));
     EXPECT_GT(CountColour(kPercentPlace, kCyan), 0);
@@ -169,7 +169,7 @@ TEST_F(TransparentStaticTest, SettingTheSameTextAgainWipesAndRepaints)
 TEST_F(TransparentStaticTest, EachLabelRestoresOnlyItsOwnBackground)
 {
     Scribble(kPercentPlace);
-    m_dlg.m_status.SetWindowText("微端安装中...");
+    m_dlg.m_status.SetWindowText(L"微端安装中...");
     PumpPending();
     EXPECT_EQ(kPercentPlace.Width() * kPercentPlace.Height(),
               CountColour(kPercentPlace, RGB(255, 0, 0)));
@@ -181,7 +181,7 @@ TEST_F(TransparentStaticTest, ColourAssignedLaterTakesEffectAtTheNextPaint)
     const COLORREF yellow = RGB(255, 255, 0);
     m_dlg.m_percent.SetTextColor(yellow);
     EXPECT_EQ(0, CountColour(kPercentPlace, yellow));
-    m_dlg.m_percent.SetWindowText("70%");
+    m_dlg.m_percent.SetWindowText(L"70%");
     PumpPending();
     EXPECT_GT(CountColour(kPercentPlace, yellow), 0);
     EXPECT_EQ(0, CountColour(kPercentPlace, kCyan));

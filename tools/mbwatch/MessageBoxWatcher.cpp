@@ -163,7 +163,7 @@ const char* IconName(HWND iconControl)
     });
     ReleaseDC(nullptr, screen);
     struct {
-        LPCSTR id;
+        LPCWSTR id;
         const char* name;
     } known[] = {{IDI_EXCLAMATION, "warning"},
                  {IDI_HAND, "error"},
@@ -172,7 +172,7 @@ const char* IconName(HWND iconControl)
     const char* best = "unknown";
     double bestScore = 0.9;
     for (const auto& k : known) {
-        HICON icon = LoadIconA(nullptr, k.id);
+        HICON icon = LoadIconW(nullptr, k.id);
         Pixels onBlack = DrawOn(icon, RGB(0, 0, 0));
         Pixels onWhite = DrawOn(icon, RGB(255, 255, 255));
         size_t opaque = 0, equal = 0;

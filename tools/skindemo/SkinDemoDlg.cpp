@@ -14,12 +14,7 @@ void MoveTo(CWnd& control, const ControlPlace& place)
     control.MoveWindow(place.x, place.y, place.width, place.height, TRUE);
 }
 
-std::string PercentText(int percent)
-{
-    char text[16];
-    snprintf(text, sizeof(text), "%d%%", percent);
-    return text;
-}
+std::wstring PercentText(int percent) { return std::to_wstring(percent) + L"%"; }
 
 }  // namespace
 
@@ -27,15 +22,15 @@ CSkinDemoDlg::CSkinDemoDlg(const SkinDemoState& state)
     : CImageDialog(IDD_VARNEL_DIALOG), m_state(state)
 {}
 
-int CSkinDemoDlg::OnCreate(LPCREATESTRUCTA cs)
+int CSkinDemoDlg::OnCreate(LPCREATESTRUCTW cs)
 {
     if (CImageDialog::OnCreate(cs) == -1) return -1;
-    LoadBackground(IDR_PNG_BACKGROUND, RT_PNG_NAME);
+    LoadBackground(IDR_PNG_BACKGROUND, L"" RT_PNG_NAME);
     m_btnClose.LoadImages(IDR_PNG_CLOSE_NORMAL, IDR_PNG_CLOSE_HOVER, IDR_PNG_CLOSE_PRESSED,
-                          IDR_PNG_CLOSE_DISABLED, RT_PNG_NAME);
+                          IDR_PNG_CLOSE_DISABLED, L"" RT_PNG_NAME);
     m_btnMinimize.LoadImages(IDR_PNG_MINIMIZE_NORMAL, IDR_PNG_MINIMIZE_HOVER,
-                             IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, RT_PNG_NAME);
-    SetWindowText("Quorrin登录器");
+                             IDR_PNG_MINIMIZE_PRESSED, IDR_PNG_MINIMIZE_PRESSED, L"" RT_PNG_NAME);
+    SetWindowText(L"Quorrin登录器");
     return 0;
 }
 

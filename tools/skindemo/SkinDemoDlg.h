@@ -13,7 +13,7 @@
 struct SkinDemoState {
     int activityPercent = 40;
     int downloadPercent = 70;
-    std::string status = "微端下载中...";
+    std::wstring status = L"微端下载中...";
 };
 
 class CSkinDemoDlg : public CImageDialog {
@@ -33,7 +33,7 @@ public:
     const CImage& Background() const { return m_background; }
 
 protected:
-    int OnCreate(LPCREATESTRUCTA cs) override;
+    int OnCreate(LPCREATESTRUCTW cs) override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;

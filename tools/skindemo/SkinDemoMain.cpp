@@ -20,7 +20,7 @@ public:
 
 CSkinDemoApp theApp;
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int cmdShow)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR cmdLine, int cmdShow)
 {
     return AfxWinMain(instance, previous, cmdLine, cmdShow);
 }
