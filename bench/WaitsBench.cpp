@@ -103,7 +103,7 @@ double Held()
         abandoned = Clock::now();
         FileRetriesAbandoned() = true;
     });
-    DeleteFileRetrying(path);
+    DeleteFileRetrying(Wide(path));
     double ms = MillisecondsSince(abandoned);
     closer.join();
     CloseHandle(holder);

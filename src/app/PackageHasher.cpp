@@ -4,7 +4,7 @@ PackageHasher::PackageHasher(uint32_t size, bool withSha256, const ChunkFlagTabl
     : m_size(size),
       m_count(ChunkCount(size)),
       m_inFile(new std::atomic<bool>[m_count]),
-      m_wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_thread(this)
 {
     for (uint32_t index = 0; index < m_count; ++index)

@@ -86,8 +86,8 @@ TEST_F(ControllerTest, PrimaryManifestBuildsTheTaskAndKeepsThePrimaryRoot)
     MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     ASSERT_EQ(dlg.FetchManifest(), 1);
-    EXPECT_EQ(dlg.m_pTask->remoteFolder, "res/mini");
-    EXPECT_EQ(dlg.m_pTask->fileName, "client.zip");
+    EXPECT_EQ(dlg.m_pTask->remoteFolder, L"res/mini");
+    EXPECT_EQ(dlg.m_pTask->fileName, L"client.zip");
     EXPECT_EQ(dlg.m_pTask->size, 1048576u);
     EXPECT_EQ(dlg.m_expectedMd5, kDigest);
     EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_primary);
@@ -100,7 +100,7 @@ TEST_F(ControllerTest, APrimaryManifestOfThreeFieldsFallsBackAndSwitchesTheRoot)
     MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pDownloadManager->SetBaseUrl(m_primary);
     ASSERT_EQ(dlg.FetchManifest(), 1);
-    EXPECT_EQ(dlg.m_pTask->remoteFolder, "other");
+    EXPECT_EQ(dlg.m_pTask->remoteFolder, L"other");
     EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_fallback);
     // The primary is the other server now: it takes over when the fallback fails.
     dlg.m_pDownloadManager->Servers().NoteRangeIgnored(m_fallback);
@@ -198,7 +198,7 @@ TEST_F(ControllerTest, APrimaryManifestThatFailsItsChecksIsNotDeliveredAndTheFal
         MainWindowProbe dlg(Downloader::CREATED);
         dlg.m_pDownloadManager->SetBaseUrl(m_primary);
         ASSERT_EQ(dlg.FetchManifest(), 1) << "row " << c.row;
-        EXPECT_EQ(dlg.m_pTask->remoteFolder, "other") << "row " << c.row;
+        EXPECT_EQ(dlg.m_pTask->remoteFolder, L"other") << "row " << c.row;
         EXPECT_EQ(dlg.m_pTask->size, 7u) << "row " << c.row;
         EXPECT_EQ(dlg.m_pDownloadManager->BaseUrl(), m_fallback) << "row " << c.row;
         test_server::SetFault(primaryManifest, "");

@@ -25,8 +25,8 @@ TEST(FileFind, OneMatchIsReadAfterAFirstNextThatReportsTheLast)
     CFileFind finder;
     ASSERT_TRUE(finder.FindFile(Wide(dir.File("game.zip")).c_str()));
     EXPECT_FALSE(finder.FindNextFile());  // moved to the last (only) match
-    EXPECT_EQ("game.zip", finder.GetFileName());
-    EXPECT_EQ(dir.File("game.zip"), finder.GetFilePath());
+    EXPECT_EQ(L"game.zip", finder.GetFileName());
+    EXPECT_EQ(Wide(dir.File("game.zip")), finder.GetFilePath());
     EXPECT_EQ(5u, finder.GetLength());
     EXPECT_FALSE(finder.IsDirectory());
 }

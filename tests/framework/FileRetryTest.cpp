@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
+
 #include <string>
 
 #include "TestFiles.h"

@@ -46,7 +46,7 @@ TEST(CurrentFolderPath, NamesTheFolderTheProcessIsIn)
     ScratchDir dir("cwd");
     CurrentFolderGuard inScratch(dir.Path());
     EXPECT_TRUE(PathExists(CurrentFolderPath()));
-    EXPECT_EQ(JoinPath(CurrentFolderPath(), L"a.zip"), JoinPath(dir.Path(), "a.zip"));
+    EXPECT_EQ(JoinPath(CurrentFolderPath(), L"a.zip"), Wide(JoinPath(dir.Path(), "a.zip")));
 }
 
 }  // namespace

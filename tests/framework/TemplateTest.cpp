@@ -49,7 +49,7 @@ TEST_F(TemplateTest, DialogIsABorderlessPopupOnTheTaskbar)
     EXPECT_EQ(static_cast<DWORD>(WS_POPUP),
               m_dlg.GetStyle() & (WS_POPUP | WS_CAPTION | WS_BORDER | WS_THICKFRAME));
     EXPECT_TRUE(m_dlg.GetExStyle() & WS_EX_APPWINDOW);
-    EXPECT_EQ("", m_dlg.GetWindowText());
+    EXPECT_EQ(L"", m_dlg.GetWindowText());
     RECT units{0, 0, 506, 355};
     ::MapDialogRect(m_dlg.m_hWnd, &units);
     CRect client;
@@ -102,7 +102,7 @@ TEST_F(TemplateTest, DialogFontIsMicrosoftSansSerifEightPoint)
 // extended style, style, item count, x, y, cx, cy.
 TEST(DialogTemplate, IsAnExtendedTemplateAtTheOriginWithTenItems)
 {
-    HRSRC resource = ::FindResourceA(nullptr, MAKEINTRESOURCEA(IDD_VARNEL_DIALOG), RT_DIALOG);
+    HRSRC resource = ::FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_VARNEL_DIALOG), RT_DIALOG);
     ASSERT_NE(nullptr, resource);
     const BYTE* bytes = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, resource)));
     auto word = [&](size_t offset) { return *reinterpret_cast<const WORD*>(bytes + offset); };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "NarrowPaths.h"
+
 #include "TestFiles.h"
 #include "framework/Handle.h"
 #include "framework/UnfollowedFile.h"

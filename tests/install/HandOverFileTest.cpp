@@ -119,7 +119,7 @@ TEST(ResumeFromTempCopy, IsStageAInAFolderNotNamedAsACopyFolder)
     TempFolderAt temp(parent);
     MainWindowProbe dlg;
     EXPECT_FALSE(dlg.ResumeFromTempCopy());
-    EXPECT_EQ(dlg.m_installDir, "");
+    EXPECT_EQ(dlg.m_installDir, L"");
     DeleteFileA(beside.c_str());
 }
 
@@ -133,7 +133,7 @@ TEST(ResumeFromTempCopy, IsStageAWhenNotRunFromTheTempFolder)
     TempFolderAt temp(scratch.Path() + "\\");
     MainWindowProbe dlg;
     EXPECT_FALSE(dlg.ResumeFromTempCopy());
-    EXPECT_EQ(dlg.m_installDir, "");
+    EXPECT_EQ(dlg.m_installDir, L"");
 }
 
 }  // namespace

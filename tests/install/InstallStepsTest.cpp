@@ -110,7 +110,7 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     RunInstallThread();
     EXPECT_TRUE(m_dlg.m_bInstallDone.load());
     EXPECT_FALSE(m_dlg.m_bInstallFailed.load());
-    EXPECT_EQ(m_dlg.m_installDir, InstallDir());
+    EXPECT_EQ(m_dlg.m_installDir, Wide(InstallDir()));
     EXPECT_EQ(ListTree(InstallDir()),
               "Launcher.exe game\\ game\\brisk-kestoUninstall.exe game\\data\\ "
               "game\\data\\level.pak game\\卸载Quorrin.lnk");

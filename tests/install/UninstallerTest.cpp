@@ -23,14 +23,14 @@ namespace {
 std::string ChildEnvironment(const std::string& tempFolder)
 {
     std::string block;
-    char* all = GetEnvironmentStringsA();
-    for (const char* entry = all; *entry; entry += strlen(entry) + 1) {
-        std::string text = entry;
+    wchar_t* all = GetEnvironmentStringsW();
+    for (const wchar_t* entry = all; *entry; entry += wcslen(entry) + 1) {
+        std::string text = Narrow(entry);
         std::string name = text.substr(0, text.find('='));
         if (lstrcmpiA(name.c_str(), "TMP") != 0 && lstrcmpiA(name.c_str(), "TEMP") != 0)
             block += text + '\0';
     }
-    FreeEnvironmentStringsA(all);
+    FreeEnvironmentStringsW(all);
     block += "TMP=" + tempFolder + '\0' + "TEMP=" + tempFolder + '\0';
     return block + '\0';
 }
@@ -58,7 +58,7 @@ bool IsProcessRunning(const char* exeName)
     bool found = false;
     for (BOOL more = Process32First(snapshot, &entry); more && !found;
          more = Process32Next(snapshot, &entry))
-        found = lstrcmpiA(entry.szExeFile, exeName) == 0;
+        found = lstrcmpiW(entry.szExeFile, Wide(exeName).c_str()) == 0;
     return found;
 }
 
@@ -271,7 +271,7 @@ TEST_F(Uninstall, ALinkedFolderIsNeverEntered)
         std::string linked = m_scratch.File("linked") + "\\brisk-kesto";
         ASSERT_TRUE(MakeFolderLink(linked, elsewhere));
         MainWindowProbe entry;
-        entry.m_installDir = linked + "\\";
+        entry.m_installDir = Wide(linked + "\\");
         entry.WriteUninstallEntry();  // the machine's own entry names the link
         PrepareStageB(linked);
         BoxWatcher watcher;

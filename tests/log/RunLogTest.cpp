@@ -28,10 +28,10 @@ std::vector<std::string> NamesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     CFileFind found;
-    BOOL more = found.FindFile((folder + "\\*").c_str());
+    BOOL more = found.FindFile(WideFromAnsi(folder + "\\*").c_str());
     while (more) {
         more = found.FindNextFile();
-        if (!found.IsDots()) names.push_back(found.GetFileName());
+        if (!found.IsDots()) names.push_back(AnsiFromWide(found.GetFileName()));
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -6,12 +6,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "WideText.h"
 #include "app/LauncherParameters.h"
 #include "app/PackageCheck.h"
+#include "framework/FileRetry.h"
 #include "framework/Paths.h"
+#include "framework/UnfollowedFile.h"
 #include "install/FolderRemoval.h"
 #include "install/HandOverFile.h"
 #include "install/InstallLocation.h"
@@ -46,7 +49,6 @@ inline bool ExtractOpenArchive(HANDLE archive, const std::string& dest,
 {
     return ExtractOpenArchive(archive, Wide(dest), stop);
 }
-inline void CreateEntryFolders(const std::string& target) { CreateEntryFolders(Wide(target)); }
 inline void CreateShortcut(const std::string& link, const std::string& folder,
                            const std::string& target, const std::string& arguments)
 {
@@ -61,17 +63,16 @@ inline std::string HandedOverInstallFolder(const std::string& folder)
 inline PackageCheck CheckPackageFile(const std::string& path, uint32_t size,
                                      const std::string& md5,
                                      const ReleaseStatement* signedRelease = nullptr,
-                                     CFileHandle* checked = nullptr, int attempts = 10,
-                                     DWORD delayMs = 200)
+                                     CFileHandle* checked = nullptr,
+                                     PackageRefusal* refusal = nullptr)
 {
-    return CheckPackageFile(Wide(path), size, md5, signedRelease, checked, attempts, delayMs);
+    return CheckPackageFile(Wide(path), size, md5, signedRelease, checked, refusal);
 }
 inline bool PathExists(const std::string& path) { return PathExists(Wide(path)); }
 inline std::string JoinPath(const std::string& folder, const std::string& name)
 {
     return Narrow(JoinPath(Wide(folder), Wide(name)));
 }
-inline bool RemoveLeftoverFile(const std::string& path) { return RemoveLeftoverFile(Wide(path)); }
 inline std::string BuildLauncherParameters(const std::string& folder, const std::string& url)
 {
     return Narrow(BuildLauncherParameters(Wide(folder), Wide(url)));
@@ -79,4 +80,34 @@ inline std::string BuildLauncherParameters(const std::string& folder, const std:
 inline std::string EncodeUrlForCommandLine(const std::string& url)
 {
     return Narrow(EncodeUrlForCommandLine(Wide(url)));
+}
+inline CFileHandle OpenUnfollowed(const std::string& path, DWORD access, DWORD share,
+                                  DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL)
+{
+    return OpenUnfollowed(Wide(path), access, share, disposition, flags);
+}
+inline bool IsLinkedFolder(HANDLE folder, const std::string& path)
+{
+    return IsLinkedFolder(folder, Wide(path));
+}
+inline CFileHandle HoldFolder(const std::string& path) { return HoldFolder(Wide(path)); }
+inline Removal RemoveOwnFile(const std::string& path) { return RemoveOwnFile(Wide(path)); }
+inline Removal RemoveOwnFileRetrying(const std::string& path)
+{
+    return RemoveOwnFileRetrying(Wide(path));
+}
+inline CFileHandle OpenOwnFile(const std::string& path, DWORD access, DWORD share,
+                               bool* made = nullptr)
+{
+    return OpenOwnFile(Wide(path), access, share, made);
+}
+inline bool RetryWhileHeld(const wchar_t* what, const std::string& path,
+                           const std::function<bool()>& step)
+{
+    return RetryWhileHeld(what, Wide(path), step);
+}
+inline bool DeleteFileRetrying(const std::string& path) { return DeleteFileRetrying(Wide(path)); }
+inline bool CopyFileRetrying(const std::string& from, const std::string& to)
+{
+    return CopyFileRetrying(Wide(from), Wide(to));
 }
