@@ -7,6 +7,7 @@
 #include "BoxWatcher.h"
 #include "DownloadTestSupport.h"
 #include "framework/Handle.h"
+#include "framework/Paths.h"
 
 namespace {
 
@@ -197,13 +198,16 @@ TEST_F(OutputFile, NamesThatCannotBeCreatedOrLeaveTheFolderShowTheCreationError)
     EXPECT_FALSE(FileExists(m_scene.Dir().Path() + "\\..\\outside.zip.tmp"));
 }
 
-TEST_F(OutputFile, APathBeyond259CharactersIsRefusedAndLogged)
+TEST_F(OutputFile, APathBeyond259CharactersIsMadeAndOneAtTheLongPathLimitRefused)
 {
-    std::string name = std::string(259 - m_scene.Dir().Path().size() - 1 - 4, 'n');
+    std::string name(251, 'n');  // with ".tmp", the longest name a folder takes
+    ASSERT_GT(m_scene.Dir().Path().size() + 1 + name.size() + 4, size_t{MAX_PATH});
     BoxWatcher watcher;
-    ASSERT_TRUE(Open(name, 10));  // exactly 259 characters fit
+    ASSERT_TRUE(Open(name, 10));
     CloseMapping();
-    EXPECT_FALSE(Open(name + "x", 10));
+    // The scratch folder's clean-up takes short paths only.
+    EXPECT_TRUE(DeleteFileW(LongPathForm(Wide(m_scene.Dir().File(name + ".tmp"))).c_str()));
+    EXPECT_FALSE(Open(std::string(kLongPathLimit, 'n'), 10));
     ExpectBox(watcher, "ERROR!", "error", u8"创建文件失败");
     EXPECT_EQ(m_scene.LogCount("Output file path refused : "), 1);
 }

@@ -12,11 +12,13 @@
 
 namespace {
 
-TEST(JoinPath, InsertsOneBackslashAndRefusesOverlongPaths)
+TEST(JoinPath, InsertsOneBackslashAtAnyLength)
 {
     EXPECT_EQ(JoinPath("C:\\Games", "a.zip"), "C:\\Games\\a.zip");
     EXPECT_EQ(JoinPath("C:\\Games\\", "a.zip"), "C:\\Games\\a.zip");
-    EXPECT_EQ(JoinPath("C:\\" + std::string(250, 'd'), std::string(20, 'n')), "");
+    // Past MAX_PATH: the calls that use a path take it in its long form.
+    const std::string folder = "C:\\" + std::string(250, 'd');
+    EXPECT_EQ(JoinPath(folder, std::string(20, 'n')), folder + "\\" + std::string(20, 'n'));
 }
 
 TEST(CutAtLastBackslash, KeepsWhatComesBeforeTheLastBackslashOrRefuses)
