@@ -40,14 +40,20 @@ int ShowTaskModalBox(const wchar_t* text, const wchar_t* caption, UINT icon)
 
 std::wstring FormatUserText(const wchar_t* format, ...)
 {
-    // vswprintf says only that the text did not fit: grow until it does.
-    for (size_t size = 256;; size *= 2) {
-        std::vector<wchar_t> text(size);
-        va_list fields;
-        va_start(fields, format);
-        int length = std::vswprintf(text.data(), size, format, fields);
-        va_end(fields);
-        if (length >= 0) return std::wstring(text.data(), static_cast<size_t>(length));
-        if (size >= 65536) return std::wstring();
+    // Measured first: the runtime's vswprintf may cut a text that does not
+    // fit without saying so.
+    va_list fields;
+    va_start(fields, format);
+    va_list measure;
+    va_copy(measure, fields);
+    int length = _vscwprintf(format, measure);
+    va_end(measure);
+    std::wstring text;
+    if (length > 0) {
+        std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
+        int written = std::vswprintf(buffer.data(), buffer.size(), format, fields);
+        if (written >= 0) text.assign(buffer.data(), static_cast<size_t>(written));
     }
+    va_end(fields);
+    return text;
 }

@@ -2,6 +2,8 @@
 // type its caller asked for, and the caller gets the button back.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "MessageBoxRecorder.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
@@ -53,6 +55,20 @@ TEST(MessageBoxDoor, ATaskModalBoxHasAnOkButtonAndTheIconAskedFor)
         EXPECT_EQ(recorder.Boxes()[i].text, rows[i].text);
         EXPECT_EQ(recorder.Boxes()[i].caption, rows[i].caption);
         EXPECT_EQ(recorder.Boxes()[i].type, MB_OK | MB_TASKMODAL | rows[i].icon);
+    }
+}
+
+TEST(FormatUserText, FillsEveryFieldWhateverTheLength)
+{
+    struct Row {
+        size_t pathLength;
+    };
+    const Row rows[] = {{1}, {120}, {300}, {40000}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pathLength);
+        const std::wstring path(row.pathLength, L'\u4E0B');  // 下
+        EXPECT_EQ(FormatUserText(kLeftoverInUseFormat, path.c_str()),
+                  L"文件" + path + L"被其他程序占用,无法替换,请关闭该程序后重新运行程序");
     }
 }
 
