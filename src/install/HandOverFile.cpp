@@ -62,5 +62,5 @@ std::wstring ReadHandOverFile(const std::wstring& filePath)
     std::string word = ReadFirstLineWord(file);
     std::fclose(file);
     std::wstring path;
-    return Utf8ToUtf16(word, path) ? path : std::wstring();
+    return Utf8ToUtf16(word, path) && IsHandOverPathSupported(path) ? path : std::wstring();
 }

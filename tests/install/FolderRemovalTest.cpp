@@ -43,7 +43,7 @@ TEST(DeleteFolderTree, ReadOnlyFileStaysWithTheFoldersThatHoldIt)
 
 // Items whose path would reach MAX_PATH are skipped: they and their folders
 // stay, everything else goes, nothing overflows.
-TEST(DeleteFolderTree, SkipsItemsWhosePathDoesNotFitMaxPath)
+TEST(DeleteFolderTree, RemovesItemsPastMaxPath)
 {
     ScratchDir scratch("tree");
     std::string root = scratch.File("root");
@@ -57,11 +57,9 @@ TEST(DeleteFolderTree, SkipsItemsWhosePathDoesNotFitMaxPath)
     ASSERT_TRUE(farFile.IsValid());
     farFile.Close();
     WriteWholeFile(root + "\\near.txt", "near");
-    EXPECT_FALSE(DeleteFolderTree(root));
-    EXPECT_FALSE(FileExists(root + "\\near.txt"));
-    EXPECT_TRUE(FolderExists(longFolder));
-    EXPECT_TRUE(DeleteFileW(wideFar.c_str()));
     EXPECT_TRUE(DeleteFolderTree(root));
+    EXPECT_EQ(GetFileAttributesW(wideFar.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FolderExists(root));
 }
 
 TEST(IsFolderEmpty, OnlyDotEntriesOrNoListingCountAsEmpty)

@@ -26,7 +26,7 @@ TEST(HandOverFile, PathsItCouldNotCarryWholeAreRefused)
 {
     ScratchDir scratch("handover");
     std::string file = scratch.File("brisk-kestoUninstallConfig");
-    std::string longest = "C:\\" + std::string(256, 'x');  // 259 characters
+    std::string longest = "C:\\" + std::string(kLongPathLimit - 4, 'x');  // one below the limit
     for (const std::string& path : {std::string(), std::string("C:\\Program Files\\brisk-kesto"),
                                     std::string("C:\\tab\there"), longest + "y"}) {
         EXPECT_FALSE(WriteHandOverFile(file, path)) << path;
@@ -40,7 +40,7 @@ TEST(HandOverFile, ReadsOnlyOneWholeWordOfTheFirstLine)
 {
     ScratchDir scratch("handover");
     std::string file = scratch.File("config");
-    std::string longest = "C:\\" + std::string(256, 'x');
+    std::string longest = "C:\\" + std::string(kLongPathLimit - 4, 'x');
     struct Case {
         std::string content;
         std::string read;
@@ -51,7 +51,7 @@ TEST(HandOverFile, ReadsOnlyOneWholeWordOfTheFirstLine)
         {"C:\\a b\\brisk-kesto\r\n", ""},
         {longest + "\r\n", longest},
         {longest + "y\r\n", ""},
-        {std::string(5000, 'z'), ""},
+        {std::string(3 * kLongPathLimit + 1, 'z'), ""},
         {"", ""},
         {"\r\n", ""},
     };

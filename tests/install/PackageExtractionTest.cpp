@@ -440,14 +440,19 @@ TEST_F(Extraction, FreeSpaceOfTheDestinationDriveIsCheckedBeforeAnyWrite)
     }
 }
 
-TEST_F(Extraction, TargetPathsOfMaxPathOrMoreAreRefused)
+TEST_F(Extraction, TargetPathsPastMaxPathAreWritten)
 {
-    std::string longName(MAX_PATH - Dest().size(), 'n');  // dest + name = MAX_PATH characters
-    std::string fits(MAX_PATH - 1 - Dest().size(), 'f');
-    EXPECT_FALSE(Extract({Stored(fits, "fits"), Stored(longName, "too long")}));
-    EXPECT_EQ(ReadWholeFile(DestFile(fits)), "fits");
-    EXPECT_EQ(ListTree(m_scratch.File("dest")), fits);
-    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:无法访问文件"});
+    const std::string folder(200, 'd'), name(200, 'n');
+    EXPECT_TRUE(Extract({Stored(folder + "/" + name, "deep")}));
+    const std::wstring target = LongPathForm(Wide(DestFile(folder + "\\" + name)));
+    CFileHandle file(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    char bytes[8] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(file, bytes, sizeof bytes, &got, nullptr));
+    EXPECT_EQ(std::string(bytes, got), "deep");
+    file.Close();
+    // The scratch folder's clean-up takes short paths only.
+    EXPECT_TRUE(DeleteFolderTree(Wide(DestFile(folder))));
 }
 
 TEST_F(Extraction, FolderThatCannotBeMadeIsLoggedAndTheWriteFails)
