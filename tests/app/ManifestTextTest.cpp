@@ -20,16 +20,16 @@ struct ManifestCase {
 // trail byte the same as "\".
 // clang-format off
 const ManifestCase kManifests[] = {
-    {"plain",             "res/mini,client.zip,1048576," + kDigest,            ACCEPTED, {L"res/mini", L"client.zip", 1048576, kDigest}},
-    {"doubled commas",    ",,res/mini,,client.zip,,,1048576," + kDigest + ",", ACCEPTED, {L"res/mini", L"client.zip", 1048576, kDigest}},
-    {"extra fields",      "a,b.zip,5," + kDigest + ",extra,fields",            ACCEPTED, {L"a", L"b.zip", 5, kDigest}},
-    {"CR LF after md5",   "a,b.zip,5," + kDigest + "\r\n",                     ACCEPTED, {L"a", L"b.zip", 5, kDigest}},
-    {"blanks, tab, LF",   "a,b.zip,5," + kDigest + " \t \n\n",                 ACCEPTED, {L"a", L"b.zip", 5, kDigest}},
-    {"upper-case md5",    "a,b.zip,5," + kUpperDigest,                         ACCEPTED, {L"a", L"b.zip", 5, kDigest}},
-    {"largest size",      "a,b.zip,4294967295," + kDigest,                     ACCEPTED, {L"a", L"b.zip", 4294967295u, kDigest}},
-    {"trail byte 0x5C",   "资源/乗车,乗车 包.zip,5," + kDigest,                       ACCEPTED, {L"资源/乗车", L"乗车 包.zip", 5, kDigest}},
-    {"root folder",       "/,b.zip,5," + kDigest,                              ACCEPTED, {L"/", L"b.zip", 5, kDigest}},
-    {"UTF-8 mark",        "\xEF\xBB\xBF\xE4\xB8\x8B\xE8\xBD\xBD,\xE5\x8C\x85.zip,5," + kDigest, ACCEPTED, {L"\u4E0B\u8F7D", L"\u5305.zip", 5, kDigest}},
+    {"plain",             "res/mini,client.zip,1048576," + kDigest,            ACCEPTED, {L"res/mini", L"client.zip", 1048576, kDigest, "res/mini,client.zip"}},
+    {"doubled commas",    ",,res/mini,,client.zip,,,1048576," + kDigest + ",", ACCEPTED, {L"res/mini", L"client.zip", 1048576, kDigest, "res/mini,client.zip"}},
+    {"extra fields",      "a,b.zip,5," + kDigest + ",extra,fields",            ACCEPTED, {L"a", L"b.zip", 5, kDigest, "a,b.zip"}},
+    {"CR LF after md5",   "a,b.zip,5," + kDigest + "\r\n",                     ACCEPTED, {L"a", L"b.zip", 5, kDigest, "a,b.zip"}},
+    {"blanks, tab, LF",   "a,b.zip,5," + kDigest + " \t \n\n",                 ACCEPTED, {L"a", L"b.zip", 5, kDigest, "a,b.zip"}},
+    {"upper-case md5",    "a,b.zip,5," + kUpperDigest,                         ACCEPTED, {L"a", L"b.zip", 5, kDigest, "a,b.zip"}},
+    {"largest size",      "a,b.zip,4294967295," + kDigest,                     ACCEPTED, {L"a", L"b.zip", 4294967295u, kDigest, "a,b.zip"}},
+    {"trail byte 0x5C",   "资源/乗车,乗车 包.zip,5," + kDigest,                       ACCEPTED, {L"资源/乗车", L"乗车 包.zip", 5, kDigest, "资源/乗车,乗车 包.zip"}},
+    {"root folder",       "/,b.zip,5," + kDigest,                              ACCEPTED, {L"/", L"b.zip", 5, kDigest, "/,b.zip"}},
+    {"UTF-8 mark",        "\xEF\xBB\xBF\xE4\xB8\x8B\xE8\xBD\xBD,\xE5\x8C\x85.zip,5," + kDigest, ACCEPTED, {L"\u4E0B\u8F7D", L"\u5305.zip", 5, kDigest, "\xE4\xB8\x8B\xE8\xBD\xBD,\xE5\x8C\x85.zip"}},
     {"three fields",      "a,b.zip,5",                                         REFUSED,  {}},
     {"empty",             "",                                                  REFUSED,  {}},
     {"commas only",       ",,,",                                               REFUSED,  {}},
@@ -64,6 +64,7 @@ TEST(ManifestParsing, FourPlainFieldsWithASizeAndA32DigitDigestAreAcceptedAndNot
         EXPECT_EQ(fields.fileName, c.expected.fileName) << "row " << c.row;
         EXPECT_EQ(fields.size, c.expected.size) << "row " << c.row;
         EXPECT_EQ(fields.expectedMd5, c.expected.expectedMd5) << "row " << c.row;
+        EXPECT_EQ(fields.record, c.expected.record) << "row " << c.row;
     }
 }
 

@@ -51,7 +51,7 @@ protected:
                          const std::string& folder = "pkg")
     {
         ServePackage(folder + "/" + name, bytes);
-        m_task = DownloadTask{Wide(name), Wide(folder), static_cast<uint32_t>(bytes.size())};
+        m_task = DownloadTask{Wide(name), Wide(folder), static_cast<uint32_t>(bytes.size()), ""};
         m_job = DownloadJob{&m_task, nullptr, 0};
         EXPECT_TRUE(m_manager.Start(&m_job, m_flags));
         return bytes;
@@ -329,7 +329,7 @@ TEST_F(Transfer, AServerAnsweringWithWrongRangesIsLeftForTheOtherAndNothingWrong
         int refusedBefore = m_scene.LogCount(refused), switchedBefore = m_scene.LogCount(switched);
         std::string source = ServeOnBoth(name, PatternBytes(3 * CHUNK_SIZE + 7, 31));
         test_server::SetFault("/first/pkg/" + name, fault);
-        m_task = DownloadTask{Wide(name), L"pkg", static_cast<uint32_t>(source.size())};
+        m_task = DownloadTask{Wide(name), L"pkg", static_cast<uint32_t>(source.size()), ""};
         m_job = DownloadJob{&m_task, nullptr, 0};
         ASSERT_TRUE(manager.Start(&m_job, m_flags));
         manager.PrepareUnits();
@@ -358,7 +358,7 @@ TEST_F(Transfer, TwoServersAnsweringWrongRangesAreGivenUpAndANewRoundCompletesFr
         std::string source = ServeOnBoth(name, PatternBytes(2 * CHUNK_SIZE + 3, 32));
         test_server::SetFault("/first/pkg/" + name, fault);
         test_server::SetFault("/other/pkg/" + name, fault);
-        m_task = DownloadTask{Wide(name), L"pkg", static_cast<uint32_t>(source.size())};
+        m_task = DownloadTask{Wide(name), L"pkg", static_cast<uint32_t>(source.size()), ""};
         m_job = DownloadJob{&m_task, nullptr, 0};
         ASSERT_TRUE(manager.Start(&m_job, m_flags));
         manager.PrepareUnits();

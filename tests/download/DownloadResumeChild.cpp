@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     if (argc != 6 || !SetCurrentDirectoryA(argv[1])) return 1;
     LogWriter log(L"child.log", LOG_NORMAL, false, true);
     DownloadTask task{Wide(argv[4]), Wide(argv[3]),
-                      static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))};
+                      static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)), ""};
     ChunkFlagTable flags;
     LoadChunkFlags(kResumeFile, flags);
     if (GetFileAttributesW((task.fileName + L".tmp").c_str()) == INVALID_FILE_ATTRIBUTES)

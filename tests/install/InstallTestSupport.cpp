@@ -237,12 +237,6 @@ UninstallEntryGuard::~UninstallEntryGuard()
 
 namespace {
 
-bool IsLinkedFolder(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 // The Unix path of a Windows path under Wine; "" elsewhere.
 std::string UnixPath(const std::string& path)
 {

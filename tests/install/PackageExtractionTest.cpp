@@ -230,7 +230,9 @@ TEST(EntryNames, DecodedOnceFromCodePage936OrFlaggedUtf8)
         SCOPED_TRACE(row.stored);
         std::wstring name;
         EXPECT_EQ(DecodeEntryName(row.stored, row.flags, name), row.decodes);
-        if (row.decodes) EXPECT_EQ(name, row.name);
+        if (row.decodes) {
+            EXPECT_EQ(name, row.name);
+        }
     }
 }
 
