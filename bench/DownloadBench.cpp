@@ -43,7 +43,8 @@ int main(int argc, char** argv)
 {
     if ((argc != 6 && argc != 7) || !SetCurrentDirectoryA(argv[1])) return 1;
     DownloadTask task{Wide(argv[4]), Wide(argv[3]),
-                      static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))};
+                      static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)),
+                      std::string(argv[3]) + "," + argv[4]};
     DownloadJob job{&task, nullptr, 0};
     ChunkFlagTable flags;
     std::unique_ptr<PackageHasher> hasher;

@@ -40,7 +40,8 @@ double MillisecondsSince(Clock::time_point start)
 // current folder).
 struct Download {
     explicit Download(char** argv)
-        : task{Wide(argv[4]), Wide(argv[3]), static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10))},
+        : task{Wide(argv[4]), Wide(argv[3]), static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)),
+               std::string(argv[3]) + "," + argv[4]},
           job{&task, nullptr, 0}
     {
         manager.SetBaseUrl(argv[2]);
