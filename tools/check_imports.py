@@ -10,6 +10,11 @@ Every slot of the delay-load tables must start out pointing at the exe's own
 code (its load stub): a slot that does not is a jump to nowhere on the first
 call (GNU ld for i386 drops the load stub of a function that is only called
 through its __imp_ pointer, leaving the slot 0).
+Paths and texts are wide inside: the exe may import an ANSI (A-suffixed)
+function only when it is listed in ANSI_ALLOWED with the reason no path or
+user text reaches it. The ordinary import table lists the functions called;
+the delay-load tables of the pei-x86-64 exe do too (built from the same
+sources as the 32-bit one, whose tables keep every function of the DLL).
 
     check_imports.py [--objdump OBJDUMP] EXE:FORMAT [EXE:FORMAT ...]
 
@@ -39,11 +44,51 @@ LOADER_PINNED_DLLS = {
     "ntdll.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll",
     "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll",
 }
+# The ANSI functions the exe may import, each with why no path and no user text
+# goes through it.
+ANSI_ALLOWED = {
+    "CreateEventA": "winpthread's unnamed events",
+    "CreateSemaphoreA": "winpthread's unnamed semaphores",
+    "OutputDebugStringA": "winpthread's thread-naming message to a debugger",
+    "LoadLibraryA": "the delay-load helper, with the ASCII DLL names of its tables "
+                    "(loaded from the system folder only)",
+    "GetModuleHandleA": "libcurl and the runtime, with ASCII system DLL names",
+    "FormatMessageA": "libcurl's and the C++ runtime's system error texts, which go to "
+                      "the log lines in the ANSI code page",
+    "GetEnvironmentVariableA": "libcurl's proxy and configuration variables",
+    "CryptAcquireContextA": "libcurl's digests, with no container name",
+    "CreateFileA": "libcurl's own files (cookie jar, HSTS and alt-svc caches, .netrc, "
+                   "file:// URLs): the launcher sets none and allows only http and https",
+    "MoveFileExA": "libcurl's cookie, HSTS and alt-svc saves, which the launcher never asks for",
+    "GetFileAttributesA": "the runtime's access() and opendir(), called only by libcurl's "
+                          "file:// and .netrc code, which the launcher never reaches",
+    "CertGetNameStringA": "libcurl's TLS: a server certificate's host names, compared as ASCII",
+    "CryptStringToBinaryA": "libcurl's TLS: PEM certificate text, which the launcher never passes",
+    "InitSecurityInterfaceA": "libcurl's TLS: the SSPI function table, no text at all",
+}
+ANSI_NAME = re.compile(r"^[A-Za-z_]\w*[a-z0-9]A$")
 LIBRARY_DLL = re.compile(r"(libcurl|libzzip|zlib1)[\w.-]*\.dll", re.IGNORECASE)
 
 
 def imported_dlls(objdump_output):
     return re.findall(r"^\s*DLL Name: (\S+)\s*$", objdump_output, re.MULTILINE)
+
+
+def imported_functions(objdump_output):
+    """(DLL, function) of every entry of the ordinary import table."""
+    functions = []
+    for block in re.split(r"^\s*DLL Name: ", objdump_output, flags=re.MULTILINE)[1:]:
+        dll, _, entries = block.partition("\n")
+        functions += [(dll.strip(), name) for name in
+                      re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)\s*$", entries, re.MULTILINE)]
+    return functions
+
+
+def ansi_findings(functions):
+    return [f"imports {function} from {dll}: an ANSI call takes paths and texts in the code "
+            "page (use its W form, or list it in ANSI_ALLOWED with its reason)"
+            for dll, function in sorted(set(functions))
+            if ANSI_NAME.match(function) and function not in ANSI_ALLOWED]
 
 
 def file_format(objdump_output):
@@ -121,16 +166,20 @@ DESCRIPTOR_SYMBOL = re.compile(r"\(sec\s+(\d+)\).*\s0x([0-9a-f]+) __DELAY_IMPORT
                                re.MULTILINE)
 
 
-def broken_delay_slots(objdump, exe, data):
-    """Delay-load slots that do not point into the exe's code."""
-    image = PeImage(data)
+def delay_slots(objdump, exe, image):
+    """(DLL name, function, initial value) of every delay-load slot."""
     symbols = subprocess.run([objdump, "-t", exe], capture_output=True, text=True).stdout
     descriptors = [image.sections[int(section) - 1][1] + int(value, 16)
                    for section, value in DESCRIPTOR_SYMBOL.findall(symbols)]
-    if not descriptors:
+    return list(image.delay_slots(descriptors))
+
+
+def broken_delay_slots(image, slots):
+    """Delay-load slots that do not point into the exe's code."""
+    if not slots:
         return ["no delay-load descriptor found"]
     return [f"delay-load slot of {dll}!{function} starts at {value:#x}, not in the exe's code"
-            for dll, function, value in image.delay_slots(descriptors) if not image.in_code(value)]
+            for dll, function, value in slots if not image.in_code(value)]
 
 
 def findings(objdump, exe, expected_format):
@@ -152,7 +201,13 @@ def findings(objdump, exe, expected_format):
     with open(exe, "rb") as f:
         data = f.read()
     found += [f"names {name}" for name in library_names_in(data)]
-    found += broken_delay_slots(objdump, exe, data)
+    image = PeImage(data)
+    slots = delay_slots(objdump, exe, image)
+    found += broken_delay_slots(image, slots)
+    functions = imported_functions(out.stdout)
+    if image.wide:
+        functions += [(dll, function) for dll, function, _ in slots]
+    found += ansi_findings(functions)
     return found
 
 
@@ -166,7 +221,7 @@ def main():
         exe, _, expected_format = item.rpartition(":")
         problems = findings(args.objdump, exe, expected_format)
         failed = failed or bool(problems)
-        print(f"{exe}: " + ("; ".join(problems) if problems else "only system DLLs"))
+        print(f"{exe}: " + ("; ".join(problems) if problems else "only system DLLs, no unlisted ANSI call"))
     return 1 if failed else 0
 
 
