@@ -15,7 +15,7 @@
 #include <cstring>
 #include <memory>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "app/Md5.h"
 #include "app/PackageHasher.h"
 #include "download/DownloadManager.h"
@@ -42,7 +42,7 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
 int main(int argc, char** argv)
 {
     if ((argc != 6 && argc != 7) || !SetCurrentDirectoryA(argv[1])) return 1;
-    DownloadTask task{Wide(argv[4]), Wide(argv[3]),
+    DownloadTask task{WideFromAnsi(argv[4]), WideFromAnsi(argv[3]),
                       static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)),
                       std::string(argv[3]) + "," + argv[4]};
     DownloadJob job{&task, nullptr, 0};

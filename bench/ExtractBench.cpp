@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "install/PackageExtraction.h"
 #include "log/LogWriter.h"
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     LogWriter log(std::wstring(), LOG_NORMAL, true, false);  // the outcome's line, on stdout
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    bool unpacked = ExtractArchive(Wide(argv[2]), Wide(argv[3]));
+    bool unpacked = ExtractArchive(WideFromAnsi(argv[2]), WideFromAnsi(argv[3]));
     std::printf("unpacked %d %.3f\n", unpacked ? 1 : 0, Seconds(start));
     return unpacked ? 0 : 1;
 }

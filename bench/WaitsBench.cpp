@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "app/ManifestFetch.h"
 #include "download/DownLoadUnit.h"
 #include "download/DownloadManager.h"
@@ -40,7 +40,7 @@ double MillisecondsSince(Clock::time_point start)
 // current folder).
 struct Download {
     explicit Download(char** argv)
-        : task{Wide(argv[4]), Wide(argv[3]), static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)),
+        : task{WideFromAnsi(argv[4]), WideFromAnsi(argv[3]), static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)),
                std::string(argv[3]) + "," + argv[4]},
           job{&task, nullptr, 0}
     {
@@ -104,7 +104,7 @@ double Held()
         abandoned = Clock::now();
         FileRetriesAbandoned() = true;
     });
-    DeleteFileRetrying(Wide(path));
+    DeleteFileRetrying(WideFromAnsi(path));
     double ms = MillisecondsSince(abandoned);
     closer.join();
     CloseHandle(holder);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "install/ShellShortcuts.h"
 
 namespace {
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) return 1;
     int count = argc > 2 ? std::atoi(argv[2]) : 5;
-    std::wstring folder = Wide(argv[1]);
+    std::wstring folder = WideFromAnsi(argv[1]);
     CreateShortcut(folder + L"\\warm-up.lnk", L"C:\\windows\\", L"notepad.exe", L"");
     DeleteFileW((folder + L"\\warm-up.lnk").c_str());
     Probe("plain folder", folder, count);

@@ -5,7 +5,7 @@
 #include "download/AnsiToUtf16.h"
 #include "download/PlainName.h"
 #include "download/SplitString.h"
-#include "download/Utf8.h"
+#include "log/Utf8.h"
 
 namespace {
 

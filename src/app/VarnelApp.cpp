@@ -20,10 +20,10 @@ CVarnelApp theApp;
 namespace {
 
 // How the run ended and the last box it showed, when there was one.
-std::string RunEndLine(std::string how, const std::string& lastBox)
+std::wstring RunEndLine(const std::string& how, const std::wstring& lastBox)
 {
-    if (how.empty()) how = "the window ended";
-    return lastBox.empty() ? how : how + ", last box \"" + lastBox + "\"";
+    std::wstring line = WideFromAnsi(how.empty() ? "the window ended" : how);
+    return lastBox.empty() ? line : line + L", last box \"" + lastBox + L"\"";
 }
 
 }  // namespace
@@ -57,6 +57,6 @@ BOOL CVarnelApp::InitInstance()
         m_pMainWnd = nullptr;
         if (how.empty()) how = dlg.RunEnd();
     }
-    runLog.End(RunEndLine(how, AnsiFromWide(LastBoxText())));
+    runLog.End(RunEndLine(how, LastBoxText()));
     return FALSE;
 }

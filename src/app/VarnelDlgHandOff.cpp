@@ -12,7 +12,7 @@
 #include "log/LogWriter.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
-#include "web/AnsiText.h"
+#include "log/TextConversion.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void CVarnelDlg::HandOffToLauncher()
 {
     std::wstring startFolder = CurrentFolderPath();
     std::wstring parameters =
-        BuildLauncherParameters(startFolder, WideFromAnsi(m_webPage.GetCompletedUrl().c_str()));
+        BuildLauncherParameters(startFolder, WideFromAnsi(m_webPage.GetCompletedUrl()));
     if (StartGameLauncher(m_installDir, parameters)) {
         m_runEnd = "handed off to the game's launcher";
         if (m_pTask) RemoveOwnFileRetrying(JoinPath(startFolder, m_pTask->fileName));

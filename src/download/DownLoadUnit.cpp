@@ -14,7 +14,7 @@
 #include "download/RangeReply.h"
 #include "download/SplitString.h"
 #include "download/TransferHandle.h"
-#include "download/Utf8.h"
+#include "log/Utf8.h"
 #include "download/WorkerThread.h"
 #include "log/LogWriter.h"
 #include "log/TextConversion.h"
@@ -40,9 +40,9 @@ bool EscapePiece(CURL* curl, const std::wstring& piece, std::string& escaped)
     return true;
 }
 
-std::string ChunkLabel(const ChunkJob& chunk)
+std::wstring ChunkLabel(const ChunkJob& chunk)
 {
-    return AnsiFromWide(chunk.job->task->fileName) + " " + std::to_string(chunk.index);
+    return chunk.job->task->fileName + L" " + std::to_wstring(chunk.index);
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ bool DownLoadUnit::FetchChunk(ChunkJob& chunk)
             return true;
         }
         if (!m_running) return false;  // stopped: the chunk waits for the next run
-        WriteLog(LOG_WARNING, "Repeat downLoad chunk : " + ChunkLabel(chunk));
+        WriteLog(LOG_WARNING, L"Repeat downLoad chunk : " + ChunkLabel(chunk));
     }
     return false;
 }
@@ -166,8 +166,8 @@ bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
         return false;
     case ReplyVerdict::Wrong:
         // Never written either, and counted against the server like silence.
-        WriteLog(LOG_WARNING, "Wrong reply to range : " + ChunkLabel(chunk) + " status " +
-                                  std::to_string(ReplyStatus()));
+        WriteLog(LOG_WARNING, L"Wrong reply to range : " + ChunkLabel(chunk) + L" status " +
+                                  std::to_wstring(ReplyStatus()));
         m_manager->Servers().NoteWrongReply(root);
         return false;
     default: return false;  // no reply, or cut off: the quiet time judges the server
@@ -255,13 +255,13 @@ bool DownLoadUnit::CopyToFile(ChunkJob& chunk)
     DWORD offset = ChunkOffset(static_cast<uint32_t>(chunk.index));
     void* view = MapViewOfFile(chunk.job->mapping, FILE_MAP_WRITE, 0, offset, chunk.length);
     if (!view) {
-        WriteLog(LOG_ERROR, "MapViewOfFile error : " + ChunkLabel(chunk));
+        WriteLog(LOG_ERROR, L"MapViewOfFile error : " + ChunkLabel(chunk));
         chunk.done = false;  // its bytes are not in the file: fetched again later
         return false;
     }
     std::memcpy(view, m_buffer.get(), ReceivedCount());
     UnmapViewOfFile(view);
-    WriteLog(LOG_NORMAL, "Download chunk succeed : " + ChunkLabel(chunk));
+    WriteLog(LOG_NORMAL, L"Download chunk succeed : " + ChunkLabel(chunk));
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "download/Utf8.h"
+#include "log/Utf8.h"
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
 

@@ -13,7 +13,7 @@
 
 #include "download/AnsiToUtf16.h"
 #include "download/PlainName.h"
-#include "download/Utf8.h"
+#include "log/Utf8.h"
 
 namespace {
 

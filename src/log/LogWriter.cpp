@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "log/TextConversion.h"
+#include "log/Utf8.h"
 
 namespace {
 // Written on the window thread by construction and destruction only, while
@@ -42,23 +43,29 @@ LogWriter::~LogWriter()
 
 LogWriter* LogWriter::Current() { return s_current; }
 
-void LogWriter::Write(int level, const std::string& message)
+void LogWriter::Write(int level, const std::wstring& message)
 {
     ScopedLock held(m_lineLock);
     if (level <= m_maxLevel && !m_ended) {
         try {
+            // The time and the tag are ASCII, the same bytes in both encodings.
+            std::string head = FormatLogLine(m_clock(), level, std::string());
             // Each line goes to the system at once: the file is complete up
             // to the last line if the process is killed.
-            if (m_toFile && m_file.IsOpen())
-                m_file.AppendLine(Utf8FromWide(WideFromAnsi(FormatLogLine(m_clock(), level, message))));
-            if (m_toStdout) std::cout << FormatLogLine(m_clock(), level, message) << std::endl;
+            if (m_toFile && m_file.IsOpen()) m_file.AppendLine(head + Utf16ToUtf8(message));
+            if (m_toStdout) std::cout << head << AnsiFromWide(message) << std::endl;
         } catch (...) {
             // A failed write is ignored: logging never breaks its caller.
         }
     }
 }
 
-void LogWriter::WriteLast(int level, const std::string& message)
+void LogWriter::Write(int level, const std::string& message)
+{
+    Write(level, WideFromAnsi(message));
+}
+
+void LogWriter::WriteLast(int level, const std::wstring& message)
 {
     Write(level, message);
     ScopedLock held(m_lineLock);
@@ -70,4 +77,7 @@ void WriteLog(int level, const std::string& message)
     if (LogWriter* writer = LogWriter::Current()) writer->Write(level, message);
 }
 
-void WriteLog(int level, const std::wstring& message) { WriteLog(level, AnsiFromWide(message)); }
+void WriteLog(int level, const std::wstring& message)
+{
+    if (LogWriter* writer = LogWriter::Current()) writer->Write(level, message);
+}

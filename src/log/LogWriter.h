@@ -30,12 +30,16 @@ public:
     LogWriter& operator=(const LogWriter&) = delete;
 
     // One whole line; lines of a level above the maximum are dropped. Safe to
-    // call from several threads at once; never reports an error.
+    // call from several threads at once; never reports an error. The file
+    // keeps every character of a wide message; standard output shows it in
+    // the ANSI code page.
+    void Write(int level, const std::wstring& message);
+    // A narrow message is in the ANSI code page.
     void Write(int level, const std::string& message);
 
     // The last line of the run (a crash's): written, then every later line
     // is dropped, so it stays the last.
-    void WriteLast(int level, const std::string& message);
+    void WriteLast(int level, const std::wstring& message);
 
     // The current writer, or null before the first and after the last one.
     static LogWriter* Current();

@@ -2,21 +2,6 @@
 
 #include <windows.h>
 
-namespace {
-
-std::string Narrow(UINT codePage, const std::wstring& wide)
-{
-    if (wide.empty()) return std::string();
-    int length = static_cast<int>(wide.size());
-    int size = WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    if (size > 0)
-        WideCharToMultiByte(codePage, 0, wide.data(), length, &narrow[0], size, nullptr, nullptr);
-    return narrow;
-}
-
-}  // namespace
-
 std::wstring WideFromAnsi(const std::string& ansi)
 {
     if (ansi.empty()) return std::wstring();
@@ -27,6 +12,15 @@ std::wstring WideFromAnsi(const std::string& ansi)
     return wide;
 }
 
-std::string AnsiFromWide(const std::wstring& wide) { return Narrow(CP_ACP, wide); }
+std::string AnsiFromWide(const std::wstring& wide)
+{
+    if (wide.empty()) return std::string();
+    int length = static_cast<int>(wide.size());
+    int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &narrow[0], size, nullptr, nullptr);
+    return narrow;
+}
 
-std::string Utf8FromWide(const std::wstring& wide) { return Narrow(CP_UTF8, wide); }
+std::string AnsiFromWide(const wchar_t* wide) { return AnsiFromWide(std::wstring(wide ? wide : L"")); }

@@ -1,6 +1,7 @@
-// The conversions at the log's edges: the program's narrow texts are in the
-// system's ANSI code page, standard output takes that code page, the log
-// file takes UTF-8, and new code hands over wide (UTF-16) texts.
+// Lenient conversions between UTF-16 and the system's ANSI code page, for
+// texts shown or logged (log/Utf8.h converts UTF-8 by its own rules;
+// download/AnsiToUtf16.h refuses what does not convert). Standard output and
+// the older narrow texts are in the ANSI code page; paths are UTF-16.
 #pragma once
 
 #include <string>
@@ -9,5 +10,5 @@
 std::wstring WideFromAnsi(const std::string& ansi);
 // UTF-16 -> ANSI code page; characters it cannot show become "?".
 std::string AnsiFromWide(const std::wstring& wide);
-// UTF-16 -> UTF-8.
-std::string Utf8FromWide(const std::wstring& wide);
+// The same for a C string (a BSTR); null is an empty text.
+std::string AnsiFromWide(const wchar_t* wide);

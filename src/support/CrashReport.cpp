@@ -43,7 +43,7 @@ CrashState& State()
 }
 
 // "plov_kesto_Varnel.exe+0x1a2b" for an address in a loaded module.
-std::string ModuleAndOffset(void* address)
+std::wstring ModuleAndOffset(void* address)
 {
     HMODULE module = nullptr;
     wchar_t path[MAX_PATH] = L"";
@@ -53,7 +53,7 @@ std::string ModuleAndOffset(void* address)
         GetModuleFileNameW(module, path, MAX_PATH) == 0) {
         char text[32];
         std::snprintf(text, sizeof text, "%p (no module)", address);
-        return text;
+        return WideFromAnsi(text);
     }
     const wchar_t* name = path;
     for (const wchar_t* c = path; *c; ++c)
@@ -62,9 +62,7 @@ std::string ModuleAndOffset(void* address)
     std::snprintf(offset, sizeof offset, "+0x%llx",
                   static_cast<unsigned long long>(static_cast<char*>(address) -
                                                   reinterpret_cast<char*>(module)));
-    char nameText[MAX_PATH * 3];
-    WideCharToMultiByte(CP_ACP, 0, name, -1, nameText, sizeof nameText, nullptr, nullptr);
-    return std::string(nameText) + offset;
+    return name + WideFromAnsi(offset);
 }
 
 void WriteDump(const CrashState& state)
@@ -83,17 +81,16 @@ void WriteDump(const CrashState& state)
     if (!written) DeleteFileW(state.dumpPath.c_str());
 }
 
-std::string CrashLine(const CrashState& state)
+std::wstring CrashLine(const CrashState& state)
 {
-    std::string dump = state.dumpPath.empty() ? "no dump (no log folder)"
-                                              : "dump " + AnsiFromWide(state.dumpPath);
+    std::wstring dump = state.dumpPath.empty() ? L"no dump (no log folder)" : L"dump " + state.dumpPath;
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(state.code));
     std::string kind = state.code == kGccThrowCode || !state.what.empty()
                            ? " (C++ exception" + (state.what.empty() ? "" : " " + state.what) + ")"
                            : "";
-    return std::string("Crash : exception ") + code + kind + " at " +
-           ModuleAndOffset(state.address) + ", thread " + std::to_string(state.threadId) + ", " +
+    return WideFromAnsi(std::string("Crash : exception ") + code + kind + " at ") +
+           ModuleAndOffset(state.address) + L", thread " + std::to_wstring(state.threadId) + L", " +
            dump;
 }
 

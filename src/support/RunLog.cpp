@@ -133,4 +133,4 @@ RunLog::RunLog(const char* mode) : m_folder(RunLogFolder())
 
 RunLog::~RunLog() = default;
 
-void RunLog::End(const std::string& how) { WriteLog(LOG_NORMAL, "Run ended : " + how); }
+void RunLog::End(const std::wstring& how) { WriteLog(LOG_NORMAL, L"Run ended : " + how); }

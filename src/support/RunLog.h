@@ -36,7 +36,7 @@ public:
     RunLog& operator=(const RunLog&) = delete;
 
     // The last line: how the run ended.
-    void End(const std::string& how);
+    void End(const std::wstring& how);
     // The folder and the stem of this run's files (empty without a folder).
     const std::wstring& Folder() const { return m_folder; }
     const std::wstring& Stem() const { return m_stem; }

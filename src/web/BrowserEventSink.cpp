@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "web/AnsiText.h"
+#include "log/TextConversion.h"
 
 namespace {
 

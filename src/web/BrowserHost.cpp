@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "web/AnsiText.h"
+#include "log/TextConversion.h"
 #include "web/OleControlSite.h"
 
 namespace {

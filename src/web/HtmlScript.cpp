@@ -4,7 +4,7 @@
 
 #include "texts/MessageBox.h"
 #include "framework/Paths.h"
-#include "web/AnsiText.h"
+#include "log/TextConversion.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ public:
             VARIANT& value = m_values[arguments.size() - 1 - i];
             VariantInit(&value);
             value.vt = VT_BSTR;
-            value.bstrVal = SysAllocString(WideFromAnsi(arguments[i].c_str()).c_str());
+            value.bstrVal = SysAllocString(WideFromAnsi(arguments[i]).c_str());
         }
     }
     ~ReversedArguments()
@@ -130,7 +130,7 @@ bool CHtmlScript::Call(const std::string& name, DISPPARAMS& params, std::string*
         ReportScriptError("NULL pointer");
         return false;
     }
-    std::wstring wideName = WideFromAnsi(name.c_str());
+    std::wstring wideName = WideFromAnsi(name);
     LPOLESTR names[] = {&wideName[0]};
     DISPID id = DISPID_UNKNOWN;
     HRESULT status = m_scriptObject->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id);
@@ -182,7 +182,7 @@ std::string CHtmlScript::DescribeSystemError(DWORD code)
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, LANG_SYSTEM_DEFAULT, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0 || buffer == nullptr) return kNoSystemText;
-    std::string text = AnsiFromWide(std::wstring(buffer, length).c_str());
+    std::string text = AnsiFromWide(std::wstring(buffer, length));
     LocalFree(buffer);
     return text;
 }
@@ -190,6 +190,6 @@ std::string CHtmlScript::DescribeSystemError(DWORD code)
 void CHtmlScript::ReportScriptError(const std::string& message)
 {
     m_lastError = kScriptErrorPrefix + message;
-    ShowMessageBox(WideFromAnsi(message.c_str()).c_str(), ProgramName().c_str(),
+    ShowMessageBox(WideFromAnsi(message).c_str(), ProgramName().c_str(),
                    MB_ICONERROR | MB_TASKMODAL);
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "NarrowPaths.h"
 #include "BoxWatcher.h"
 #include "CurrentFolder.h"

@@ -1,5 +1,5 @@
 // Units fetching real byte ranges from the package server into real files.
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "download/DownLoadUnit.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ protected:
                          const std::string& folder = "pkg")
     {
         ServePackage(folder + "/" + name, bytes);
-        m_task = DownloadTask{Wide(name), Wide(folder), static_cast<uint32_t>(bytes.size()), ""};
+        m_task = DownloadTask{WideFromAnsi(name), WideFromAnsi(folder), static_cast<uint32_t>(bytes.size()), ""};
         m_job = DownloadJob{&m_task, nullptr, 0};
         EXPECT_TRUE(m_manager.Start(&m_job, m_flags));
         return bytes;
@@ -62,7 +62,7 @@ protected:
         m_manager.PrepareUnits();
         EXPECT_EQ(CollectUntilDone(m_manager, m_flags), &m_job);
         m_manager.StopUnits();
-        return ReadWholeFile(Narrow(m_task.fileName) + ".tmp");
+        return ReadWholeFile(AnsiFromWide(m_task.fileName) + ".tmp");
     }
     // One unit alone, so the order of requests is the order of the queue.
     std::string RunSingleUnit()
@@ -71,7 +71,7 @@ protected:
         unit.Start();
         EXPECT_EQ(CollectUntilDone(m_manager, m_flags), &m_job);
         unit.Stop();
-        return ReadWholeFile(Narrow(m_task.fileName) + ".tmp");
+        return ReadWholeFile(AnsiFromWide(m_task.fileName) + ".tmp");
     }
     std::vector<std::string> RangesSeen()
     {
@@ -329,7 +329,7 @@ TEST_F(Transfer, AServerAnsweringWithWrongRangesIsLeftForTheOtherAndNothingWrong
         int refusedBefore = m_scene.LogCount(refused), switchedBefore = m_scene.LogCount(switched);
         std::string source = ServeOnBoth(name, PatternBytes(3 * CHUNK_SIZE + 7, 31));
         test_server::SetFault("/first/pkg/" + name, fault);
-        m_task = DownloadTask{Wide(name), L"pkg", static_cast<uint32_t>(source.size()), ""};
+        m_task = DownloadTask{WideFromAnsi(name), L"pkg", static_cast<uint32_t>(source.size()), ""};
         m_job = DownloadJob{&m_task, nullptr, 0};
         ASSERT_TRUE(manager.Start(&m_job, m_flags));
         manager.PrepareUnits();
@@ -358,7 +358,7 @@ TEST_F(Transfer, TwoServersAnsweringWrongRangesAreGivenUpAndANewRoundCompletesFr
         std::string source = ServeOnBoth(name, PatternBytes(2 * CHUNK_SIZE + 3, 32));
         test_server::SetFault("/first/pkg/" + name, fault);
         test_server::SetFault("/other/pkg/" + name, fault);
-        m_task = DownloadTask{Wide(name), L"pkg", static_cast<uint32_t>(source.size()), ""};
+        m_task = DownloadTask{WideFromAnsi(name), L"pkg", static_cast<uint32_t>(source.size()), ""};
         m_job = DownloadJob{&m_task, nullptr, 0};
         ASSERT_TRUE(manager.Start(&m_job, m_flags));
         manager.PrepareUnits();
@@ -492,7 +492,7 @@ TEST(ChunkUrl, BaseFolderPiecesAndNameEscaped)
     };
     // clang-format on
     for (const Case& c : cases) {
-        DownloadTask task{Wide(c.name), Wide(c.folder), 1, ""};
+        DownloadTask task{WideFromAnsi(c.name), WideFromAnsi(c.folder), 1, ""};
         DownloadJob job{&task, nullptr, 0};
         ChunkJob chunk{&job, 1, 0, false};
         std::string url;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DownloadTestSupport.h"
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "download/OutputFile.h"
 #include "framework/Handle.h"
 
@@ -123,7 +123,7 @@ TEST_F(Manager, CollectAccountsEveryWaitingChunkAndReturnsTheJobOnce)
     // The mapping is closed and the file still held: nobody else can rename
     // it, its own handle can.
     EXPECT_FALSE(MoveFileA("client.zip.tmp", "client.zip"));
-    EXPECT_TRUE(RenameOpenFile(m_job.file, Wide(m_scene.Dir().File("client.zip"))));
+    EXPECT_TRUE(RenameOpenFile(m_job.file, WideFromAnsi(m_scene.Dir().File("client.zip"))));
     EXPECT_TRUE(FileExists("client.zip"));
     EXPECT_FALSE(FileExists("client.zip.tmp"));
 }

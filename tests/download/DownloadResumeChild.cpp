@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "download/ChunkFlagTable.h"
 #include "download/DownloadManager.h"
 #include "log/LogWriter.h"
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
 {
     if (argc != 6 || !SetCurrentDirectoryA(argv[1])) return 1;
     LogWriter log(L"child.log", LOG_NORMAL, false, true);
-    DownloadTask task{Wide(argv[4]), Wide(argv[3]),
+    DownloadTask task{WideFromAnsi(argv[4]), WideFromAnsi(argv[3]),
                       static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)), ""};
     ChunkFlagTable flags;
     LoadChunkFlags(kResumeFile, flags);

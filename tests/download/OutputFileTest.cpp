@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "BoxWatcher.h"
 #include "DownloadTestSupport.h"
 #include "framework/Handle.h"
@@ -27,7 +27,7 @@ protected:
 
     bool Open(const std::string& name, uint32_t size)
     {
-        m_task.fileName = Wide(name);
+        m_task.fileName = WideFromAnsi(name);
         m_task.size = size;
         m_job = DownloadJob{&m_task, nullptr, 0};
         return m_manager.OpenOutputFile(&m_job);
@@ -206,7 +206,7 @@ TEST_F(OutputFile, APathBeyond259CharactersIsMadeAndOneAtTheLongPathLimitRefused
     ASSERT_TRUE(Open(name, 10));
     CloseMapping();
     // The scratch folder's clean-up takes short paths only.
-    EXPECT_TRUE(DeleteFileW(LongPathForm(Wide(m_scene.Dir().File(name + ".tmp"))).c_str()));
+    EXPECT_TRUE(DeleteFileW(LongPathForm(WideFromAnsi(m_scene.Dir().File(name + ".tmp"))).c_str()));
     EXPECT_FALSE(Open(std::string(kLongPathLimit, 'n'), 10));
     ExpectBox(watcher, "ERROR!", "error", u8"创建文件失败");
     EXPECT_EQ(m_scene.LogCount("Output file path refused : "), 1);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "TestFiles.h"
 #include "framework/FileFind.h"
 
@@ -14,7 +14,7 @@ TEST(FileFind, NoMatchGivesFalseAndNothingToRead)
 {
     ScratchDir dir;
     CFileFind finder;
-    EXPECT_FALSE(finder.FindFile(Wide(dir.File("*.zip")).c_str()));
+    EXPECT_FALSE(finder.FindFile(WideFromAnsi(dir.File("*.zip")).c_str()));
     EXPECT_FALSE(finder.FindNextFile());
 }
 
@@ -23,10 +23,10 @@ TEST(FileFind, OneMatchIsReadAfterAFirstNextThatReportsTheLast)
     ScratchDir dir;
     ASSERT_TRUE(WriteWholeFile(dir.File("game.zip"), "12345"));
     CFileFind finder;
-    ASSERT_TRUE(finder.FindFile(Wide(dir.File("game.zip")).c_str()));
+    ASSERT_TRUE(finder.FindFile(WideFromAnsi(dir.File("game.zip")).c_str()));
     EXPECT_FALSE(finder.FindNextFile());  // moved to the last (only) match
     EXPECT_EQ(L"game.zip", finder.GetFileName());
-    EXPECT_EQ(Wide(dir.File("game.zip")), finder.GetFilePath());
+    EXPECT_EQ(WideFromAnsi(dir.File("game.zip")), finder.GetFilePath());
     EXPECT_EQ(5u, finder.GetLength());
     EXPECT_FALSE(finder.IsDirectory());
 }
@@ -37,12 +37,12 @@ TEST(FileFind, WalksAllMatchesWithDotsAndFolders)
     ASSERT_TRUE(WriteWholeFile(dir.File("a.txt"), "a"));
     ASSERT_TRUE(::CreateDirectoryA(dir.File("sub").c_str(), nullptr));
     CFileFind finder;
-    ASSERT_TRUE(finder.FindFile(Wide(dir.File("*.*")).c_str()));
+    ASSERT_TRUE(finder.FindFile(WideFromAnsi(dir.File("*.*")).c_str()));
     std::vector<std::string> names;
     BOOL more = TRUE;
     while (more) {
         more = finder.FindNextFile();
-        names.push_back(Narrow(finder.GetFileName()) + (finder.IsDots()        ? ":dots"
+        names.push_back(AnsiFromWide(finder.GetFileName()) + (finder.IsDots()        ? ":dots"
                                                 : finder.IsDirectory() ? ":dir"
                                                                        : ""));
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "framework/Image.h"
 
 namespace {
@@ -62,7 +62,7 @@ TEST(Image, FileWithoutAlphaDecodesTo24BitsInPictureOrder)
     ScratchDir dir;
     ASSERT_TRUE(WriteWholeFile(dir.File("tiny.bmp"), TinyBmp()));
     CImage image;
-    ASSERT_EQ(S_OK, image.Load(Wide(dir.File("tiny.bmp")).c_str()));
+    ASSERT_EQ(S_OK, image.Load(WideFromAnsi(dir.File("tiny.bmp")).c_str()));
     EXPECT_EQ(24, image.GetBPP());
     EXPECT_EQ(RGB(255, 0, 0), BitsPixel(image, 0, 0));
     EXPECT_EQ(RGB(0, 255, 0), BitsPixel(image, 1, 0));
@@ -76,9 +76,9 @@ TEST(Image, FailedDecodeLeavesTheImageEmpty)
     ASSERT_TRUE(WriteWholeFile(dir.File("bad.png"), "not a picture"));
     CImage image;
     ASSERT_TRUE(image.Create(4, 4, 24));
-    EXPECT_EQ(E_FAIL, image.Load(Wide(dir.File("bad.png")).c_str()));
+    EXPECT_EQ(E_FAIL, image.Load(WideFromAnsi(dir.File("bad.png")).c_str()));
     EXPECT_TRUE(image.IsNull());
-    EXPECT_EQ(E_FAIL, image.Load(Wide(dir.File("missing.png")).c_str()));
+    EXPECT_EQ(E_FAIL, image.Load(WideFromAnsi(dir.File("missing.png")).c_str()));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "NarrowPaths.h"
 #include "CurrentFolder.h"
 #include "TestFiles.h"
@@ -37,9 +37,9 @@ TEST(CutAtLastBackslash, KeepsWhatComesBeforeTheLastBackslashOrRefuses)
     // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        std::wstring path = Wide(row.path);
+        std::wstring path = WideFromAnsi(row.path);
         EXPECT_EQ(CutAtLastBackslash(path), row.cut);
-        EXPECT_EQ(path, Wide(row.after));
+        EXPECT_EQ(path, WideFromAnsi(row.after));
     }
 }
 
@@ -48,7 +48,7 @@ TEST(CurrentFolderPath, NamesTheFolderTheProcessIsIn)
     ScratchDir dir("cwd");
     CurrentFolderGuard inScratch(dir.Path());
     EXPECT_TRUE(PathExists(CurrentFolderPath()));
-    EXPECT_EQ(JoinPath(CurrentFolderPath(), L"a.zip"), Wide(JoinPath(dir.Path(), "a.zip")));
+    EXPECT_EQ(JoinPath(CurrentFolderPath(), L"a.zip"), WideFromAnsi(JoinPath(dir.Path(), "a.zip")));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(FakeDrives, TheFixedDriveWithMostFreeSpaceHoldsTheInstallFolder)
     for (const DriveCase& c : cases) {
         UseFakeDrives(c.drives);
         MainWindowProbe dlg;
-        EXPECT_EQ(dlg.BuildInstallFolder(), Wide(c.folder)) << c.what;
+        EXPECT_EQ(dlg.BuildInstallFolder(), WideFromAnsi(c.folder)) << c.what;
     }
 }
 
@@ -106,14 +106,14 @@ protected:
 TEST_F(InstallFolder, IsMadeOrReusedWithItsAttributesReset)
 {
     BoxWatcher watcher;
-    EXPECT_EQ(m_dlg.PrepareInstallFolder(), Wide(Expected()));
-    EXPECT_EQ(m_dlg.m_installDir, Wide(Expected()));
+    EXPECT_EQ(m_dlg.PrepareInstallFolder(), WideFromAnsi(Expected()));
+    EXPECT_EQ(m_dlg.m_installDir, WideFromAnsi(Expected()));
     EXPECT_TRUE(FolderExists(Expected()));
     ASSERT_TRUE(WriteWholeFile(Expected() + "kept.txt", "kept"));
     // Wine keeps the hidden attribute of a folder (not its read-only one).
     SetFileAttributesA(Expected().c_str(), FILE_ATTRIBUTE_HIDDEN);
     ASSERT_NE(GetFileAttributesA(Expected().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-    EXPECT_EQ(m_dlg.PrepareInstallFolder(), Wide(Expected()));
+    EXPECT_EQ(m_dlg.PrepareInstallFolder(), WideFromAnsi(Expected()));
     EXPECT_EQ(GetFileAttributesA(Expected().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(ReadWholeFile(Expected() + "kept.txt"), "kept");
     EXPECT_TRUE(watcher.Boxes().empty());
@@ -125,7 +125,7 @@ TEST_F(InstallFolder, FileInTheWayIsReportedWithTheFullPath)
     ASSERT_TRUE(WriteWholeFile(m_scratch.File("CalvornWebGame\\brisk-kesto"), "in the way"));
     BoxWatcher watcher;
     EXPECT_EQ(m_dlg.PrepareInstallFolder(), L"");
-    EXPECT_EQ(m_dlg.m_installDir, Wide(Expected()));
+    EXPECT_EQ(m_dlg.m_installDir, WideFromAnsi(Expected()));
     ASSERT_TRUE(watcher.WaitForBoxes(1));
     std::vector<SeenBox> boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);

@@ -13,13 +13,13 @@
 #include "framework/FileFind.h"
 #include "framework/Handle.h"
 #include "framework/RegKey.h"
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/ShellShortcuts.h"
 
 CapturedLog::CapturedLog(const std::string& file)
-    : m_file(file), m_writer(new LogWriter(Wide(file), LOG_NORMAL, false, true))
+    : m_file(file), m_writer(new LogWriter(WideFromAnsi(file), LOG_NORMAL, false, true))
 {}
 
 std::vector<std::string> CapturedLog::Lines() const
@@ -48,7 +48,7 @@ std::vector<FakeDrive> g_drives;
 DWORD WINAPI FakeDriveStrings(DWORD length, LPWSTR buffer)
 {
     std::wstring list;
-    for (const FakeDrive& drive : g_drives) list += Wide(drive.root) + L'\0';
+    for (const FakeDrive& drive : g_drives) list += WideFromAnsi(drive.root) + L'\0';
     if (list.size() + 1 > length) return static_cast<DWORD>(list.size() + 1);  // not written
     memcpy(buffer, list.c_str(), (list.size() + 1) * sizeof(wchar_t));
     return static_cast<DWORD>(list.size());
@@ -57,7 +57,7 @@ DWORD WINAPI FakeDriveStrings(DWORD length, LPWSTR buffer)
 // The drive whose root is the longest start of `path` (a root or a folder on it).
 const FakeDrive* FindDrive(LPCWSTR widePath)
 {
-    std::string narrow = Narrow(widePath);
+    std::string narrow = AnsiFromWide(widePath);
     const char* path = narrow.c_str();
     const FakeDrive* found = nullptr;
     for (const FakeDrive& drive : g_drives)
@@ -101,11 +101,11 @@ namespace {
 void ListInto(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
 {
     CFileFind item;
-    BOOL more = item.FindFile(Wide(folder + "\\*").c_str());
+    BOOL more = item.FindFile(WideFromAnsi(folder + "\\*").c_str());
     while (more) {
         more = item.FindNextFile();
         if (item.IsDots()) continue;
-        std::string name = Narrow(item.GetFileName());
+        std::string name = AnsiFromWide(item.GetFileName());
         if (item.IsDirectory()) {
             out.push_back(prefix + name + "\\");
             ListInto(folder + "\\" + name, prefix + name + "\\", out);
@@ -156,8 +156,8 @@ ShortcutFields ReadShortcut(const std::string& linkPath)
 }
 
 ShellShortcutGuard::ShellShortcutGuard()
-    : m_paths{Narrow(DesktopLoginShortcutPath()), Narrow(StartMenuLoginShortcutPath()),
-              Narrow(StartMenuUninstallShortcutPath())}
+    : m_paths{AnsiFromWide(DesktopLoginShortcutPath()), AnsiFromWide(StartMenuLoginShortcutPath()),
+              AnsiFromWide(StartMenuUninstallShortcutPath())}
 {
     for (int i = 0; i < 3; ++i) m_saved[i] = ReadWholeFile(m_paths[i], &m_existed[i]);
     m_groupExisted = FolderExists(Group());
@@ -258,7 +258,7 @@ std::string UnixPath(const std::string& path)
 bool MakeFolderLink(const std::string& link, const std::string& target)
 {
     if (CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
-        IsLinkedFolder(Wide(link)))
+        IsLinkedFolder(WideFromAnsi(link)))
         return true;
     // Wine 8 reports success without making a link, but shows a Unix
     // symbolic link as a linked folder: Wine starts the Unix "ln" directly.
@@ -274,5 +274,5 @@ bool MakeFolderLink(const std::string& link, const std::string& target)
         return false;
     CProcessHandles started;
     started.Attach(info);
-    return WaitUntil([&] { return IsLinkedFolder(Wide(link)); }, 5000);
+    return WaitUntil([&] { return IsLinkedFolder(WideFromAnsi(link)); }, 5000);
 }

@@ -254,7 +254,7 @@ TEST(EntryNames, InstallableNamesArePlainLevelByLevel)
     };
     // clang-format on
     for (const Row& row : rows)
-        EXPECT_EQ(IsInstallableEntryName(row.name), row.installable) << Narrow(row.name);
+        EXPECT_EQ(IsInstallableEntryName(row.name), row.installable) << AnsiFromWide(row.name);
 }
 
 TEST_F(Extraction, NamesInstallUnderTheirDecodedForm)
@@ -266,7 +266,7 @@ TEST_F(Extraction, NamesInstallUnderTheirDecodedForm)
                              Stored("\x81\x61", "three"),
                              StoredUtf8("\xE4\xB8\x8B\xE8\xBD\xBD/x.txt", "four")}));
     ASSERT_TRUE(ExtractArchive(m_scratch.File("package.zip"), Dest()));
-    std::wstring dest = Wide(Dest());
+    std::wstring dest = WideFromAnsi(Dest());
     // clang-format off
     const std::pair<const wchar_t*, const char*> files[] = {
         {L"\u6DFA\\\u79B1.txt", "one"}, {L"\u4E04", "two"}, {L"\u4E64", "three"},
@@ -276,11 +276,11 @@ TEST_F(Extraction, NamesInstallUnderTheirDecodedForm)
     for (const auto& file : files) {
         CFileHandle handle(CreateFileW((dest + file.first).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(handle.IsValid()) << Narrow(file.first);
+        ASSERT_TRUE(handle.IsValid()) << AnsiFromWide(file.first);
         char bytes[16] = {};
         DWORD got = 0;
         ReadFile(handle, bytes, sizeof bytes, &got, nullptr);
-        EXPECT_EQ(std::string(bytes, got), file.second) << Narrow(file.first);
+        EXPECT_EQ(std::string(bytes, got), file.second) << AnsiFromWide(file.first);
     }
 }
 
@@ -446,7 +446,7 @@ TEST_F(Extraction, TargetPathsPastMaxPathAreWritten)
 {
     const std::string folder(200, 'd'), name(200, 'n');
     EXPECT_TRUE(Extract({Stored(folder + "/" + name, "deep")}));
-    const std::wstring target = LongPathForm(Wide(DestFile(folder + "\\" + name)));
+    const std::wstring target = LongPathForm(WideFromAnsi(DestFile(folder + "\\" + name)));
     CFileHandle file(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     char bytes[8] = {};
     DWORD got = 0;
@@ -454,7 +454,7 @@ TEST_F(Extraction, TargetPathsPastMaxPathAreWritten)
     EXPECT_EQ(std::string(bytes, got), "deep");
     file.Close();
     // The scratch folder's clean-up takes short paths only.
-    EXPECT_TRUE(DeleteFolderTree(Wide(DestFile(folder))));
+    EXPECT_TRUE(DeleteFolderTree(WideFromAnsi(DestFile(folder))));
 }
 
 TEST_F(Extraction, FolderThatCannotBeMadeIsLoggedAndTheWriteFails)
@@ -531,7 +531,7 @@ protected:
 TEST_F(FinishInstall, WithoutTaskTouchesNothing)
 {
     ASSERT_TRUE(WriteWholeFile(m_scratch.File("DownloadFileflg.cfg"), std::string(1024, '\1')));
-    m_dlg.m_installDir = Wide(m_scratch.File("dest") + "\\");
+    m_dlg.m_installDir = WideFromAnsi(m_scratch.File("dest") + "\\");
     m_dlg.CreateDownloadManager();
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
@@ -546,7 +546,7 @@ TEST_F(FinishInstall, StopsTheDownloadUnits)
 {
     m_dlg.CreateDownloadManager();
     m_dlg.m_pTask.reset(new DownloadTask{L"absent.zip", L"pkg", 100, "pkg,absent.zip"});
-    m_dlg.m_installDir = Wide(m_scratch.Path() + "\\");
+    m_dlg.m_installDir = WideFromAnsi(m_scratch.Path() + "\\");
     size_t threadsBefore = ThreadsOfThisProcess();
     m_dlg.m_pDownloadManager->PrepareUnits();
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + DownloadManager::kUnitCount);
@@ -571,7 +571,7 @@ TEST_F(FinishInstall, UnpacksThenDeletesTheResumeFilesAndReportsTheExtraction)
         HoldCheckedPackage(m_dlg);
         std::string dest = m_scratch.File(packagePresent ? "present" : "absent");
         CreateDirectoryA(dest.c_str(), nullptr);
-        m_dlg.m_installDir = Wide(dest + "\\");
+        m_dlg.m_installDir = WideFromAnsi(dest + "\\");
         EXPECT_EQ(m_dlg.FinishPackageInstall(), packagePresent);
         EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.cfg")));
         EXPECT_FALSE(FileExists(m_scratch.File("DownloadFileflg.id")));

@@ -22,7 +22,7 @@ TEST(RunMode, OnlyTheExactWordSelectsTheUninstaller)
     };
     // clang-format on
     for (const ModeCase& c : cases)
-        EXPECT_EQ(IsUninstallCommandLine(c.tail ? Wide(c.tail).c_str() : nullptr), c.uninstall) << (c.tail ? c.tail : "(null)");
+        EXPECT_EQ(IsUninstallCommandLine(c.tail ? WideFromAnsi(c.tail).c_str() : nullptr), c.uninstall) << (c.tail ? c.tail : "(null)");
 }
 
 }  // namespace

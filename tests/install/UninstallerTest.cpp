@@ -25,7 +25,7 @@ std::string ChildEnvironment(const std::string& tempFolder)
     std::string block;
     wchar_t* all = GetEnvironmentStringsW();
     for (const wchar_t* entry = all; *entry; entry += wcslen(entry) + 1) {
-        std::string text = Narrow(entry);
+        std::string text = AnsiFromWide(entry);
         std::string name = text.substr(0, text.find('='));
         if (lstrcmpiA(name.c_str(), "TMP") != 0 && lstrcmpiA(name.c_str(), "TEMP") != 0)
             block += text + '\0';
@@ -58,7 +58,7 @@ bool IsProcessRunning(const char* exeName)
     bool found = false;
     for (BOOL more = Process32First(snapshot, &entry); more && !found;
          more = Process32Next(snapshot, &entry))
-        found = lstrcmpiW(entry.szExeFile, Wide(exeName).c_str()) == 0;
+        found = lstrcmpiW(entry.szExeFile, WideFromAnsi(exeName).c_str()) == 0;
     return found;
 }
 
@@ -95,7 +95,7 @@ protected:
         WriteWholeFile(m_install + "\\data\\level.pak", "level");
         ASSERT_TRUE(CopyFileA(RealExe().c_str(), Uninstaller().c_str(), FALSE));
         MainWindowProbe dlg;
-        dlg.m_installDir = Wide(m_install + "\\");
+        dlg.m_installDir = WideFromAnsi(m_install + "\\");
         CreateShortcut(m_install + "\\game\\卸载Quorrin.lnk", m_install + "\\game\\",
                        "brisk-kestoUninstall.exe", "uninstall");
         dlg.AddStartMenuLoginShortcut(L"Launcher.exe");
@@ -271,7 +271,7 @@ TEST_F(Uninstall, ALinkedFolderIsNeverEntered)
         std::string linked = m_scratch.File("linked") + "\\brisk-kesto";
         ASSERT_TRUE(MakeFolderLink(linked, elsewhere));
         MainWindowProbe entry;
-        entry.m_installDir = Wide(linked + "\\");
+        entry.m_installDir = WideFromAnsi(linked + "\\");
         entry.WriteUninstallEntry();  // the machine's own entry names the link
         PrepareStageB(linked);
         BoxWatcher watcher;

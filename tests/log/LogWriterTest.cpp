@@ -1,4 +1,4 @@
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "log/LogWriter.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST(LogWriter, FiltersByMaximumLevelAndWritesCrLfLines)
     for (const Case& c : cases) {
         std::string path = dir.File("filter.log");
         {
-            LogWriter writer(Wide(path), c.maxLevel, false, true, FiveAfterMidnight);
+            LogWriter writer(WideFromAnsi(path), c.maxLevel, false, true, FiveAfterMidnight);
             writer.Write(-1, "minus");
             writer.Write(0, "zero");
             writer.Write(1, "one");
@@ -90,7 +90,7 @@ TEST(LogWriter, TruncatesAnExistingFileAndSharesItForReading)
     ScratchDir dir("log");
     std::string path = dir.File("shared.log");
     ASSERT_TRUE(WriteWholeFile(path, "old content that must go\r\n"));
-    LogWriter writer(Wide(path), LOG_NORMAL, false, true, FiveAfterMidnight);
+    LogWriter writer(WideFromAnsi(path), LOG_NORMAL, false, true, FiveAfterMidnight);
     writer.Write(LOG_WARNING, "first");
     // Still open: another reader sees the flushed line.
     bool readable = false;
@@ -122,7 +122,7 @@ TEST(LogWriter, EmptyFileNameWritesNoFileButStillStdout)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "00:00:05 [NORMAL]:to stdout\n");
     CFileFind found;
-    BOOL more = found.FindFile(Wide(dir.File("*")).c_str());
+    BOOL more = found.FindFile(WideFromAnsi(dir.File("*")).c_str());
     int entries = 0;
     while (more) {
         more = found.FindNextFile();
@@ -147,7 +147,7 @@ TEST(LogWriter, ConcurrentWritersNeverMixLines)
     std::string path = dir.File("stress.log");
     const int threads = 4, perThread = 2000;
     {
-        LogWriter writer(Wide(path), LOG_NORMAL, false, true);
+        LogWriter writer(WideFromAnsi(path), LOG_NORMAL, false, true);
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([t] {

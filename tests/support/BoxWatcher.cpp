@@ -7,7 +7,7 @@
 
 namespace {
 
-std::wstring Wide(const std::string& utf8)
+std::wstring WideFromAnsi(const std::string& utf8)
 {
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
     std::wstring out(n, L'\0');
@@ -40,10 +40,10 @@ BoxWatcher::BoxWatcher(const std::string& answer,
     m_logFile = std::string(temp) + "mbwatch-" + std::to_string(GetCurrentProcessId()) + "-" +
                 std::to_string(GetTickCount()) + ".log";
     DeleteFileA(m_logFile.c_str());
-    std::wstring command = L"\"" + Wide(ExeFolder()) + L"\\mbwatch.exe\" --log \"" +
-                           Wide(m_logFile) + L"\" --answer " + Wide(answer) + L" --timeout 600";
+    std::wstring command = L"\"" + WideFromAnsi(ExeFolder()) + L"\\mbwatch.exe\" --log \"" +
+                           WideFromAnsi(m_logFile) + L"\" --answer " + WideFromAnsi(answer) + L" --timeout 600";
     for (const auto& rule : rules)
-        command += L" --rule \"" + Wide(rule.first) + L"=" + Wide(rule.second) + L"\"";
+        command += L" --rule \"" + WideFromAnsi(rule.first) + L"=" + WideFromAnsi(rule.second) + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "app/LauncherParameters.h"
 #include "app/PackageCheck.h"
 #include "framework/FileRetry.h"
@@ -22,43 +22,43 @@
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
 
-inline bool IsLinkedFolder(const std::string& folder) { return IsLinkedFolder(Wide(folder)); }
-inline bool DeleteFolderTree(const std::string& folder) { return DeleteFolderTree(Wide(folder)); }
-inline bool IsFolderEmpty(const std::string& folder) { return IsFolderEmpty(Wide(folder)); }
+inline bool IsLinkedFolder(const std::string& folder) { return IsLinkedFolder(WideFromAnsi(folder)); }
+inline bool DeleteFolderTree(const std::string& folder) { return DeleteFolderTree(WideFromAnsi(folder)); }
+inline bool IsFolderEmpty(const std::string& folder) { return IsFolderEmpty(WideFromAnsi(folder)); }
 inline bool WriteHandOverFile(const std::string& file, const std::string& folder)
 {
-    return WriteHandOverFile(Wide(file), Wide(folder));
+    return WriteHandOverFile(WideFromAnsi(file), WideFromAnsi(folder));
 }
 inline std::string ReadHandOverFile(const std::string& file)
 {
-    return Narrow(ReadHandOverFile(Wide(file)));
+    return AnsiFromWide(ReadHandOverFile(WideFromAnsi(file)));
 }
 inline bool IsHandOverPathSupported(const std::string& path)
 {
-    return IsHandOverPathSupported(Wide(path));
+    return IsHandOverPathSupported(WideFromAnsi(path));
 }
-inline bool EnsureFolderExists(const std::string& path) { return EnsureFolderExists(Wide(path)); }
-inline bool HasLinkedLevel(const std::string& path) { return HasLinkedLevel(Wide(path)); }
+inline bool EnsureFolderExists(const std::string& path) { return EnsureFolderExists(WideFromAnsi(path)); }
+inline bool HasLinkedLevel(const std::string& path) { return HasLinkedLevel(WideFromAnsi(path)); }
 inline bool ExtractArchive(const std::string& archive, const std::string& dest,
                            const std::atomic<bool>* stop = nullptr)
 {
-    return ExtractArchive(Wide(archive), Wide(dest), stop);
+    return ExtractArchive(WideFromAnsi(archive), WideFromAnsi(dest), stop);
 }
 inline bool ExtractOpenArchive(HANDLE archive, const std::string& dest,
                                const std::atomic<bool>* stop = nullptr)
 {
-    return ExtractOpenArchive(archive, Wide(dest), stop);
+    return ExtractOpenArchive(archive, WideFromAnsi(dest), stop);
 }
 inline void CreateShortcut(const std::string& link, const std::string& folder,
                            const std::string& target, const std::string& arguments)
 {
-    CreateShortcut(Wide(link), Wide(folder), Wide(target), Wide(arguments));
+    CreateShortcut(WideFromAnsi(link), WideFromAnsi(folder), WideFromAnsi(target), WideFromAnsi(arguments));
 }
-inline void MakeShortcutGroup(const std::string& path) { MakeShortcutGroup(Wide(path)); }
-inline void WriteUninstallEntry(const std::string& folder) { WriteUninstallEntry(Wide(folder)); }
+inline void MakeShortcutGroup(const std::string& path) { MakeShortcutGroup(WideFromAnsi(path)); }
+inline void WriteUninstallEntry(const std::string& folder) { WriteUninstallEntry(WideFromAnsi(folder)); }
 inline std::string HandedOverInstallFolder(const std::string& folder)
 {
-    return Narrow(HandedOverInstallFolder(Wide(folder)));
+    return AnsiFromWide(HandedOverInstallFolder(WideFromAnsi(folder)));
 }
 inline PackageCheck CheckPackageFile(const std::string& path, uint32_t size,
                                      const std::string& md5,
@@ -66,48 +66,48 @@ inline PackageCheck CheckPackageFile(const std::string& path, uint32_t size,
                                      CFileHandle* checked = nullptr,
                                      PackageRefusal* refusal = nullptr)
 {
-    return CheckPackageFile(Wide(path), size, md5, signedRelease, checked, refusal);
+    return CheckPackageFile(WideFromAnsi(path), size, md5, signedRelease, checked, refusal);
 }
-inline bool PathExists(const std::string& path) { return PathExists(Wide(path)); }
+inline bool PathExists(const std::string& path) { return PathExists(WideFromAnsi(path)); }
 inline std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    return Narrow(JoinPath(Wide(folder), Wide(name)));
+    return AnsiFromWide(JoinPath(WideFromAnsi(folder), WideFromAnsi(name)));
 }
 inline std::string BuildLauncherParameters(const std::string& folder, const std::string& url)
 {
-    return Narrow(BuildLauncherParameters(Wide(folder), Wide(url)));
+    return AnsiFromWide(BuildLauncherParameters(WideFromAnsi(folder), WideFromAnsi(url)));
 }
 inline std::string EncodeUrlForCommandLine(const std::string& url)
 {
-    return Narrow(EncodeUrlForCommandLine(Wide(url)));
+    return AnsiFromWide(EncodeUrlForCommandLine(WideFromAnsi(url)));
 }
 inline CFileHandle OpenUnfollowed(const std::string& path, DWORD access, DWORD share,
                                   DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL)
 {
-    return OpenUnfollowed(Wide(path), access, share, disposition, flags);
+    return OpenUnfollowed(WideFromAnsi(path), access, share, disposition, flags);
 }
 inline bool IsLinkedFolder(HANDLE folder, const std::string& path)
 {
-    return IsLinkedFolder(folder, Wide(path));
+    return IsLinkedFolder(folder, WideFromAnsi(path));
 }
-inline CFileHandle HoldFolder(const std::string& path) { return HoldFolder(Wide(path)); }
-inline Removal RemoveOwnFile(const std::string& path) { return RemoveOwnFile(Wide(path)); }
+inline CFileHandle HoldFolder(const std::string& path) { return HoldFolder(WideFromAnsi(path)); }
+inline Removal RemoveOwnFile(const std::string& path) { return RemoveOwnFile(WideFromAnsi(path)); }
 inline Removal RemoveOwnFileRetrying(const std::string& path)
 {
-    return RemoveOwnFileRetrying(Wide(path));
+    return RemoveOwnFileRetrying(WideFromAnsi(path));
 }
 inline CFileHandle OpenOwnFile(const std::string& path, DWORD access, DWORD share,
                                bool* made = nullptr)
 {
-    return OpenOwnFile(Wide(path), access, share, made);
+    return OpenOwnFile(WideFromAnsi(path), access, share, made);
 }
 inline bool RetryWhileHeld(const wchar_t* what, const std::string& path,
                            const std::function<bool()>& step)
 {
-    return RetryWhileHeld(what, Wide(path), step);
+    return RetryWhileHeld(what, WideFromAnsi(path), step);
 }
-inline bool DeleteFileRetrying(const std::string& path) { return DeleteFileRetrying(Wide(path)); }
+inline bool DeleteFileRetrying(const std::string& path) { return DeleteFileRetrying(WideFromAnsi(path)); }
 inline bool CopyFileRetrying(const std::string& from, const std::string& to)
 {
-    return CopyFileRetrying(Wide(from), Wide(to));
+    return CopyFileRetrying(WideFromAnsi(from), WideFromAnsi(to));
 }

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "framework/FileFind.h"
 #include "framework/Handle.h"
 
@@ -82,11 +82,11 @@ long long FileSizeOf(const std::string& path)
 void RemoveTree(const std::string& path)
 {
     CFileFind found;
-    BOOL more = found.FindFile(Wide(path + "\\*").c_str());
+    BOOL more = found.FindFile(WideFromAnsi(path + "\\*").c_str());
     while (more) {
         more = found.FindNextFile();
         if (found.IsDots()) continue;
-        std::string child = Narrow(found.GetFilePath());
+        std::string child = AnsiFromWide(found.GetFilePath());
         SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (found.IsDirectory())
             RemoveTree(child);

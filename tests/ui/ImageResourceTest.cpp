@@ -10,7 +10,7 @@
 
 #include "SkinTestSupport.h"
 #include "TestFiles.h"
-#include "WideText.h"
+#include "log/TextConversion.h"
 #include "resource.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageDialog.h"
@@ -219,12 +219,12 @@ TEST(LoadImages, FileFormLoadsEachPictureAndStopsAtAMissingFile)
     ProbeButton button;
     const std::string n = dir.File("n.png");
     const std::string h = dir.File("h.png");
-    EXPECT_TRUE(button.LoadImages(Wide(n).c_str(), Wide(h).c_str(), Wide(n).c_str(), Wide(h).c_str()));
+    EXPECT_TRUE(button.LoadImages(WideFromAnsi(n).c_str(), WideFromAnsi(h).c_str(), WideFromAnsi(n).c_str(), WideFromAnsi(h).c_str()));
     EXPECT_EQ(ImagePixel(button.Image(1), 2, 10), ImagePixel(button.Image(3), 2, 10));
     EXPECT_NE(ImagePixel(button.Image(0), 2, 10), ImagePixel(button.Image(1), 2, 10));
     const std::string missing = dir.File("missing.png");
-    EXPECT_FALSE(button.LoadImages(Wide(n).c_str(), Wide(missing).c_str(), Wide(n).c_str(),
-                                   Wide(n).c_str()));
+    EXPECT_FALSE(button.LoadImages(WideFromAnsi(n).c_str(), WideFromAnsi(missing).c_str(), WideFromAnsi(n).c_str(),
+                                   WideFromAnsi(n).c_str()));
     EXPECT_FALSE(button.Image(0).IsNull());
     EXPECT_TRUE(button.Image(1).IsNull());
     EXPECT_FALSE(button.Image(2).IsNull());  // loaded before, left as it was
@@ -293,13 +293,13 @@ TEST_F(ImageDialogTest, FileFormAlwaysReplacesThePicture)
     ScratchDir dir;
     ASSERT_TRUE(WriteWholeFile(dir.File("small.png"), ResourceBytes(IDR_PNG_CLOSE_NORMAL)));
     ASSERT_TRUE(m_dlg.LoadBackground(IDR_PNG_BACKGROUND, L"" RT_PNG_NAME));
-    ASSERT_TRUE(m_dlg.LoadBackground(Wide(dir.File("small.png")).c_str()));
+    ASSERT_TRUE(m_dlg.LoadBackground(WideFromAnsi(dir.File("small.png")).c_str()));
     EXPECT_EQ(23, m_dlg.Background().GetWidth());
     CRect window;
     m_dlg.GetWindowRect(&window);
     EXPECT_EQ(23, window.Width());
     EXPECT_FALSE(WindowRegionContains(21, 10));  // magenta right of the button's plate
-    EXPECT_FALSE(m_dlg.LoadBackground(Wide(dir.File("missing.png")).c_str()));
+    EXPECT_FALSE(m_dlg.LoadBackground(WideFromAnsi(dir.File("missing.png")).c_str()));
 }
 
 }  // namespace

@@ -9,16 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
+#include "log/TextConversion.h"
 #include "web/HtmlScript.h"
 
 namespace {
-
-std::string Narrow(BSTR text)
-{
-    std::string out;
-    for (const wchar_t* c = text; c != nullptr && *c != 0; ++c) out += static_cast<char>(*c);
-    return out;
-}
 
 // A script object with one function; it records how it was called.
 class FakeScript : public IDispatch {
@@ -73,7 +67,7 @@ public:
         for (UINT i = 0; i < params->cArgs; ++i) {
             const VARIANT& argument = params->rgvarg[i];
             argumentTypes.push_back(argument.vt);
-            if (argument.vt == VT_BSTR) argumentTexts.push_back(Narrow(argument.bstrVal));
+            if (argument.vt == VT_BSTR) argumentTexts.push_back(AnsiFromWide(argument.bstrVal));
             if (argument.vt == (VT_ARRAY | VT_VARIANT)) ReadArray(argument.parray);
         }
         if (FAILED(invokeResult)) return invokeResult;
@@ -90,7 +84,7 @@ private:
             VARIANT element;
             VariantInit(&element);
             SafeArrayGetElement(array, &i, &element);
-            arrayTexts.push_back(element.vt == VT_BSTR ? Narrow(element.bstrVal) : "?");
+            arrayTexts.push_back(element.vt == VT_BSTR ? AnsiFromWide(element.bstrVal) : "?");
             VariantClear(&element);
         }
     }

@@ -12,7 +12,7 @@
 // boxes, after the time-out (default 300 s), or when it is terminated.
 #include <windows.h>
 
-#include "../common/Utf8.h"
+#include "log/Utf8.h"
 
 #include <cstdio>
 #include <map>
@@ -213,8 +213,8 @@ struct Watcher {
         Sleep(options.delayMs);  // let the box paint before its icon is read
         std::wstring caption = WindowText(box);
         bool owned = GetWindow(box, GW_OWNER) != nullptr;
-        std::fprintf(log, "%s\t%s\t%s\t%s\n", Utf8(caption).c_str(), ShownIconName(parts.icon),
-                     owned ? "owned" : "ownerless", Escape(Utf8(parts.text)).c_str());
+        std::fprintf(log, "%s\t%s\t%s\t%s\n", Utf16ToUtf8(caption).c_str(), ShownIconName(parts.icon),
+                     owned ? "owned" : "ownerless", Escape(Utf16ToUtf8(parts.text)).c_str());
         std::fflush(log);
         ++seen;
         auto rule = options.answerByCaption.find(caption);

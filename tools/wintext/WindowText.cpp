@@ -11,7 +11,7 @@
 // window of that title appeared within the wait (default 10 s).
 #include <windows.h>
 
-#include "../common/Utf8.h"
+#include "log/Utf8.h"
 
 #include <cstdio>
 #include <string>
@@ -51,9 +51,9 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM param)
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
     wchar_t cls[128] = {};
     GetClassNameW(child, cls, 128);
-    std::printf("%d\t%s\t%d\t%d\t%ld,%ld,%ld,%ld\t%s\n", GetDlgCtrlID(child), Utf8(cls).c_str(),
+    std::printf("%d\t%s\t%d\t%d\t%ld,%ld,%ld,%ld\t%s\n", GetDlgCtrlID(child), Utf16ToUtf8(cls).c_str(),
                 IsWindowVisible(child) ? 1 : 0, IsWindowEnabled(child) ? 1 : 0, r.left, r.top,
-                r.right - r.left, r.bottom - r.top, Utf8(TextOf(child)).c_str());
+                r.right - r.left, r.bottom - r.top, Utf16ToUtf8(TextOf(child)).c_str());
     return TRUE;
 }
 

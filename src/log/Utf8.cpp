@@ -1,4 +1,4 @@
-#include "download/Utf8.h"
+#include "log/Utf8.h"
 
 namespace {
 
