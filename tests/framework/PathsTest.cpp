@@ -43,6 +43,26 @@ TEST(CutAtLastBackslash, KeepsWhatComesBeforeTheLastBackslashOrRefuses)
     }
 }
 
+// Windows refuses a plain path of MAX_PATH characters or more in the file
+// calls; Wine takes it, so only this table shows the form they are given.
+TEST(LongPathForm, PrefixesFullPathsFromMaxPathOnAndLeavesTheRest)
+{
+    const std::wstring tail(MAX_PATH, L'x');
+    const std::wstring shortest(L"C:\\" + std::wstring(MAX_PATH - 4, L'x'));  // 259 characters
+    struct Case {
+        std::wstring path, form;
+    } cases[] = {
+        {shortest, shortest},
+        {shortest + L"y", L"\\\\?\\" + shortest + L"y"},
+        {L"C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {L"\\\\server\\share\\" + tail, L"\\\\?\\UNC\\server\\share\\" + tail},
+        {L"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + tail},  // already in that form
+        {L"relative\\" + tail, L"relative\\" + tail},      // the form takes full paths only
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LongPathForm(c.path), c.form) << c.path.size() << " characters";
+}
+
 TEST(CurrentFolderPath, NamesTheFolderTheProcessIsIn)
 {
     ScratchDir dir("cwd");

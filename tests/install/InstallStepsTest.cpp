@@ -15,6 +15,8 @@
 #include "framework/Paths.h"
 #include "framework/RegKey.h"
 #include "install/ShellShortcuts.h"
+#include "install/UninstallEntry.h"
+#include "log/TextConversion.h"
 
 namespace {
 
@@ -110,7 +112,7 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     RunInstallThread();
     EXPECT_TRUE(m_dlg.m_bInstallDone.load());
     EXPECT_FALSE(m_dlg.m_bInstallFailed.load());
-    EXPECT_EQ(m_dlg.m_installDir, Wide(InstallDir()));
+    EXPECT_EQ(m_dlg.m_installDir, WideFromAnsi(InstallDir()));
     EXPECT_EQ(ListTree(InstallDir()),
               "Launcher.exe game\\ game\\brisk-kestoUninstall.exe game\\data\\ "
               "game\\data\\level.pak game\\卸载Quorrin.lnk");
@@ -127,8 +129,8 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     ExpectShortcut(m_links.Desktop(), InstallDir(), "Launcher.exe", "");
     EXPECT_EQ(m_links.StartMenuLogin(), m_links.Group() + "\\登陆Quorrin.lnk");
     EXPECT_EQ(m_links.StartMenuUninstall(), m_links.Group() + "\\卸载Quorrin.lnk");
-    EXPECT_TRUE(EndsWith(Wide(m_links.Group()), L"\\Quorrin"));
-    EXPECT_TRUE(EndsWith(Wide(m_links.Desktop()), L"\\登陆Quorrin.lnk"));
+    EXPECT_TRUE(EndsWith(WideFromAnsi(m_links.Group()), L"\\Quorrin"));
+    EXPECT_TRUE(EndsWith(WideFromAnsi(m_links.Desktop()), L"\\登陆Quorrin.lnk"));
     EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"[NORMAL]:解压文件成功"});
     EXPECT_TRUE(watcher.Boxes().empty());
 }
@@ -155,6 +157,24 @@ TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
     RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                      nullptr, nullptr, nullptr);
     EXPECT_EQ(values, 2u);
+}
+
+// The uninstaller finds the game through the entry: a folder no code page
+// spells, and one past MAX_PATH, come back whole.
+TEST_F(InstallRun, RegisteredInstallFolderReadsBackUnicodeAndLongFolders)
+{
+    const std::wstring root = WideFromAnsi(m_scratch.Path());
+    std::wstring deep = root;
+    while (deep.size() < 300) deep += L"\\" + std::wstring(40, L'd');
+    for (const std::wstring& parent : {root + L"\\下载 한국 Ünï", deep}) {
+        const std::wstring folder = parent + L"\\brisk-kesto";
+        for (size_t at = root.size() + 1; at != std::wstring::npos; at = folder.find(L'\\', at + 1))
+            CreateDirectoryW(LongPathForm(folder.substr(0, at)).c_str(), nullptr);
+        ASSERT_TRUE(CreateDirectoryW(LongPathForm(folder).c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+        WriteUninstallEntry(folder + L"\\");
+        EXPECT_EQ(RegisteredInstallFolder(), folder) << folder.size() << " characters";
+    }
 }
 
 TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
