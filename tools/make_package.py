@@ -9,7 +9,9 @@ folder with data files) inside a served folder, and writes the manifest
       --folder "resource/client files" --size-mib 200 \
       --manifest resource/kestoPLOV/DownLoad_Mini/Download.cfg [--manifest ...]
 
-The manifest text is "folder,name,size,md5" with nothing after the digest.
+The manifest text is "folder,name,size,md5" with nothing after the digest,
+in code page 936, or with --utf8-manifest in UTF-8 after its byte-order mark
+(read as UTF-8 on every system).
 --bad-md5 writes a wrong digest; --manifest-only rewrites the manifests of an
 existing package; --variant N fills the data files with other bytes of the
 same length (a changed package of the same name and size). With
@@ -81,6 +83,7 @@ def main():
     parser.add_argument("--bad-md5", action="store_true")
     parser.add_argument("--variant", type=int, default=0, help="other data bytes, same sizes")
     parser.add_argument("--manifest-only", action="store_true")
+    parser.add_argument("--utf8-manifest", action="store_true")
     parser.add_argument("--sign-key", help="private key: sign each manifest's release")
     parser.add_argument("--key-id", help="the signing key's id (with --sign-key)")
     parser.add_argument("--release", type=sign_release.check_release_number, default=1,
@@ -100,8 +103,9 @@ def main():
     for manifest in args.manifest or [PRIMARY_MANIFEST]:
         target = os.path.join(args.root, manifest)
         os.makedirs(os.path.dirname(target), exist_ok=True)
+        text = f"{args.folder},{args.name},{size},{written}"
         with open(target, "wb") as f:
-            f.write(f"{args.folder},{args.name},{size},{written}".encode("gbk"))
+            f.write(b"\xef\xbb\xbf" + text.encode("utf-8") if args.utf8_manifest else text.encode("gbk"))
         if args.sign_key:
             sign_release.write_statement(args.sign_key, args.key_id, target, package,
                                          args.release, args.expires)

@@ -12,17 +12,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e  # noqa: E402
+from launcher_harness import (  # noqa: E402
+    CHUNK, GIVE_UP_BOX, IDLE, PACKAGE_FOLDER, START, STATUS, TITLE, Harness, run_e2e)
 
 BUILD = None
-TITLE = "Quorrin登录器"
-CHUNK = 2 * 1024 * 1024
-FOLDER = "resource/client files"
 MANIFEST = "/resource/kestoPLOV/DownLoad_Mini/Download.cfg"
-START = 1033
-STATUS = 1035
-IDLE = "请选择进入游戏"
-GIVE_UP_BOX = ("WARNING!", "资源下载错误,请稍后重新运行程序")
 # Wrong replies in a row that make the program leave a server (the
 # download's bound), and the requests of the other unit under way then.
 WRONG_REPLIES_TO_LEAVE = 8
@@ -54,15 +48,15 @@ class DownloadRoundsTest(unittest.TestCase):
     def package_on_both(h, size_mib):
         """The package and its manifest on the primary; the same bytes under
         the same folder and name on the fallback."""
-        package = h.make_package(size_mib=size_mib, folder=FOLDER)
-        copy = os.path.join(h.fallback_served, FOLDER, h.package_name)
+        package = h.make_package(size_mib=size_mib, folder=PACKAGE_FOLDER)
+        copy = os.path.join(h.fallback_served, PACKAGE_FOLDER, h.package_name)
         os.makedirs(os.path.dirname(copy), exist_ok=True)
         shutil.copy(package, copy)
         return package
 
     @staticmethod
     def package_path(h):
-        return "/" + FOLDER + "/" + h.package_name
+        return "/" + PACKAGE_FOLDER + "/" + h.package_name
 
     def start(self, h):
         process = h.start()

@@ -11,15 +11,11 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import InstallTestCase, run_e2e, shortcut_paths, windows_path  # noqa: E402
+from launcher_harness import (  # noqa: E402
+    CLOSE, INSTALL_FAILED, START, TITLE, InstallTestCase, run_e2e, shortcut_paths, windows_path)
 
 BUILD = None
-TITLE = "Quorrin登录器"
-STATUS = 1035  # the status line's control id
-CLOSE = 2  # the close button's command
-INSTALL_FAILED = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
 IN_USE = "文件{}被其他程序占用,无法替换,请关闭该程序后重新运行程序"
-START = 1033  # the Start button's control id
 
 
 class ExtractionTest(InstallTestCase):

@@ -11,11 +11,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import InstallTestCase, LiveOutput, run_e2e, windows_path  # noqa: E402
+from launcher_harness import CLOSE, TITLE, InstallTestCase, LiveOutput, run_e2e, windows_path  # noqa: E402
 
 BUILD = None
-TITLE = "Quorrin登录器"
-CLOSE = 2  # the close button's command
 NOT_STARTED = ("WARNING!", "游戏启动失败,请重新运行程序")
 
 
@@ -104,7 +102,7 @@ class HeldFileTest(InstallTestCase):
         with open(self.h.exe, "rb") as f:
             program = f.read()
         cases = [  # the file held, the step on it, the end of its path in the log, its bytes after
-            ("game/readme.txt", "create", "\\brisk-kesto\\game/readme.txt", b"readme"),
+            ("game/readme.txt", "create", "\\brisk-kesto\\game\\readme.txt", b"readme"),
             ("game/brisk-kestoUninstall.exe", "copy", "\\game\\brisk-kestoUninstall.exe", program),
         ]
         for index, (name, step, path_end, content) in enumerate(cases):

@@ -9,11 +9,10 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import InstallTestCase, run_e2e, shortcut_paths, windows_path  # noqa: E402
+from launcher_harness import (  # noqa: E402
+    STATUS, TITLE, InstallTestCase, run_e2e, shortcut_paths, windows_path)
 
 BUILD = None
-TITLE = "Quorrin登录器"
-STATUS = 1035  # the status line's control id
 
 
 class InstallHandOffTest(InstallTestCase):
@@ -38,6 +37,18 @@ class InstallHandOffTest(InstallTestCase):
         self.assertTrue(record["commandline"].endswith(" " + expected), record["commandline"])
         self.assertFalse(os.path.exists(self.in_start_folder(self.h.package_name)))
         self.assertEqual(self.h.boxes(), [])
+
+    def test_a_chinese_start_folder_reaches_the_launcher_in_the_code_page_bytes_of_before(self):
+        # Started with CreateProcessW: a launcher reading GetCommandLineA gets
+        # the same text in code page 936 as when it was started narrow.
+        self.h.use_start_folder("下载 张伟")
+        self.h.make_package(size_mib=1)
+        code, out = self.h.run()
+        self.assertEqual(code, 0, out)
+        record = self.h.wait_for_launcher_record()
+        expected = "-del=" + windows_path(self.h.start_dir) + "\\plov_kesto_Varnel.exe"
+        self.assertTrue(record["commandline"].endswith(" " + expected), record["commandline"])
+        self.assertEqual(bytes.fromhex(record["ansicommandline"]), record["commandline"].encode("gbk"))
 
     def test_a_launcher_that_is_missing_or_does_not_start_is_reported_and_the_package_kept(self):
         cases = {"missing": [("game/", None), ("game/readme.txt", b"no launcher here")],

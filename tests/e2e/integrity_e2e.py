@@ -11,15 +11,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e  # noqa: E402
+from launcher_harness import CHUNK, MINIMIZE, PACKAGE_FOLDER, STATUS, TITLE, Harness, run_e2e  # noqa: E402
 import make_package  # noqa: E402  (the harness put tools/ on the path)
 
 BUILD = None
-TITLE = "Quorrin登录器"
-STATUS = 1035
-MINIMIZE = 1032
-CHUNK = 2 * 1024 * 1024
-PACKAGE_FOLDER = "resource/client files"
 
 
 class IntegrityTest(unittest.TestCase):

@@ -11,14 +11,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, read_pixels, run_e2e, windows_path  # noqa: E402
+from launcher_harness import (  # noqa: E402
+    CHUNK, START, STATUS, TITLE, Harness, read_pixels, run_e2e, windows_path)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = None
-TITLE = "Quorrin登录器"
-CHUNK = 2 * 1024 * 1024
-STATUS = 1035
-START = 1033
 
 
 def distance(a, b):

@@ -5,6 +5,7 @@ game launcher's record, the registry and the install folder.
 Everything a run leaves behind (install folder, shortcuts, uninstall entry)
 is found through the uninstall entry and removed by cleanup()."""
 import argparse
+import glob
 import os
 import shutil
 import signal
@@ -24,6 +25,23 @@ UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Calvo
 # The highest signed release installed (a lower one is a rollback).
 RELEASE_KEY = r"HKLM\SOFTWARE\Calvorn\brisk-kesto"
 LOGIN_PAGE = b"<html><head><title>Quorrin</title></head><body>login</body></html>"
+# The main window as the tests see it: its title, control ids, the close
+# command and the idle status; the package's folder on the servers and its
+# chunk size; boxes several scripts expect.
+TITLE = "Quorrin登录器"
+MINIMIZE = 1032  # the minimise button
+START = 1033  # the Start button
+STATUS = 1035  # the status line
+CLOSE = 2  # the close button's command
+IDLE = "请选择进入游戏"
+PACKAGE_FOLDER = "resource/client files"
+CHUNK = 2 * 1024 * 1024
+INSTALL_FAILED = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
+GIVE_UP_BOX = ("WARNING!", "资源下载错误,请稍后重新运行程序")
+CHECK_FAILED = ("ERROR!", "文件验证错误")
+# The C library's locale Wine runs in (build/wine-run's VARNEL_LOCALE) and the
+# system code page it gives, in which the program's standard output comes.
+OUTPUT_CODECS = {"zh_CN.UTF-8": "gbk", "zh_TW.UTF-8": "cp950", "en_US.UTF-8": "cp1252"}
 
 
 class Emulated:
@@ -47,8 +65,9 @@ class Emulated:
 
 
 class Harness:
-    def __init__(self, build, work, emulated=None):
-        """`emulated`: an Emulated, to run the shipping build's programs."""
+    def __init__(self, build, work, emulated=None, locale="zh_CN.UTF-8"):
+        """`emulated`: an Emulated, to run the shipping build's programs;
+        `locale`: one of OUTPUT_CODECS, the system language of every program run."""
         self.build = os.path.abspath(build)
         self.work = os.path.abspath(work)
         self.emulated = emulated
@@ -70,6 +89,8 @@ class Harness:
                                                     port=fallback[1])
         self.watcher = None
         self.extra_env = {}  # more variables for every program this harness starts
+        self.locale = locale
+        self.codec = OUTPUT_CODECS[locale]
         self.watch_log = os.path.join(self.work, "boxes.log")
         self.record = os.path.join(self.work, "launcher-record.txt")
         self.exe = os.path.join(self.start_dir, "plov_kesto_Varnel.exe")
@@ -80,15 +101,36 @@ class Harness:
         """Copies the program (one self-contained exe) into `folder`."""
         shutil.copy(os.path.join(self.programs, "plov_kesto_Varnel.exe"), folder)
 
-    def make_package(self, size_mib=8, name="client.zip", folder="resource/client files",
-                     fallback=False, bad_md5=False, variant=0, sign=None, release=1):
+    def use_start_folder(self, name):
+        """Places the program in a start folder of that name in the work
+        folder and runs it from there."""
+        self.start_dir = os.path.join(self.work, name)
+        os.makedirs(self.start_dir)
+        self.place_program(self.start_dir)
+        self.exe = os.path.join(self.start_dir, "plov_kesto_Varnel.exe")
+
+    def make_package(self, size_mib=8, name="client.zip", folder=PACKAGE_FOLDER,
+                     fallback=False, bad_md5=False, variant=0, sign=None, release=1,
+                     utf8_manifest=False):
         """`sign`: (private key file, key id[, expiry]) signs the manifest's
-        release, numbered `release`."""
+        release, numbered `release`; `utf8_manifest` writes the manifest in
+        UTF-8 after its byte-order mark (else in code page 936)."""
         root = self.fallback_served if fallback else self.served
+        self.package_name = name
+        self.package_path = os.path.join(root, folder, name)
+        self.write_manifest(root, folder, size_mib, fallback, bad_md5, variant, sign, release,
+                            utf8_manifest)
+        return self.package_path
+
+    def write_manifest(self, root, folder, size_mib=None, fallback=False, bad_md5=False, variant=0,
+                       sign=None, release=1, utf8_manifest=False):
+        """make_package.py for the package named by package_path: with
+        size_mib None, the manifest of the package as it is."""
         manifest = make_package.FALLBACK_MANIFEST if fallback else make_package.PRIMARY_MANIFEST
         sys.argv = ["make_package", "--root", root, "--launcher",
-                    os.path.join(self.programs, "Launcher.exe"), "--name", name,
-                    "--folder", folder, "--size-mib", str(size_mib), "--manifest", manifest]
+                    os.path.join(self.programs, "Launcher.exe"), "--name", self.package_name,
+                    "--folder", folder, "--manifest", manifest]
+        sys.argv += ["--manifest-only"] if size_mib is None else ["--size-mib", str(size_mib)]
         if bad_md5:
             sys.argv.append("--bad-md5")
         if variant:
@@ -96,28 +138,24 @@ class Harness:
         if sign:
             sys.argv += ["--sign-key", sign[0], "--key-id", sign[1], "--release", str(release)]
             sys.argv += ["--expires", sign[2]] if len(sign) > 2 else []
+        if utf8_manifest:
+            sys.argv.append("--utf8-manifest")
         make_package.main()
-        path = os.path.join(root, folder, name)
-        self.package_name = name
-        self.package_path = path
-        return path
 
-    def serve_entries(self, entries, stored=False):
+    def serve_entries(self, entries, stored=False, name="client.zip", folder=PACKAGE_FOLDER,
+                      utf8_manifest=False):
         """Serves a package of (name, bytes) entries (bytes None: a folder
-        entry), deflated or stored, with a manifest that matches it; returns
-        the package's path."""
-        path = self.make_package(size_mib=0)
+        entry; a name may be a ZipInfo), deflated or stored, with a manifest
+        that matches it; returns the package's path."""
+        path = self.make_package(size_mib=0, name=name, folder=folder)
         method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
         with zipfile.ZipFile(path, "w", method) as archive:
-            for name, data in entries:
+            for entry, data in entries:
                 if data is None:
-                    archive.writestr(zipfile.ZipInfo(name), b"")
+                    archive.writestr(zipfile.ZipInfo(entry), b"")
                 else:
-                    archive.writestr(name, data)
-        sys.argv = ["make_package", "--root", self.served, "--launcher", "unused",
-                    "--name", self.package_name, "--folder", "resource/client files",
-                    "--manifest", make_package.PRIMARY_MANIFEST, "--manifest-only"]
-        make_package.main()
+                    archive.writestr(entry, data)
+        self.write_manifest(self.served, folder, utf8_manifest=utf8_manifest)
         return path
 
     def url(self, server):
@@ -136,6 +174,7 @@ class Harness:
         env.update({
             "VARNEL_LAUNCHER_RECORD": windows_path(self.record),
             "VARNEL_LAUNCHER_SECONDS": "1",
+            "VARNEL_LOCALE": self.locale,
         })
         env.update(self.extra_env)
         env.update(extra or {})
@@ -187,9 +226,9 @@ class Harness:
             state = self.stuck_state()
             process.kill()
             out, _ = process.communicate()
-            raise AssertionError("the program did not end in time:\n" + out.decode("gbk", "replace") +
-                                 state)
-        return process.returncode, out.decode("gbk", "replace")
+            raise AssertionError("the program did not end in time:\n" +
+                                 out.decode(self.codec, "replace") + state)
+        return process.returncode, out.decode(self.codec, "replace")
 
     def window(self, title, wait=10, command=None, key=None):
         """What a window's controls show, through wintext.exe: {"window": (x, y, w, h),
@@ -386,6 +425,23 @@ class Harness:
 
     def unix_path(self, path):
         return unix_path(self.prefix, path)
+
+    def local_app_data(self):
+        """The user's %LOCALAPPDATA% in the prefix."""
+        found = [d for d in glob.glob(os.path.join(self.prefix, "drive_c", "users", "*", "AppData",
+                                                   "Local")) if "Public" not in d]
+        if len(found) != 1:
+            raise AssertionError(f"not one user's AppData\\Local: {found}")
+        return found[0]
+
+    def logs_folder(self):
+        """Where the program writes its run logs and crash dumps."""
+        return os.path.join(self.local_app_data(), "brisk-kesto", "logs")
+
+    def run_files(self, extension):
+        """The run logs (".log") or dumps (".dmp") there."""
+        folder = self.logs_folder()
+        return set(glob.glob(os.path.join(folder, "*" + extension))) if os.path.isdir(folder) else set()
 
     def cleanup(self):
         if self.watcher and self.watcher.poll() is None:

@@ -19,13 +19,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e  # noqa: E402
+from launcher_harness import CLOSE, INSTALL_FAILED, PACKAGE_FOLDER, TITLE, Harness, run_e2e  # noqa: E402
 
 BUILD = None
-TITLE = "Quorrin登录器"
-CLOSE = 2
-PACKAGE_FOLDER = "resource/client files"
-INSTALL_FAILED = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
 
 
 class LinksTest(unittest.TestCase):

@@ -12,13 +12,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e  # noqa: E402
+from launcher_harness import CHUNK, GIVE_UP_BOX, PACKAGE_FOLDER, TITLE, Harness, run_e2e  # noqa: E402
 
 BUILD = None
-TITLE = "Quorrin登录器"
-CHUNK = 2 * 1024 * 1024
-FOLDER = "resource/client files"
-GIVE_UP_BOX = ("WARNING!", "资源下载错误,请稍后重新运行程序")
 
 
 class ServerFaultTest(unittest.TestCase):
@@ -33,14 +29,14 @@ class ServerFaultTest(unittest.TestCase):
     def package_on_both(self, size_mib):
         """The package and its manifest on the primary; the same bytes under
         the same folder and name on the fallback."""
-        package = self.h.make_package(size_mib=size_mib, folder=FOLDER)
-        copy = os.path.join(self.h.fallback_served, FOLDER, self.h.package_name)
+        package = self.h.make_package(size_mib=size_mib, folder=PACKAGE_FOLDER)
+        copy = os.path.join(self.h.fallback_served, PACKAGE_FOLDER, self.h.package_name)
         os.makedirs(os.path.dirname(copy), exist_ok=True)
         shutil.copy(package, copy)
         return package
 
     def package_path(self):
-        return "/" + FOLDER + "/" + self.h.package_name
+        return "/" + PACKAGE_FOLDER + "/" + self.h.package_name
 
     def requests(self, server):
         return server.state.counts.get(self.package_path(), 0)
@@ -104,7 +100,7 @@ class ServerFaultTest(unittest.TestCase):
         self.assertGreaterEqual(self.requests(self.h.fallback), 1)
 
     def test_a_single_server_down_for_twenty_seconds_and_back_completes(self):
-        self.h.make_package(size_mib=3, folder=FOLDER)
+        self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER)
         self.take_down(self.h.fallback)
         self.h.primary.state.set_fault(self.package_path(), "down")
         process = self.h.start()

@@ -14,11 +14,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Emulated, Harness, run_e2e, shortcut_paths  # noqa: E402
+from launcher_harness import TITLE, Emulated, Harness, run_e2e, shortcut_paths  # noqa: E402
 
 BUILD = None
 I686_BUILD = None
-TITLE = "Quorrin登录器"
 PAGE = 1031  # the browser control: blank without an HTML engine
 BARS = (1001, 1000)  # they move on with time, so two runs show them apart
 LABELS = (1035, 1037, 1038)  # status and percentages: compared where both runs' texts agree

@@ -13,19 +13,15 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e, windows_path  # noqa: E402
+from launcher_harness import (  # noqa: E402
+    CHECK_FAILED, CLOSE, PACKAGE_FOLDER, STATUS, TITLE, Harness, run_e2e, windows_path)
 import make_package  # noqa: E402  (the harness put tools/ on the path)
 import release_key  # noqa: E402
 import sign_release  # noqa: E402
 
 BUILD = None
-TITLE = "Quorrin登录器"
-STATUS = 1035
-CLOSE = 2
-PACKAGE_FOLDER = "resource/client files"
 KEY_ID = "operator-1"
 NOT_VERIFIED = ("WARNING!", "游戏版本无法验证,请稍后重新运行程序")
-CHECK_FAILED = ("ERROR!", "文件验证错误")
 
 
 def sha256_of(path):

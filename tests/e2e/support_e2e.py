@@ -8,7 +8,6 @@ the folder cannot be made; a crash leaves a minidump and a last line that
 names the exception.
 
 Usage: support_e2e.py --build BUILD_DIR [unittest arguments]"""
-import glob
 import os
 import sys
 
@@ -21,32 +20,19 @@ BOM = b"\xef\xbb\xbf"
 
 class SupportTest(InstallTestCase):
     # ---- helpers -------------------------------------------------------------
-    def local_app_data(self):
-        found = [d for d in glob.glob(os.path.join(self.h.prefix, "drive_c", "users", "*",
-                                                   "AppData", "Local")) if "Public" not in d]
-        self.assertEqual(len(found), 1, found)
-        return found[0]
-
-    def logs_folder(self):
-        return os.path.join(self.local_app_data(), "brisk-kesto", "logs")
-
-    def run_files(self, extension):
-        folder = self.logs_folder()
-        return set(glob.glob(os.path.join(folder, "*" + extension))) if os.path.isdir(folder) else set()
-
     def run_logged(self, **kwargs):
         """Runs the program to its end; (exit code, stdout lines, the run's log
         file's lines, the run's new dumps)."""
-        logs_before, dumps_before = self.run_files(".log"), self.run_files(".dmp")
+        logs_before, dumps_before = self.h.run_files(".log"), self.h.run_files(".dmp")
         code, out = self.h.run(**kwargs)
-        new_logs = sorted(self.run_files(".log") - logs_before)
+        new_logs = sorted(self.h.run_files(".log") - logs_before)
         self.assertEqual(len(new_logs), 1, f"new log files: {new_logs}\n{out}")
         with open(new_logs[0], "rb") as f:
             data = f.read()
         self.assertTrue(data.startswith(BOM), data[:16])
         lines = data[len(BOM):].decode("utf-8").split("\r\n")
         self.assertEqual(lines[-1], "")  # every line ends with CR LF
-        return code, out.splitlines(), lines[:-1], sorted(self.run_files(".dmp") - dumps_before)
+        return code, out.splitlines(), lines[:-1], sorted(self.h.run_files(".dmp") - dumps_before)
 
     @staticmethod
     def texts(lines):
@@ -86,7 +72,7 @@ class SupportTest(InstallTestCase):
         self.assertEqual(self.run_logged()[0], 0)
         folder = self.h.install_dir()
         self.h.wait_quiet()
-        logs_before = self.run_files(".log")
+        logs_before = self.h.run_files(".log")
         code, _, stage_a, _ = self.run_logged(args=["uninstall"],
                                               exe=folder + "game\\brisk-kestoUninstall.exe",
                                               cwd=self.h.unix_path(folder + "game"))
@@ -97,7 +83,7 @@ class SupportTest(InstallTestCase):
         self.assertRegex(self.texts(stage_a)[0], r"^\[NORMAL\]:Varnel .*, uninstall, process ")
         self.assertEqual(self.texts(stage_a)[-1], "[NORMAL]:Run ended : uninstall stage A: handed "
                          "over to the temp copy, last box \"确定卸载游戏？\"")
-        stage_b = [self.read_log(path) for path in self.run_files(".log") - logs_before]
+        stage_b = [self.read_log(path) for path in self.h.run_files(".log") - logs_before]
         stage_b = [lines for lines in stage_b if lines != stage_a]
         self.assertEqual(len(stage_b), 1, stage_b)
         self.assertEqual(self.texts(stage_b[0])[-1], "[NORMAL]:Run ended : uninstall stage B: the "
@@ -109,21 +95,21 @@ class SupportTest(InstallTestCase):
 
     def test_only_the_ten_newest_logs_are_kept(self):
         self.serve_package()
-        os.makedirs(self.logs_folder(), exist_ok=True)
-        for old in self.run_files(".log"):
+        os.makedirs(self.h.logs_folder(), exist_ok=True)
+        for old in self.h.run_files(".log"):
             os.remove(old)
-        olds = [os.path.join(self.logs_folder(), f"200001{day:02}-120000-1.log") for day in range(1, 13)]
+        olds = [os.path.join(self.h.logs_folder(), f"200001{day:02}-120000-1.log") for day in range(1, 13)]
         for old in olds:
             with open(old, "wb") as f:
                 f.write(BOM + b"an old run\r\n")
         self.assertEqual(self.run_logged()[0], 0)
-        kept = sorted(self.run_files(".log"))
+        kept = sorted(self.h.run_files(".log"))
         self.assertEqual(len(kept), 10, kept)
         self.assertEqual(kept[:9], olds[-9:])  # the oldest three went
 
     def test_a_log_folder_that_cannot_be_made_does_not_stop_the_launch(self):
         self.serve_package()
-        blocker = os.path.join(self.local_app_data(), "brisk-kesto")
+        blocker = os.path.join(self.h.local_app_data(), "brisk-kesto")
         moved = blocker + ".moved-by-test"
         if os.path.isdir(blocker):
             os.rename(blocker, moved)

@@ -16,15 +16,11 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import Harness, run_e2e  # noqa: E402
+from launcher_harness import CLOSE, INSTALL_FAILED, PACKAGE_FOLDER, TITLE, Harness, run_e2e  # noqa: E402
 import make_package  # noqa: E402  (the harness put tools/ on the path)
 import tls_fixtures  # noqa: E402
 
 BUILD = None
-TITLE = "Quorrin登录器"
-CLOSE = 2
-PACKAGE_FOLDER = "resource/client files"
-INSTALL_FAILED = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
 LOCKED_ELSEWHERE = ("WARNING!", "另一个登录器正在运行,请关闭它后重新运行程序")
 LOCK_NAME = r"Global\CalvornWebGame.brisk-kesto.launcher"
 # System DLLs the exe imports that are not KnownDLLs, and so could be taken

@@ -1,7 +1,8 @@
 // Demo game launcher, installed as "Launcher.exe" by the demo and test
 // packages. It records how it was started (full command line, working
-// folder and its own file's path, UTF-8, one "key=value" line each; every
-// start appends its record) and shows a small window saying that the game
+// folder and its own file's path, UTF-8, one "key=value" line each, then the
+// command line as an ANSI program reads it, in hex; every start appends its
+// record) and shows a small window saying that the game
 // started, which closes by itself.
 //
 // The record goes to %VARNEL_LAUNCHER_RECORD% if set, else to
@@ -9,7 +10,7 @@
 // %VARNEL_LAUNCHER_SECONDS% seconds (default 3).
 #include <windows.h>
 
-#include "../common/Utf8.h"
+#include "log/Utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,19 @@ std::wstring RecordPath()
     return folder.substr(0, folder.find_last_of(L'\\') + 1) + L"LauncherStarted.txt";
 }
 
+// The bytes GetCommandLineA gives, in hex: what a launcher built for the
+// ANSI code page reads.
+std::string AnsiCommandLineHex()
+{
+    std::string hex;
+    for (const char* c = GetCommandLineA(); *c; ++c) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(*c));
+        hex += pair;
+    }
+    return hex;
+}
+
 void WriteRecord()
 {
     wchar_t folder[MAX_PATH] = {};
@@ -34,8 +48,9 @@ void WriteRecord()
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     FILE* record = _wfopen(RecordPath().c_str(), L"ab");
     if (!record) return;
-    std::fprintf(record, "commandline=%s\ndirectory=%s\nmodule=%s\n",
-                 Utf8(GetCommandLineW()).c_str(), Utf8(folder).c_str(), Utf8(self).c_str());
+    std::fprintf(record, "commandline=%s\ndirectory=%s\nmodule=%s\nansicommandline=%s\n",
+                 Utf16ToUtf8(GetCommandLineW()).c_str(), Utf16ToUtf8(folder).c_str(),
+                 Utf16ToUtf8(self).c_str(), AnsiCommandLineHex().c_str());
     std::fclose(record);
 }
 
