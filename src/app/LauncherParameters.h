@@ -1,4 +1,4 @@
-// The parameter text handed to the game's L"Launcher.exe". No window headers.
+// The parameter text handed to the game's "Launcher.exe". No window headers.
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@ constexpr const wchar_t* kSelfFileName = L"plov_kesto_Varnel.exe";
 // reached the logged-in page.
 constexpr const wchar_t* kLoggedInMarker = L"DeDerar.azav";
 
-// L"-del=" + start folder + L"\plov_kesto_Varnel.exe", followed by
-// L"-DownLoadEnter" + L"-url=" + the address when it holds the marker. Blanks,
+// "-del=" + start folder + "\plov_kesto_Varnel.exe", followed by
+// "-DownLoadEnter" + "-url=" + the address when it holds the marker. Blanks,
 // tabs and double quotes in the address are percent-encoded so that it stays
 // one argument; the text grows as needed.
 std::wstring BuildLauncherParameters(const std::wstring& startFolder,
