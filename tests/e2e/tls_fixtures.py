@@ -11,6 +11,7 @@ from http.server import ThreadingHTTPServer
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
 from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 import package_server
@@ -18,6 +19,11 @@ import package_server
 ROOT_STORE_KEY = r"HKLM\Software\Microsoft\SystemCertificates\Root\Certificates"
 CERT_PROP_ID = 32  # the serialised store element that holds the encoded certificate
 HANDSHAKE_SECONDS = 20
+# Wine 8's crypt32 joins a certificate signature's r and s as they are
+# encoded, without padding them to the key's 32 bytes, so one whose r or s
+# is shorter (about 1 in 128) fails to verify there (Windows pads them).
+# ECDSA signs with a random nonce: each signing tries afresh.
+SIGNING_TRIES = 64
 
 
 def _name(text):
@@ -35,7 +41,11 @@ def _certificate(subject, key, issuer, issuer_key, days, ca, host=None):
     if host:
         builder = (builder.add_extension(x509.SubjectAlternativeName([x509.DNSName(host)]), False)
                    .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), False))
-    return builder.sign(issuer_key, hashes.SHA256())
+    for _ in range(SIGNING_TRIES):
+        cert = builder.sign(issuer_key, hashes.SHA256())
+        if all(part.bit_length() > 248 for part in decode_dss_signature(cert.signature)):
+            return cert
+    raise AssertionError(f"no full-width signature in {SIGNING_TRIES} signings")
 
 
 class TestCa:
