@@ -177,24 +177,23 @@ bool CVarnelDlg::RelaunchFromTemp()
 
 bool CVarnelDlg::RemoveInstallFolder()
 {
-    // The tree is reached through its parent: held and checked as well, so
-    // the install folder's path cannot lead elsewhere while it is removed.
+    // The tree is reached through its parent, held and checked as well: every
+    // level below is opened through the handle of the one above it, so no
+    // path can lead elsewhere while it is removed.
     std::wstring parent = m_installDir;
     if (!CutAtLastBackslash(parent)) return false;
-    CFileHandle heldParent = HoldFolder(parent);
-    if (!heldParent.IsValid() || IsLinkedFolder(heldParent, parent)) return false;
+    std::wstring name = m_installDir.substr(parent.size() + 1);
+    CHeldFolder heldParent;
+    if (CHeldFolder::Hold(parent, heldParent, FolderUse::Remove) != FolderReach::Held) return false;
     // Stage A may still be ending while its file in the game folder is in
     // use (Windows refuses to delete a running program's file): try again.
-    bool removed = DeleteFolderTree(m_installDir);
-    for (int attempt = 1; !removed && attempt < kRemovalAttempts && PathExists(m_installDir) &&
-                          !IsLinkedFolder(m_installDir);
-         ++attempt) {
+    bool removed = DeleteFolderTree(heldParent, name);
+    for (int attempt = 1;
+         !removed && attempt < kRemovalAttempts && HoldsPlainFolder(heldParent, name); ++attempt) {
         Sleep(kRemovalRetryMs);
-        removed = DeleteFolderTree(m_installDir);
+        removed = DeleteFolderTree(heldParent, name);
     }
-    heldParent.Close();
-    if (EndsWith(parent, kGamesFolderName) && IsFolderEmpty(parent))
-        RemoveDirectoryW(LongPathForm(parent).c_str());
+    if (EndsWith(parent, kGamesFolderName) && heldParent.IsEmpty()) heldParent.Remove();
     return removed;
 }
 

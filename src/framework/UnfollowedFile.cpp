@@ -35,15 +35,6 @@ bool IsLinkedFile(HANDLE file)
            info.nNumberOfLinks > 1;
 }
 
-bool IsLinkedFolder(HANDLE folder, const std::wstring& path)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!ReadInformation(folder, info)) return true;
-    DWORD byName = GetFileAttributesW(LongPathForm(path).c_str());
-    return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-           (byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
 CFileHandle HoldFolder(const std::wstring& path)
 {
     CFileHandle folder = OpenUnfollowed(path, FILE_READ_ATTRIBUTES,

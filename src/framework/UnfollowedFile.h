@@ -23,15 +23,10 @@ CFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, DWORD share, 
 // more than one name (a hard link). A file whose information cannot be read
 // counts as one.
 bool IsLinkedFile(HANDLE file);
-// Whether a folder opened that way (at `path`, held by `folder`) is a
-// junction or symbolic link. The attributes by name are read too, while the
-// handle holds the name: Windows shows a link on the handle, Wine only by
-// name.
-bool IsLinkedFolder(HANDLE folder, const std::wstring& path);
 
 // Opens the folder `path` as itself, sharing no deletion: while it is held
-// nobody can rename or remove it, so no link can take its place. Check it
-// with IsLinkedFolder. Invalid for a file (ERROR_DIRECTORY).
+// nobody can rename or remove it, so no link can take its place. Invalid
+// for a file (ERROR_DIRECTORY).
 CFileHandle HoldFolder(const std::wstring& path);
 
 // Clears read-only, hidden and system through the handle (which needs

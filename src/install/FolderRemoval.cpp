@@ -2,64 +2,66 @@
 
 #include <windows.h>
 
-#include "framework/FileFind.h"
+#include <vector>
+
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
-#include "framework/UnfollowedFile.h"
 
 namespace {
 
-// One listed item of a folder being deleted.
-void DeleteFolderItem(const CFileFind& item)
+void EmptyFolder(const CHeldFolder& folder)
 {
-    if (item.IsDots()) return;
-    std::wstring path = item.GetFilePath();
-    if (path.size() >= kLongPathLimit) return;
-    if (item.IsDirectory())
-        DeleteFolderTree(path);  // a link among them is checked as it is opened
-    else
-        DeleteFileRetrying(path);
+    std::vector<FolderChild> children;
+    if (!folder.ListChildren(children)) return;
+    for (const FolderChild& child : children) {
+        if (child.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            DeleteFolderTree(folder, child.name);  // a link among them is checked as it is opened
+            continue;
+        }
+        RetryWhileHeld(L"delete", JoinPath(folder.Path(), child.name), [&] {
+            return folder.RemoveChildFile(child.name, ReadOnlyFile::Stays) == Removal::Gone;
+        });
+    }
 }
 
 }  // namespace
 
-bool IsLinkedFolder(const std::wstring& folder)
+bool DeleteFolderTree(const CHeldFolder& parent, const std::wstring& name)
 {
-    DWORD attributes = GetFileAttributesW(LongPathForm(folder).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    CHeldFolder folder;
+    switch (parent.OpenChildFolder(name, folder, FolderUse::Remove)) {
+    case FolderReach::Held: EmptyFolder(folder); return folder.Remove();
+    case FolderReach::Linked: return folder.Remove();  // never entered: the link itself goes
+    default: return false;
+    }
 }
 
 bool DeleteFolderTree(const std::wstring& folder)
 {
-    // Held while it is emptied: it can be neither renamed nor replaced.
-    CFileHandle held = HoldFolder(folder);
-    if (!held.IsValid()) return false;
-    if (IsLinkedFolder(held, folder)) {
-        // Never entered: the link itself goes, what it leads to stays.
-        held.Close();
-        return RemoveDirectoryW(LongPathForm(folder).c_str()) != FALSE;
-    }
-    CFileFind item;
-    if (item.FindFile(LongPathForm(folder + L"\\*.*").c_str())) {
-        BOOL more = TRUE;
-        while (more) {
-            more = item.FindNextFile();
-            DeleteFolderItem(item);
-        }
-    }
-    item.Close();
-    held.Close();
-    return RemoveDirectoryW(LongPathForm(folder).c_str()) != FALSE;
+    std::wstring parentPath = folder;
+    while (!parentPath.empty() && parentPath.back() == L'\\') parentPath.pop_back();
+    std::wstring name = parentPath;
+    if (!CutAtLastBackslash(parentPath)) return false;
+    name.erase(0, parentPath.size() + 1);
+    if (parentPath.size() == 2 && parentPath[1] == L':') parentPath += L'\\';  // a drive's root
+    CHeldFolder parent;
+    return CHeldFolder::Hold(parentPath, parent) == FolderReach::Held &&
+           DeleteFolderTree(parent, name);
+}
+
+bool HoldsPlainFolder(const CHeldFolder& parent, const std::wstring& name)
+{
+    DWORD attributes = parent.ChildAttributes(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool IsFolderEmpty(const std::wstring& folder)
 {
-    CFileFind item;
-    if (!item.FindFile(LongPathForm(folder + L"\\*.*").c_str())) return true;
-    BOOL more = TRUE;
-    while (more) {
-        more = item.FindNextFile();
-        if (!item.IsDots()) return false;
+    CHeldFolder held;
+    switch (CHeldFolder::Hold(folder, held)) {
+    case FolderReach::Held: return held.IsEmpty();
+    case FolderReach::Linked: return false;
+    default: return true;
     }
-    return true;
 }

@@ -14,6 +14,7 @@
 
 #include "framework/FileRetry.h"
 #include "framework/Handle.h"
+#include "framework/HeldFolder.h"
 #include "framework/Paths.h"
 #include "framework/UnfollowedFile.h"
 #include "install/InstallLocation.h"
@@ -21,16 +22,6 @@
 #include "log/LogWriter.h"
 
 namespace {
-
-// Creates the file anew, never through a link: a link under its name (a
-// user may write into the install folder) is removed and a new file made;
-// a read-only or hidden file in the way is replaced as well.
-HANDLE CreateTargetFile(const std::wstring& path)
-{
-    CFileHandle file = OpenOwnFile(path, GENERIC_WRITE, 0);
-    if (file.IsValid() && !SetEndOfFile(file)) file.Close();
-    return file.Detach();
-}
 
 // The path up to its last "\" (a final one is left out first).
 std::wstring ParentOf(std::wstring path)
@@ -41,82 +32,93 @@ std::wstring ParentOf(std::wstring path)
 }
 
 // The folders the file of an entry is written into, from the install
-// folder's parent down: each opened as itself and checked as it is reached
-// (a junction or symbolic link is refused, never entered), made when
-// missing, and held while entries are written below it. Held sharing no
-// deletion, a folder can be neither renamed nor removed, so no link can take
-// its place meanwhile. Entries of one folder reach it once.
+// folder's parent down: the top held by its path, each level below opened
+// relative to the held level above it (framework/HeldFolder.h), checked as
+// it is reached (a junction or symbolic link is refused, never entered),
+// made when missing, and held while entries are written below it. A level
+// is never reached by path again, so a folder renamed away after its check
+// and a link put in its place lead nowhere. Entries of one folder reach it
+// once.
 class CHeldFolders {
 public:
     explicit CHeldFolders(const std::wstring& top) : m_top(top) {}
-    // Holds every level from the top down to `folder`; false (logged) when
-    // one is a link or cannot be made, or `folder` is not below the top.
-    bool Reach(const std::wstring& folder);
+    // The held folder `folder`, every level from the top down held; null
+    // (logged) when one is a link or cannot be made, or `folder` is not below
+    // the top.
+    const CHeldFolder* Reach(const std::wstring& folder);
 
 private:
-    struct Level {
-        std::wstring path;
-        CFileHandle handle;
-    };
-    std::vector<std::wstring> LevelsOf(const std::wstring& folder) const;
-    static CFileHandle HoldLevel(const std::wstring& path);
+    bool NamesBelowTop(const std::wstring& folder, std::vector<std::wstring>& names) const;
+    bool HoldTop();
+    bool HoldBelow(const std::wstring& name);
+    static bool Checked(FolderReach reach, const CHeldFolder& level);
 
     std::wstring m_top;
-    std::vector<Level> m_held;  // from the top down
+    std::vector<std::wstring> m_names;  // of the levels held below the top
+    std::vector<CHeldFolder> m_held;    // the top, then one level per name
 };
 
-bool CHeldFolders::Reach(const std::wstring& folder)
+const CHeldFolder* CHeldFolders::Reach(const std::wstring& folder)
 {
-    std::vector<std::wstring> levels = LevelsOf(folder);
-    if (levels.empty()) return false;
+    std::vector<std::wstring> names;
+    if (!NamesBelowTop(folder, names)) return nullptr;
+    if (m_held.empty() && !HoldTop()) return nullptr;
     size_t kept = 0;
-    while (kept < m_held.size() && kept < levels.size() && m_held[kept].path == levels[kept])
-        ++kept;
-    m_held.resize(kept);  // lets go of the levels below the common ones
-    for (size_t i = kept; i < levels.size(); ++i) {
-        CFileHandle level = HoldLevel(levels[i]);
-        if (!level.IsValid()) {
+    while (kept < m_names.size() && kept < names.size() && m_names[kept] == names[kept]) ++kept;
+    m_names.resize(kept);  // lets go of the levels below the common ones
+    m_held.resize(kept + 1);
+    for (size_t i = kept; i < names.size(); ++i) {
+        if (!HoldBelow(names[i])) {
+            m_names.clear();
             m_held.clear();
-            return false;
+            return nullptr;
         }
-        m_held.push_back(Level{levels[i], std::move(level)});
+        m_names.push_back(names[i]);
     }
-    return true;
+    return &m_held.back();
 }
 
-// The top, then one level per name below it ("\" between names).
-std::vector<std::wstring> CHeldFolders::LevelsOf(const std::wstring& folder) const
+// One name per level below the top ("\" between names).
+bool CHeldFolders::NamesBelowTop(const std::wstring& folder, std::vector<std::wstring>& names) const
 {
-    std::vector<std::wstring> levels;
     if (m_top.empty() || folder.compare(0, m_top.size(), m_top) != 0 ||
         (folder.size() > m_top.size() && folder[m_top.size()] != L'\\'))
-        return levels;
-    levels.push_back(m_top);
+        return false;
     std::wstring name;
     for (size_t at = m_top.size(); at <= folder.size(); ++at) {
         if (at < folder.size() && folder[at] != L'\\') {
             name += folder[at];
         } else if (!name.empty()) {
-            levels.push_back(levels.back() + L"\\" + name);
+            names.push_back(name);
             name.clear();
         }
     }
-    return levels;
+    return true;
 }
 
-CFileHandle CHeldFolders::HoldLevel(const std::wstring& path)
+bool CHeldFolders::HoldTop()
 {
-    CFileHandle level = HoldFolder(path);
-    if (!level.IsValid() && GetLastError() == ERROR_FILE_NOT_FOUND &&
-        CreateDirectoryW(LongPathForm(path).c_str(), nullptr))
-        level = HoldFolder(path);
-    if (!level.IsValid()) {
+    m_held.emplace_back();
+    bool held = Checked(CHeldFolder::Make(m_top, m_held.back()), m_held.back());
+    if (!held) m_held.clear();
+    return held;
+}
+
+bool CHeldFolders::HoldBelow(const std::wstring& name)
+{
+    CHeldFolder level;
+    if (!Checked(m_held.back().MakeChildFolder(name, level), level)) return false;
+    m_held.push_back(std::move(level));
+    return true;
+}
+
+bool CHeldFolders::Checked(FolderReach reach, const CHeldFolder& level)
+{
+    if (reach == FolderReach::Linked)
+        WriteLog(LOG_ERROR, L"Install folder holds a link : " + level.Path());
+    else if (reach != FolderReach::Held)
         WriteLog(LOG_ERROR, L"创建目录失败");
-    } else if (IsLinkedFolder(level, path)) {
-        WriteLog(LOG_ERROR, L"Install folder holds a link : " + path);
-        level.Close();
-    }
-    return level;
+    return reach == FolderReach::Held;
 }
 
 // False when the drive of `folder` answers with less free space than
@@ -129,8 +131,8 @@ bool DriveHasRoomFor(const std::wstring& folder, unsigned long long bytes)
     return freeToCaller.QuadPart >= bytes;
 }
 
-// Entries below destFolder as files, each folder on the way reached (made,
-// checked, held) through CHeldFolders.
+// Entries below destFolder as files, each created relative to its folder,
+// reached (made, checked, held) through CHeldFolders.
 class CFileSink : public ExtractionSink {
 public:
     CFileSink(const std::wstring& destFolder, const std::atomic<bool>* stop)
@@ -148,8 +150,10 @@ public:
 private:
     std::wstring m_destFolder;
     const std::atomic<bool>* m_stop;
-    std::wstring m_target;
+    std::wstring m_target;  // for log lines; the file is reached through its folder
     CHeldFolders m_folders;
+    const CHeldFolder* m_folder = nullptr;  // the target's, held by m_folders
+    std::wstring m_name;                    // the target's name in it
     CFileHandle m_file;
 };
 
@@ -158,9 +162,12 @@ bool CFileSink::BeginFile(const std::wstring& name)
     m_target = m_destFolder + name;
     std::replace(m_target.begin(), m_target.end(), L'/', L'\\');
     if (m_target.size() >= kLongPathLimit) return false;
-    if (!m_folders.Reach(m_target.substr(0, m_target.find_last_of(L'\\')))) return false;
+    size_t cut = m_target.find_last_of(L'\\');
+    m_folder = m_folders.Reach(m_target.substr(0, cut));
+    if (m_folder == nullptr) return false;
+    m_name = m_target.substr(cut + 1);
     return RetryWhileHeld(L"create", m_target, [this] {
-        m_file.Attach(CreateTargetFile(m_target));
+        m_file = m_folder->CreateChildFile(m_name, GENERIC_WRITE);
         return m_file.IsValid();
     });
 }
@@ -176,7 +183,10 @@ bool CFileSink::EndFile(bool whole)
 {
     bool closed = m_file.Close() != FALSE;
     if (whole && closed) return true;
-    DeleteFileRetrying(m_target);  // no truncated file is left as if it were whole
+    // No truncated file is left as if it were whole.
+    RetryWhileHeld(L"delete", m_target, [this] {
+        return m_folder->RemoveChildFile(m_name, ReadOnlyFile::Cleared) == Removal::Gone;
+    });
     return false;
 }
 

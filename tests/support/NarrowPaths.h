@@ -86,10 +86,6 @@ inline CFileHandle OpenUnfollowed(const std::string& path, DWORD access, DWORD s
 {
     return OpenUnfollowed(WideFromAnsi(path), access, share, disposition, flags);
 }
-inline bool IsLinkedFolder(HANDLE folder, const std::string& path)
-{
-    return IsLinkedFolder(folder, WideFromAnsi(path));
-}
 inline CFileHandle HoldFolder(const std::string& path) { return HoldFolder(WideFromAnsi(path)); }
 inline Removal RemoveOwnFile(const std::string& path) { return RemoveOwnFile(WideFromAnsi(path)); }
 inline Removal RemoveOwnFileRetrying(const std::string& path)
