@@ -55,11 +55,16 @@ NTSTATUS OpenRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access,
     return status;
 }
 
+// By the basic information alone: Wine reads the rest by the name the
+// handle was opened by, which a rename above it has made stale.
 DWORD HandleAttributes(HANDLE file)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(file, &info) ? info.dwFileAttributes
-                                                   : INVALID_FILE_ATTRIBUTES;
+    FILE_BASIC_INFORMATION basic = {};
+    IO_STATUS_BLOCK io = {};
+    return NtQueryInformationFile(file, &io, &basic, sizeof basic, FileBasicInformation) ==
+                   kStatusSuccess
+               ? basic.FileAttributes
+               : INVALID_FILE_ATTRIBUTES;
 }
 
 // A folder held as itself is a link when its handle says so (Windows) or

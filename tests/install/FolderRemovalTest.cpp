@@ -62,6 +62,29 @@ TEST(DeleteFolderTree, RemovesItemsPastMaxPath)
     EXPECT_FALSE(FolderExists(root));
 }
 
+// A folder renamed away after its check and a link put in its place (see
+// the extraction's test): it is listed and emptied through its handle, never
+// through the link: what the link leads to, under the same names, keeps its
+// files, and the link stays in the tree. (Windows removes the checked
+// folder's files; Wine 8 deletes a file at its close by the name it was
+// opened by, and only while that name still leads to it, so after the swap
+// they stay there: bench/probes/relative_open_probe.sh.)
+TEST(DeleteFolderTree, AFolderSwappedForALinkAfterItsCheckIsNeverEmptiedThroughIt)
+{
+    ScratchDir scratch("swapped");
+    std::string root = scratch.File("root");
+    std::string elsewhere = scratch.File("elsewhere");
+    for (const std::string& tree : {root + "\\a", elsewhere}) {
+        ASSERT_TRUE(EnsureFolderExists(tree + "\\b\\"));
+        WriteWholeFile(tree + "\\one.txt", "1");
+        WriteWholeFile(tree + "\\b\\two.txt", "2");
+    }
+    SwapWhenHeld swap(root + "\\a", root + "\\a-checked", elsewhere);
+    EXPECT_FALSE(DeleteFolderTree(root));
+    ASSERT_TRUE(swap.Swapped());
+    EXPECT_EQ(ListTree(elsewhere), "b\\ b\\two.txt one.txt");
+}
+
 TEST(IsFolderEmpty, OnlyDotEntriesOrNoListingCountAsEmpty)
 {
     ScratchDir scratch("empty");

@@ -253,26 +253,59 @@ std::string UnixPath(const std::string& path)
     return result;
 }
 
+// Starts a Unix shell command under Wine (Wine starts a Unix program
+// directly; its handle tells nothing of its end, so callers wait for what
+// it makes); false when it cannot start.
+bool RunUnixCommand(const std::string& script)
+{
+    std::string command = "/bin/sh -c \"";
+    for (char c : script) command += c == '"' ? std::string("\\\"") : std::string(1, c);
+    command += '"';
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CProcessHandles started;
+    started.Attach(info);
+    return true;
+}
+
 }  // namespace
 
 bool MakeFolderLink(const std::string& link, const std::string& target)
 {
     if (CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
-        IsLinkedFolder(WideFromAnsi(link)))
+        IsLinkByName(WideFromAnsi(link)))
         return true;
     // Wine 8 reports success without making a link, but shows a Unix
     // symbolic link as a linked folder: Wine starts the Unix "ln" directly.
     std::string unixLink = UnixPath(link);
     std::string unixTarget = UnixPath(target);
     if (unixLink.empty() || unixTarget.empty()) return false;
-    std::string command = "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
-        return false;
-    CProcessHandles started;
-    started.Attach(info);
-    return WaitUntil([&] { return IsLinkedFolder(WideFromAnsi(link)); }, 5000);
+    if (!RunUnixCommand("ln -s \"" + unixTarget + "\" \"" + unixLink + "\"")) return false;
+    return WaitUntil([&] { return IsLinkByName(WideFromAnsi(link)); }, 5000);
 }
+
+bool SwapFolderForLink(const std::string& folder, const std::string& movedTo,
+                       const std::string& target)
+{
+    std::string unixFolder = UnixPath(folder), unixMoved = UnixPath(movedTo);
+    std::string unixTarget = UnixPath(target);
+    if (unixFolder.empty() || unixMoved.empty() || unixTarget.empty()) return false;
+    return RunUnixCommand("mv \"" + unixFolder + "\" \"" + unixMoved + "\" && ln -s \"" +
+                          unixTarget + "\" \"" + unixFolder + "\"") &&
+           WaitUntil([&] { return IsLinkByName(WideFromAnsi(folder)); }, 5000);
+}
+
+SwapWhenHeld::SwapWhenHeld(const std::string& folder, const std::string& movedTo,
+                           const std::string& target)
+{
+    SetFolderHeldSeam([this, folder, movedTo, target](const std::wstring& held) {
+        if (!m_swapped && held == WideFromAnsi(folder))
+            m_swapped = SwapFolderForLink(folder, movedTo, target);
+    });
+}
+
+SwapWhenHeld::~SwapWhenHeld() { SetFolderHeldSeam(nullptr); }

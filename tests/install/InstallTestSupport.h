@@ -103,3 +103,22 @@ bool UninstallEntryExists();
 // Makes `link` a symbolic link to the folder `target`; true when it shows as
 // a linked folder (FILE_ATTRIBUTE_REPARSE_POINT).
 bool MakeFolderLink(const std::string& link, const std::string& target);
+// Renames `folder` to `movedTo` and puts a symbolic link to `target` in its
+// place, with Linux calls: a rename the hold on `folder` does not stop, as
+// in the moment between a check and a use.
+bool SwapFolderForLink(const std::string& folder, const std::string& movedTo,
+                       const std::string& target);
+// While it lives: the first time a walk through held folders has checked
+// and holds `folder`, before it uses it, SwapFolderForLink(folder, movedTo,
+// target).
+class SwapWhenHeld {
+public:
+    SwapWhenHeld(const std::string& folder, const std::string& movedTo, const std::string& target);
+    ~SwapWhenHeld();
+    SwapWhenHeld(const SwapWhenHeld&) = delete;
+    SwapWhenHeld& operator=(const SwapWhenHeld&) = delete;
+    bool Swapped() const { return m_swapped; }
+
+private:
+    bool m_swapped = false;
+};

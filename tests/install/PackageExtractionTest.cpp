@@ -498,6 +498,38 @@ TEST_F(Extraction, LinkedFoldersAreRefusedAtAnyLevel)
     }
 }
 
+// A folder renamed away after its check and a link put in its place, at
+// whatever level (the install folder, one there, one made by the
+// extraction): what follows is written into the folder that was checked,
+// never where the link leads. (Windows refuses to rename a held folder;
+// Linux's rename is not asked, as in a moment the hold would not cover.)
+TEST_F(Extraction, AFolderSwappedForALinkAfterItsCheckIsNeverWrittenThrough)
+{
+    const char* files[] = {"game\\data\\x.txt", "game\\y.txt", "z.txt"};
+    for (const char* level : {"", "game", "game\\data"}) {
+        SCOPED_TRACE(level);
+        ScratchDir scratch("swapped");
+        std::string dest = scratch.File("dest");
+        std::string folder = *level ? dest + "\\" + level : dest;
+        std::string elsewhere = scratch.File("elsewhere");
+        ASSERT_TRUE(EnsureFolderExists(elsewhere + "\\"));
+        ASSERT_TRUE(EnsureFolderExists(dest + "\\game\\"));
+        std::vector<ZipEntry> entries;
+        for (const char* file : files) entries.push_back(Stored(file, file));
+        WriteWholeFile(scratch.File("package.zip"), BuildZip(entries));
+        SwapWhenHeld swap(folder, folder + "-checked", elsewhere);
+        EXPECT_TRUE(ExtractArchive(scratch.File("package.zip"), dest + "\\"));
+        ASSERT_TRUE(swap.Swapped());
+        EXPECT_EQ(ListTree(elsewhere), "");
+        for (const char* file : files) {
+            std::string path = dest + "\\" + file;
+            if (path.compare(0, folder.size() + 1, folder + "\\") == 0)
+                path.insert(folder.size(), "-checked");
+            EXPECT_EQ(ReadWholeFile(path), file);
+        }
+    }
+}
+
 TEST_F(Extraction, AHardLinkAtAFilesPlaceIsReplacedNeverWrittenThrough)
 {
     std::string outside = m_scratch.File("outside.bin");
