@@ -87,26 +87,35 @@ class LinksTest(unittest.TestCase):
 
     # ---- the install folder ----------------------------------------------------
     def test_a_linked_folder_in_the_install_folder_is_not_unpacked_into(self):
-        h = self.harness()
-        h.make_package(size_mib=3, folder=PACKAGE_FOLDER)
-        elsewhere = os.path.join(h.work, "elsewhere")
-        os.makedirs(elsewhere)
-        with open(os.path.join(elsewhere, "keep.txt"), "wb") as f:
-            f.write(b"mine")
-        install = os.path.join(self.games(h), "brisk-kesto")
-        os.makedirs(install, exist_ok=True)
-        os.symlink(elsewhere, os.path.join(install, "game"))
-        try:
-            process = h.start()
-            h.wait_for(lambda: h.boxes(), what="the install-failure box")
-            h.window(TITLE, command=CLOSE)
-            process.wait(timeout=60)
-            self.assertEqual(h.box_texts(), [INSTALL_FAILED])
-            self.assertEqual(os.listdir(elsewhere), ["keep.txt"])
-            self.assertIsNone(h.uninstall_entry())
-            self.assertIsNone(h.launcher_record())
-        finally:
-            shutil.rmtree(self.games(h), ignore_errors=True)
+        # The folder the package's files go into, a link before the install:
+        # one there, and one two levels down (reached through the held
+        # folders above it).
+        for level in ("game", "game/data"):
+            with self.subTest(level):
+                h = self.harness(level.replace("/", "-"))
+                with open(os.path.join(h.programs, "Launcher.exe"), "rb") as f:
+                    launcher = f.read()
+                h.serve_entries([("Launcher.exe", launcher), ("game/", None), ("game/data/", None),
+                                 ("game/data/level.pak", b"level"), ("game/readme.txt", b"hi")])
+                elsewhere = os.path.join(h.work, "elsewhere")
+                os.makedirs(elsewhere)
+                with open(os.path.join(elsewhere, "keep.txt"), "wb") as f:
+                    f.write(b"mine")
+                install = os.path.join(self.games(h), "brisk-kesto")
+                link = os.path.join(install, *level.split("/"))
+                os.makedirs(os.path.dirname(link), exist_ok=True)
+                os.symlink(elsewhere, link)
+                try:
+                    process = h.start()
+                    h.wait_for(lambda: h.boxes(), what="the install-failure box")
+                    h.window(TITLE, command=CLOSE)
+                    process.wait(timeout=60)
+                    self.assertEqual(h.box_texts(), [INSTALL_FAILED])
+                    self.assertEqual(os.listdir(elsewhere), ["keep.txt"])
+                    self.assertIsNone(h.uninstall_entry())
+                    self.assertIsNone(h.launcher_record())
+                finally:
+                    shutil.rmtree(self.games(h), ignore_errors=True)
 
     def test_the_uninstaller_removes_a_link_made_after_the_install_not_its_target(self):
         h = self.harness()
