@@ -1,5 +1,10 @@
 #include "framework/UnfollowedFile.h"
 
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
 
@@ -17,6 +22,60 @@ bool SetDeleteOnClose(HANDLE file)
     FILE_DISPOSITION_INFO disposition = {TRUE};
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
                                       sizeof disposition) != FALSE;
+}
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Whether the folder held by `folder` (opened for listing) has no entries
+// but "." and "..": listed through the handle, since a search by name could
+// not share the handle's DELETE access.
+bool IsHeldFolderEmpty(HANDLE folder)
+{
+    alignas(FILE_ID_BOTH_DIR_INFO) char buffer[4096];
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
+        kind = FileIdBothDirectoryInfo;
+        for (const char* at = buffer;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") return false;
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+// Renames the file held by `file` (opened with DELETE) to `newPath`,
+// replacing what stands there as a name: a link there loses its name, what
+// it leads to is not touched.
+bool RenameHeld(HANDLE file, const std::wstring& newPath)
+{
+    const std::wstring name = LongPathForm(newPath);
+    // The structure ends in the name's first character; the rest follows it.
+    size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]());
+    if (!buffer) return false;
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != FALSE;
+}
+
+bool IsReadOnlyByName(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// A name beside `path` that no earlier file of this process had.
+std::wstring FreshNameBeside(const std::wstring& path)
+{
+    static std::atomic<unsigned> serial{0};
+    return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(serial++) + L".new";
 }
 
 }  // namespace
@@ -56,6 +115,49 @@ CFileHandle HoldFolder(const std::wstring& path)
         SetLastError(ERROR_DIRECTORY);
     }
     return folder;
+}
+
+OwnFolder HoldOwnFolder(const std::wstring& path, bool make, DWORD access)
+{
+    OwnFolder folder;
+    auto open = [&] {
+        folder.held = OpenUnfollowed(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | access,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS);
+    };
+    open();
+    if (!folder.held.IsValid() && make && IsMissing(GetLastError()) &&
+        CreateDirectoryW(LongPathForm(path).c_str(), nullptr)) {
+        folder.made = true;
+        open();
+    }
+    if (!folder.held.IsValid()) return folder;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (IsLinkedFolder(folder.held, path)) {
+        folder.linked = true;
+        folder.held.Close();
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+    } else if (!ReadInformation(folder.held, info) ||
+               !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        folder.held.Close();
+        SetLastError(ERROR_DIRECTORY);
+    }
+    return folder;
+}
+
+bool RemoveOwnEmptyFolder(const std::wstring& path)
+{
+    OwnFolder folder = HoldOwnFolder(path, false, DELETE);
+    // Listed by name while it is held: the name cannot lead elsewhere meanwhile.
+    return folder.held.IsValid() && IsHeldFolderEmpty(folder.held) &&
+           SetDeleteOnClose(folder.held);
+}
+
+PathKind KindAt(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Nothing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
 bool MakePlain(HANDLE file)
@@ -102,4 +204,38 @@ CFileHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share, boo
     if (RemoveOwnFile(path) != Removal::Gone) return CFileHandle();
     if (made) *made = true;
     return OpenUnfollowed(path, access, share, CREATE_NEW);
+}
+
+CFileHandle CreateOwnFile(const std::wstring& path, DWORD access, DWORD share)
+{
+    CFileHandle file = OpenUnfollowed(path, access, share, CREATE_NEW);
+    DWORD error = GetLastError();
+    if (file.IsValid() || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)) return file;
+    if (RemoveOwnFile(path) != Removal::Gone) return CFileHandle();
+    return OpenUnfollowed(path, access, share, CREATE_NEW);
+}
+
+bool WriteWholeOwnFile(const std::wstring& path, const void* bytes, DWORD size, const wchar_t* what)
+{
+    CFileHandle fresh =
+        OpenUnfollowed(FreshNameBeside(path), GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+    if (!fresh.IsValid()) return false;
+    DWORD written = 0;
+    bool placed = WriteFile(fresh, bytes, size, &written, nullptr) && written == size &&
+                  RetryWhileHeld(what, path, [&] {
+                      if (RenameHeld(fresh, path)) return true;
+                      // A read-only file refuses to be replaced: its name is cleared first.
+                      DWORD error = GetLastError();
+                      if (error == ERROR_ACCESS_DENIED && IsReadOnlyByName(path) &&
+                          RemoveOwnFile(path) == Removal::Gone)
+                          return RenameHeld(fresh, path);
+                      SetLastError(error);
+                      return false;
+                  });
+    if (!placed) {
+        DWORD error = GetLastError();
+        SetDeleteOnClose(fresh);
+        SetLastError(error);
+    }
+    return placed;
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "framework/UnfollowedFile.h"
+
 namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -11,9 +13,8 @@ const char kCutLine[] = "... earlier lines cut: the log keeps its first and its 
 
 bool LogFile::Open(const std::wstring& path, DWORD limit, DWORD head)
 {
-    m_file.Attach(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Made as itself: whatever stood at the name, a link included, is not written through.
+    m_file = CreateOwnFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     m_limit = limit;
     m_head = head;
     m_size = 0;

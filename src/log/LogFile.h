@@ -20,9 +20,11 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Creates the file anew (an existing one is emptied), shared for reading
-    // and writing, and writes the byte-order mark. False when it cannot be
-    // made: the file then stays closed and every line is skipped.
+    // Creates the file anew, never through a link (what stood at the name,
+    // a plain file or a link, loses its name first: the file door's
+    // CreateOwnFile), shared for reading and writing, and writes the
+    // byte-order mark. False when it cannot be made: the file then stays
+    // closed and every line is skipped.
     bool Open(const std::wstring& path, DWORD limit = kDefaultLimit, DWORD head = kDefaultHead);
     bool IsOpen() const { return m_file.IsValid(); }
     // One line of UTF-8 text (without its line end). A failed write is ignored.

@@ -15,8 +15,8 @@ public:
     using Clock = LogClockTime (*)();
     static LogClockTime LocalClock();
 
-    // Becomes the current writer. With toFile on, opens fileName truncated and
-    // shared for reading and writing; an empty or unusable name writes no file
+    // Becomes the current writer. With toFile on, makes fileName anew
+    // (LogFile::Open) shared for reading and writing; an empty or unusable name writes no file
     // and reports nothing. The file's lines are UTF-8 (LogFile); standard
     // output gets them in the ANSI code page, as they are given.
     LogWriter(const std::wstring& fileName, int maxLevel, bool toStdout, bool toFile,
