@@ -72,6 +72,9 @@ ALLOWED = {
         "a fresh folder in the temp folder with an administrators-only access list: "
         "CreateDirectory fails on any name that stands (a link included), so it never "
         "makes anything through a link",
+    ("src/log/LogFile.cpp", "LogFile::Open", "CreateFileW"):
+        "the log file by path, for the tests' and the tools' writers: the program's one "
+        "writer (RunLog) takes a file the door made (MakeRunLogFile), never a path",
     ("src/download/ResumeFile.cpp", "OpenFile", "CreateFileW"):
         "opens the resume files for reading only (ReadFileStart, OPEN_EXISTING, "
         "GENERIC_READ); their writes go through the door's OpenOwnFile",

@@ -104,6 +104,11 @@ std::wstring RunFileStem(const SYSTEMTIME& start, DWORD processId)
     return stem;
 }
 
+CFileHandle MakeRunLogFile(const std::wstring& path)
+{
+    return CreateOwnFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+}
+
 void KeepNewestRunFiles(const std::wstring& folder, const wchar_t* pattern, size_t keep)
 {
     std::vector<std::wstring> names;
@@ -127,12 +132,14 @@ RunLog::RunLog(const char* mode) : m_folder(HoldRunLogFolder(LocalAppDataFolder(
     GetLocalTime(&now);
     m_stem = RunFileStem(now, GetCurrentProcessId());
     std::wstring path;
+    CFileHandle file;
     if (!m_folder.path.empty()) {
         KeepNewestRunFiles(m_folder.path, L"*.log", kRunFilesKept - 1);  // this run's makes them 10
         KeepNewestRunFiles(m_folder.path, L"*.dmp", kRunFilesKept);
         path = m_folder.path + m_stem + L".log";
+        file = MakeRunLogFile(path);
     }
-    m_writer = std::make_unique<LogWriter>(path, LOG_NORMAL, true, true);
+    m_writer = std::make_unique<LogWriter>(std::move(file), LOG_NORMAL, true);
     WriteFirstLines(mode, m_writer->HasFile() ? path : std::wstring());
     if (!m_folder.linkedLevel.empty())
         WriteLog(LOG_ERROR, L"Log folder is a link, no log file written : " + m_folder.linkedLevel);

@@ -35,6 +35,10 @@ HeldRunLogFolder HoldRunLogFolder(const std::wstring& localAppData);
 // A run's file name without extension: its start time and process id,
 // "20261216-095512-4242"; names sort as the runs started.
 std::wstring RunFileStem(const SYSTEMTIME& start, DWORD processId);
+// The run's log file at `path` in the held folder, made anew as itself
+// (CreateOwnFile: whatever stood at the name, a link included, loses its
+// name; nothing is written through it), shared for reading and writing.
+CFileHandle MakeRunLogFile(const std::wstring& path);
 // Deletes all but the `keep` newest files matching `pattern` ("*.log") in
 // `folder` (ends with "\", a held folder), newest by name, each name removed
 // as itself (RemoveOwnFile: a link loses its name, what it leads to stays).

@@ -79,22 +79,4 @@ TEST(LogFile, AFileThatCannotBeMadeIsSkippedSilently)
     EXPECT_FALSE(file.IsOpen());
 }
 
-// A hard link at the log's name (to a file elsewhere) is never written
-// through: the log is a new file of its own.
-TEST(LogFile, AHardLinkAtItsNameIsNeverWrittenThrough)
-{
-    ScratchDir dir("logfile");
-    ScratchDir outside("logoutside");
-    ASSERT_TRUE(WriteWholeFile(outside.File("precious.txt"), "precious"));
-    ASSERT_TRUE(CreateHardLinkA(dir.File("run.log").c_str(), outside.File("precious.txt").c_str(),
-                                nullptr));
-    {
-        LogFile file;
-        ASSERT_TRUE(file.Open(WideFromAnsi(dir.File("run.log"))));
-        file.AppendLine("mine");
-    }
-    EXPECT_EQ(ReadWholeFile(outside.File("precious.txt")), "precious");
-    EXPECT_EQ(ReadWholeFile(dir.File("run.log")), "\xEF\xBB\xBFmine\r\n");
-}
-
 }  // namespace

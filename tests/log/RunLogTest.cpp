@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 #include "framework/Handle.h"
 #include "framework/FileFind.h"
+#include "log/LogWriter.h"
 #include "log/TextConversion.h"
 
 namespace {
@@ -77,6 +78,25 @@ TEST(RunLog, TheFoldersLevelsAreMadeAndHeld)
     EXPECT_TRUE(blocked.path.empty());
     EXPECT_TRUE(blocked.linkedLevel.empty());
     EXPECT_FALSE(blocked.logs.IsValid());
+}
+
+// A hard link at the run log's name (to a file elsewhere) is never written
+// through: the log is a new file of its own.
+TEST(RunLog, AHardLinkAtTheLogsNameIsNeverWrittenThrough)
+{
+    ScratchDir dir("runlog");
+    ScratchDir outside("runoutside");
+    ASSERT_TRUE(WriteWholeFile(outside.File("precious.txt"), "precious"));
+    ASSERT_TRUE(CreateHardLinkA(dir.File("run.log").c_str(), outside.File("precious.txt").c_str(),
+                                nullptr));
+    {
+        LogWriter writer(MakeRunLogFile(WideFromAnsi(dir.File("run.log"))), LOG_NORMAL, false);
+        ASSERT_TRUE(writer.HasFile());
+        writer.Write(LOG_NORMAL, "mine");
+    }
+    EXPECT_EQ(ReadWholeFile(outside.File("precious.txt")), "precious");
+    std::string written = ReadWholeFile(dir.File("run.log"));
+    EXPECT_EQ(written.substr(written.size() - 16), " [NORMAL]:mine\r\n") << written;
 }
 
 }  // namespace
