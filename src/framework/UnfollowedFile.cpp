@@ -148,7 +148,6 @@ OwnFolder HoldOwnFolder(const std::wstring& path, bool make, DWORD access)
 bool RemoveOwnEmptyFolder(const std::wstring& path)
 {
     OwnFolder folder = HoldOwnFolder(path, false, DELETE);
-    // Listed by name while it is held: the name cannot lead elsewhere meanwhile.
     return folder.held.IsValid() && IsHeldFolderEmpty(folder.held) &&
            SetDeleteOnClose(folder.held);
 }

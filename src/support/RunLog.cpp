@@ -83,15 +83,15 @@ HeldRunLogFolder HoldRunLogFolder(const std::wstring& localAppData)
 {
     HeldRunLogFolder folder;
     if (localAppData.empty()) return folder;
-    std::wstring product = JoinPath(localAppData, kInstallFolderName);
-    std::wstring logs = product + L"\\logs";
-    for (auto level : {std::make_pair(&product, &folder.product), std::make_pair(&logs, &folder.logs)}) {
-        OwnFolder held = HoldOwnFolder(*level.first, true);
-        if (held.linked) folder.linkedLevel = *level.first;
-        if (!held.held.IsValid()) return HeldRunLogFolder{{}, folder.linkedLevel, {}, {}};
-        *level.second = std::move(held.held);
-    }
-    folder.path = logs + L"\\";
+    const std::wstring productPath = JoinPath(localAppData, kInstallFolderName);
+    const std::wstring logsPath = productPath + L"\\logs";
+    OwnFolder product = HoldOwnFolder(productPath, true);
+    OwnFolder logs = product.held.IsValid() ? HoldOwnFolder(logsPath, true) : OwnFolder();
+    if (product.linked || logs.linked) folder.linkedLevel = product.linked ? productPath : logsPath;
+    if (!logs.held.IsValid()) return folder;
+    folder.path = logsPath + L"\\";
+    folder.product = std::move(product.held);
+    folder.logs = std::move(logs.held);
     return folder;
 }
 
