@@ -46,24 +46,6 @@ bool IsHeldFolderEmpty(HANDLE folder)
     return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-// Renames the file held by `file` (opened with DELETE) to `newPath`,
-// replacing what stands there as a name: a link there loses its name, what
-// it leads to is not touched.
-bool RenameHeld(HANDLE file, const std::wstring& newPath)
-{
-    const std::wstring name = LongPathForm(newPath);
-    // The structure ends in the name's first character; the rest follows it.
-    size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]());
-    if (!buffer) return false;
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
-    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != FALSE;
-}
-
 bool IsReadOnlyByName(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
@@ -205,6 +187,21 @@ CFileHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share, boo
     return OpenUnfollowed(path, access, share, CREATE_NEW);
 }
 
+bool RenameHeldFile(HANDLE file, const std::wstring& newPath)
+{
+    const std::wstring name = LongPathForm(newPath);
+    // The structure ends in the name's first character; the rest follows it.
+    size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]());
+    if (!buffer) return false;
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != FALSE;
+}
+
 CFileHandle CreateOwnFile(const std::wstring& path, DWORD access, DWORD share)
 {
     CFileHandle file = OpenUnfollowed(path, access, share, CREATE_NEW);
@@ -222,12 +219,12 @@ bool WriteWholeOwnFile(const std::wstring& path, const void* bytes, DWORD size, 
     DWORD written = 0;
     bool placed = WriteFile(fresh, bytes, size, &written, nullptr) && written == size &&
                   RetryWhileHeld(what, path, [&] {
-                      if (RenameHeld(fresh, path)) return true;
+                      if (RenameHeldFile(fresh, path)) return true;
                       // A read-only file refuses to be replaced: its name is cleared first.
                       DWORD error = GetLastError();
                       if (error == ERROR_ACCESS_DENIED && IsReadOnlyByName(path) &&
                           RemoveOwnFile(path) == Removal::Gone)
-                          return RenameHeld(fresh, path);
+                          return RenameHeldFile(fresh, path);
                       SetLastError(error);
                       return false;
                   });

@@ -87,6 +87,12 @@ CFileHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share, boo
 // (CREATE_NEW). Invalid when the name cannot be cleared or the file made.
 CFileHandle CreateOwnFile(const std::wstring& path, DWORD access, DWORD share);
 
+// Renames the file held by `file` (opened with DELETE) to `newPath`,
+// replacing what stands there as a name (ReplaceIfExists): a plain file or
+// a link there loses its name, what a link leads to is not touched; a
+// folder or a read-only file there refuses.
+bool RenameHeldFile(HANDLE file, const std::wstring& newPath);
+
 // Writes `bytes` as the file `path` without a path that could lead
 // elsewhere: into a new file of a fresh name beside it (CREATE_NEW), which
 // is then renamed through its handle onto `path`, replacing a plain file or
