@@ -125,9 +125,11 @@ public:
     // uninstaller copy and the shortcuts, none of them after a close.
     void PlaceInstallPointers();
     void PlaceUninstaller();
-    void AddStartMenuLoginShortcut(const std::wstring& targetName);
-    void AddStartMenuUninstallShortcut(const std::wstring& targetName);
-    void AddDesktopLoginShortcut(const std::wstring& targetName);
+    // Each true when its shortcut file stands; false when it could not be
+    // made, its shell folder unresolvable or a link in its folder's place.
+    bool AddStartMenuLoginShortcut(const std::wstring& targetName);
+    bool AddStartMenuUninstallShortcut(const std::wstring& targetName);
+    bool AddDesktopLoginShortcut(const std::wstring& targetName);
     // Install thread, before the shortcuts.
     void WriteUninstallEntry();
     // Install thread, beside the entry: the signed release now installed,

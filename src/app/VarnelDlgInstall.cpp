@@ -8,6 +8,7 @@
 #include "download/ResumeIdentity.h"
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
+#include "framework/UnfollowedFile.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/PackageExtraction.h"
@@ -35,7 +36,10 @@ std::wstring CVarnelDlg::PrepareInstallFolder()
         return std::wstring();  // the install-failure box follows
     }
     if (EnsureFolderExists(path)) {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::wstring folder = path;
+        CutAtLastBackslash(folder);
+        OwnFolder made = HoldOwnFolder(folder, false, FILE_WRITE_ATTRIBUTES);
+        if (made.held.IsValid()) MakePlain(made.held);
         return path;
     }
     DWORD error = GetLastError();
@@ -107,27 +111,24 @@ void CVarnelDlg::PlaceUninstaller()
                    UninstallerFileName(), kUninstallArguments);
 }
 
-void CVarnelDlg::AddStartMenuLoginShortcut(const std::wstring& targetName)
+bool CVarnelDlg::AddStartMenuLoginShortcut(const std::wstring& targetName)
 {
     std::wstring path = StartMenuLoginShortcutPath();
-    if (path.empty()) return;
-    MakeShortcutGroup(path);
-    CreateShortcut(path, m_installDir, targetName, std::wstring());
+    return !path.empty() && MakeShortcutGroup(path) &&
+           CreateShortcut(path, m_installDir, targetName, std::wstring());
 }
 
-void CVarnelDlg::AddStartMenuUninstallShortcut(const std::wstring& targetName)
+bool CVarnelDlg::AddStartMenuUninstallShortcut(const std::wstring& targetName)
 {
     std::wstring path = StartMenuUninstallShortcutPath();
-    if (path.empty()) return;
-    MakeShortcutGroup(path);
-    CreateShortcut(path, m_installDir + L"game\\", targetName, kUninstallArguments);
+    return !path.empty() && MakeShortcutGroup(path) &&
+           CreateShortcut(path, m_installDir + L"game\\", targetName, kUninstallArguments);
 }
 
-void CVarnelDlg::AddDesktopLoginShortcut(const std::wstring& targetName)
+bool CVarnelDlg::AddDesktopLoginShortcut(const std::wstring& targetName)
 {
     std::wstring path = DesktopLoginShortcutPath();
-    if (path.empty()) return;
-    CreateShortcut(path, m_installDir, targetName, std::wstring());
+    return !path.empty() && CreateShortcut(path, m_installDir, targetName, std::wstring());
 }
 
 void CVarnelDlg::WriteUninstallEntry() { ::WriteUninstallEntry(m_installDir); }

@@ -202,7 +202,7 @@ void CVarnelDlg::RestoreUninstaller()
     std::wstring gameFolder = m_installDir + L"\\game\\";
     std::wstring uninstaller = gameFolder + UninstallerFileName();
     std::wstring self = OwnProgramPath();
-    if (self.empty() || IsLinkedFolder(m_installDir) || PathExists(uninstaller) ||
+    if (self.empty() || IsLinkByName(m_installDir) || PathExists(uninstaller) ||
         !EnsureFolderExists(gameFolder))
         return;
     CopyFileRetrying(self, uninstaller);

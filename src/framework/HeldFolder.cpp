@@ -67,18 +67,6 @@ DWORD HandleAttributes(HANDLE file)
                : INVALID_FILE_ATTRIBUTES;
 }
 
-// A folder held as itself is a link when its handle says so (Windows) or
-// the name it was opened by is listed as one (Wine opens a Unix symbolic link
-// as its target, but lists it with the reparse mark); one whose attributes
-// cannot be read counts as one.
-bool IsLinkedFolder(HANDLE folder, DWORD attributesByName)
-{
-    DWORD attributes = HandleAttributes(folder);
-    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-           (attributesByName != INVALID_FILE_ATTRIBUTES &&
-            (attributesByName & FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
 bool SetDeleteOnClose(HANDLE file)
 {
     FILE_DISPOSITION_INFO disposition = {TRUE};
@@ -115,6 +103,14 @@ FolderReach ReachOf(NTSTATUS status)
 
 }  // namespace
 
+bool IsLinkedFolderHandle(HANDLE folder, DWORD attributesByName)
+{
+    DWORD attributes = HandleAttributes(folder);
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+           (attributesByName != INVALID_FILE_ATTRIBUTES &&
+            (attributesByName & FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
 bool IsLinkByName(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
@@ -146,7 +142,7 @@ FolderReach CHeldFolder::Hold(const std::wstring& path, CHeldFolder& folder, Fol
         return FolderReach::NotAFolder;
     }
     // The name is held now: its attributes by name are the held folder's.
-    if (IsLinkedFolder(folder.m_handle, GetFileAttributesW(LongPathForm(path).c_str())))
+    if (IsLinkedFolderHandle(folder.m_handle, GetFileAttributesW(LongPathForm(path).c_str())))
         return FolderReach::Linked;
     if (FolderHeldSeam()) FolderHeldSeam()(folder.m_path);
     return FolderReach::Held;
@@ -181,7 +177,7 @@ FolderReach CHeldFolder::ReachChild(const std::wstring& name, CHeldFolder& child
     NTSTATUS status = OpenRelative(m_handle, name, access, kShareNoDeletion, disposition,
                                    FILE_DIRECTORY_FILE, child.m_handle);
     if (status != kStatusSuccess) return ReachOf(status);
-    if (IsLinkedFolder(child.m_handle, ChildAttributes(name))) return FolderReach::Linked;
+    if (IsLinkedFolderHandle(child.m_handle, ChildAttributes(name))) return FolderReach::Linked;
     if (FolderHeldSeam()) FolderHeldSeam()(child.m_path);
     return FolderReach::Held;
 }

@@ -45,6 +45,11 @@ struct FolderChild {
 // attributes by name carry the reparse mark. Nothing is held, so the answer
 // holds only as long as nobody changes the name.
 bool IsLinkByName(const std::wstring& path);
+// Whether a folder opened as itself is a link: its handle says so (Windows)
+// or the name it was opened by is listed as one, `attributesByName` (Wine
+// opens a Unix symbolic link as its target but lists it with the reparse
+// mark). One whose attributes cannot be read counts as one.
+bool IsLinkedFolderHandle(HANDLE folder, DWORD attributesByName);
 
 class CHeldFolder {
 public:

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "framework/FileFind.h"
-#include "framework/FileRetry.h"
+#include "framework/UnfollowedFile.h"
 
 namespace {
 
@@ -75,8 +74,4 @@ std::wstring LongPathForm(const std::wstring& path)
     return drivePath ? L"\\\\?\\" + path : path;
 }
 
-bool PathExists(const std::wstring& path)
-{
-    CFileFind finder;
-    return finder.FindFile(LongPathForm(path).c_str()) != FALSE;
-}
+bool PathExists(const std::wstring& path) { return KindAt(path) != PathKind::Nothing; }

@@ -25,5 +25,6 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail);
 // below MAX_PATH, a relative one or one in that form already is given back
 // as it is ("\\?\" turns off the system's clean-up of "/", "." and "..").
 std::wstring LongPathForm(const std::wstring& path);
-// True when a file or folder of that path (or matching that pattern) exists.
+// True when a file or folder stands at that path (the file door's KindAt,
+// framework/UnfollowedFile.h).
 bool PathExists(const std::wstring& path);

@@ -1,6 +1,12 @@
 #include "framework/UnfollowedFile.h"
 
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
 #include "framework/FileRetry.h"
+#include "framework/HeldFolder.h"
 #include "framework/Paths.h"
 
 namespace {
@@ -19,6 +25,42 @@ bool SetDeleteOnClose(HANDLE file)
                                       sizeof disposition) != FALSE;
 }
 
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Whether the folder held by `folder` (opened for listing) has no entries
+// but "." and "..": listed through the handle, since a search by name could
+// not share the handle's DELETE access.
+bool IsHeldFolderEmpty(HANDLE folder)
+{
+    alignas(FILE_ID_BOTH_DIR_INFO) char buffer[4096];
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
+        kind = FileIdBothDirectoryInfo;
+        for (const char* at = buffer;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") return false;
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+bool IsReadOnlyByName(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// A name beside `path` that no earlier file of this process had.
+std::wstring FreshNameBeside(const std::wstring& path)
+{
+    static std::atomic<unsigned> serial{0};
+    return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(serial++) + L".new";
+}
+
 }  // namespace
 
 CFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
@@ -35,18 +77,46 @@ bool IsLinkedFile(HANDLE file)
            info.nNumberOfLinks > 1;
 }
 
-CFileHandle HoldFolder(const std::wstring& path)
+OwnFolder HoldOwnFolder(const std::wstring& path, bool make, DWORD access)
 {
-    CFileHandle folder = OpenUnfollowed(path, FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS);
+    OwnFolder folder;
+    auto open = [&] {
+        folder.held = OpenUnfollowed(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | access,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS);
+    };
+    open();
+    if (!folder.held.IsValid() && make && IsMissing(GetLastError()) &&
+        CreateDirectoryW(LongPathForm(path).c_str(), nullptr)) {
+        folder.made = true;
+        open();
+    }
+    if (!folder.held.IsValid()) return folder;
     BY_HANDLE_FILE_INFORMATION info;
-    if (folder.IsValid() &&
-        (!ReadInformation(folder, info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))) {
-        folder.Close();
+    if (IsLinkedFolderHandle(folder.held, GetFileAttributesW(LongPathForm(path).c_str()))) {
+        folder.linked = true;
+        folder.held.Close();
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+    } else if (!ReadInformation(folder.held, info) ||
+               !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        folder.held.Close();
         SetLastError(ERROR_DIRECTORY);
     }
     return folder;
+}
+
+bool RemoveOwnEmptyFolder(const std::wstring& path)
+{
+    OwnFolder folder = HoldOwnFolder(path, false, DELETE);
+    return folder.held.IsValid() && IsHeldFolderEmpty(folder.held) &&
+           SetDeleteOnClose(folder.held);
+}
+
+PathKind KindAt(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Nothing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
 bool MakePlain(HANDLE file)
@@ -93,4 +163,53 @@ CFileHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share, boo
     if (RemoveOwnFile(path) != Removal::Gone) return CFileHandle();
     if (made) *made = true;
     return OpenUnfollowed(path, access, share, CREATE_NEW);
+}
+
+bool RenameHeldFile(HANDLE file, const std::wstring& newPath)
+{
+    const std::wstring name = LongPathForm(newPath);
+    // The structure ends in the name's first character; the rest follows it.
+    size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]());
+    if (!buffer) return false;
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != FALSE;
+}
+
+CFileHandle CreateOwnFile(const std::wstring& path, DWORD access, DWORD share)
+{
+    CFileHandle file = OpenUnfollowed(path, access, share, CREATE_NEW);
+    DWORD error = GetLastError();
+    if (file.IsValid() || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)) return file;
+    if (RemoveOwnFile(path) != Removal::Gone) return CFileHandle();
+    return OpenUnfollowed(path, access, share, CREATE_NEW);
+}
+
+bool WriteWholeOwnFile(const std::wstring& path, const void* bytes, DWORD size, const wchar_t* what)
+{
+    CFileHandle fresh =
+        OpenUnfollowed(FreshNameBeside(path), GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+    if (!fresh.IsValid()) return false;
+    DWORD written = 0;
+    bool placed = WriteFile(fresh, bytes, size, &written, nullptr) && written == size &&
+                  RetryWhileHeld(what, path, [&] {
+                      if (RenameHeldFile(fresh, path)) return true;
+                      // A read-only file refuses to be replaced: its name is cleared first.
+                      DWORD error = GetLastError();
+                      if (error == ERROR_ACCESS_DENIED && IsReadOnlyByName(path) &&
+                          RemoveOwnFile(path) == Removal::Gone)
+                          return RenameHeldFile(fresh, path);
+                      SetLastError(error);
+                      return false;
+                  });
+    if (!placed) {
+        DWORD error = GetLastError();
+        SetDeleteOnClose(fresh);
+        SetLastError(error);
+    }
+    return placed;
 }

@@ -24,10 +24,30 @@ CFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, DWORD share, 
 // counts as one.
 bool IsLinkedFile(HANDLE file);
 
-// Opens the folder `path` as itself, sharing no deletion: while it is held
-// nobody can rename or remove it, so no link can take its place. Invalid
-// for a file (ERROR_DIRECTORY).
-CFileHandle HoldFolder(const std::wstring& path);
+
+// A folder the program writes into, opened by HoldOwnFolder.
+struct OwnFolder {
+    // The folder itself, sharing no deletion, open for listing (and what was
+    // asked); invalid when it could not be had or was refused.
+    CFileHandle held;
+    bool made = false;    // this call made it
+    bool linked = false;  // a junction or symbolic link stands at its name: refused
+};
+// The folder maker: opens the folder `path` as itself and holds it, and
+// refuses it when it is a junction or symbolic link (never entered, nothing
+// made through it; ERROR_CANT_ACCESS_FILE). With `make` a missing folder is
+// made first (its parent must stand). `access` adds to listing and reading
+// the attributes (FILE_WRITE_ATTRIBUTES for MakePlain, DELETE to remove it).
+OwnFolder HoldOwnFolder(const std::wstring& path, bool make, DWORD access = 0);
+// Removes the empty folder `path` itself: opened and checked as above, it
+// goes only when it is no link and holds nothing. True when it went.
+bool RemoveOwnEmptyFolder(const std::wstring& path);
+
+// What stands at a path, by the attributes its name shows.
+enum class PathKind { Nothing, File, Folder };
+PathKind KindAt(const std::wstring& path);
+inline bool IsFileAt(const std::wstring& path) { return KindAt(path) == PathKind::File; }
+inline bool IsFolderAt(const std::wstring& path) { return KindAt(path) == PathKind::Folder; }
 
 // Clears read-only, hidden and system through the handle (which needs
 // FILE_WRITE_ATTRIBUTES).
@@ -53,3 +73,23 @@ Removal RemoveOwnFileRetrying(const std::wstring& path);
 // new file made under its name (`made` says a new file was made). Invalid
 // when the file can neither be opened nor made anew.
 CFileHandle OpenOwnFile(const std::wstring& path, DWORD access, DWORD share, bool* made = nullptr);
+// Makes a new file at `path`, never through a link: whatever stands at the
+// name (a plain file, a link) is removed first and the file created anew
+// (CREATE_NEW). Invalid when the name cannot be cleared or the file made.
+CFileHandle CreateOwnFile(const std::wstring& path, DWORD access, DWORD share);
+
+// Renames the file held by `file` (opened with DELETE) to `newPath`,
+// replacing what stands there as a name (ReplaceIfExists): a plain file or
+// a link there loses its name, what a link leads to is not touched; a
+// folder or a read-only file there refuses.
+bool RenameHeldFile(HANDLE file, const std::wstring& newPath);
+
+// Writes `bytes` as the file `path` without a path that could lead
+// elsewhere: into a new file of a fresh name beside it (CREATE_NEW), which
+// is then renamed through its handle onto `path`, replacing a plain file or
+// a link's own name there (a read-only file is removed first). Nothing is
+// written through a link; on failure the fresh file is removed through its
+// handle and nothing is left. A short hold on the name is ridden out
+// (RetryWhileHeld, logged as `what`).
+bool WriteWholeOwnFile(const std::wstring& path, const void* bytes, DWORD size,
+                       const wchar_t* what);

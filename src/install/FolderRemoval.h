@@ -23,6 +23,3 @@ bool HoldsPlainFolder(const CHeldFolder& parent, const std::wstring& name);
 // True when the folder has no entries but "." and "..", or cannot be listed
 // (a link counts as not empty: it is never listed).
 bool IsFolderEmpty(const std::wstring& folder);
-
-// The former name of IsLinkByName, for callers still using it.
-inline bool IsLinkedFolder(const std::wstring& folder) { return IsLinkByName(folder); }

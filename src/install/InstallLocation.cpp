@@ -2,8 +2,9 @@
 // the install steps share.
 #include "install/InstallLocation.h"
 
-#include "framework/FileFind.h"
-#include "framework/Paths.h"
+#include <vector>
+
+#include "framework/UnfollowedFile.h"
 #include "install/FolderRemoval.h"
 
 DriveQueries RealDriveQueries()
@@ -46,12 +47,16 @@ std::wstring ChooseInstallDrive(const DriveQueries& queries)
 
 namespace {
 
-bool IsExistingFolder(const std::wstring& path)
+// Where the levels of a full path start: past its drive ("C:") or its share
+// ("\\server\share"), which are never made; 0 for a relative path.
+size_t RootLength(const std::wstring& path)
 {
-    CFileFind finder;
-    if (!finder.FindFile(LongPathForm(path).c_str())) return false;
-    finder.FindNextFile();
-    return finder.IsDirectory() != FALSE;
+    if (path.compare(0, 2, L"\\\\") == 0) {
+        size_t share = path.find(L'\\', 2);
+        size_t end = share == std::wstring::npos ? share : path.find(L'\\', share + 1);
+        return end == std::wstring::npos ? path.size() : end;
+    }
+    return path.size() >= 2 && path[1] == L':' ? 2 : 0;
 }
 
 }  // namespace
@@ -67,18 +72,22 @@ bool EnsureFolderExists(std::wstring path)
         path.erase(lastSlash);  // the last component names a file
     else if (lastSlash != std::wstring::npos && lastSlash + 1 == path.size())
         path.erase(lastSlash);
-    if (IsExistingFolder(path)) return true;
-    // From the top down; levels that exist already simply fail.
-    for (size_t cut = path.find(L'\\'); cut != std::wstring::npos; cut = path.find(L'\\', cut + 1))
-        CreateDirectoryW(LongPathForm(path.substr(0, cut)).c_str(), nullptr);
-    CreateDirectoryW(LongPathForm(path).c_str(), nullptr);
-    return IsExistingFolder(path);
+    // From the top down, each level opened as itself (made when missing) and
+    // held until the last stands: no level may be a link.
+    const size_t root = RootLength(path);
+    std::vector<CFileHandle> held;
+    for (size_t end = path.find(L'\\', root + 1);; end = path.find(L'\\', end + 1)) {
+        OwnFolder level = HoldOwnFolder(path.substr(0, end), true);
+        if (!level.held.IsValid()) return false;
+        held.push_back(std::move(level.held));
+        if (end == std::wstring::npos) return true;
+    }
 }
 
 bool HasLinkedLevel(std::wstring path)
 {
     while (!path.empty() && path.back() == L'\\') path.pop_back();
-    if (IsLinkedFolder(path)) return true;
+    if (IsLinkByName(path)) return true;
     size_t parentEnd = path.rfind(L'\\');
-    return parentEnd != std::wstring::npos && IsLinkedFolder(path.substr(0, parentEnd));
+    return parentEnd != std::wstring::npos && IsLinkByName(path.substr(0, parentEnd));
 }

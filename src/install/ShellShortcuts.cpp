@@ -6,10 +6,10 @@
 #include <shlobj.h>
 
 #include "framework/ComPtr.h"
-#include "framework/FileRetry.h"
 #include "framework/Paths.h"
-#include "install/FolderRemoval.h"
+#include "framework/UnfollowedFile.h"
 #include "install/InstallNames.h"
+#include "log/LogWriter.h"
 
 std::wstring RealShellFolder(int csidl)
 {
@@ -53,23 +53,65 @@ void InitialiseComOnce()
     CoInitialize(nullptr);
 }
 
-// Deletes a shortcut file; true (and the shell is told) when it went.
-bool RemoveShortcutFile(const std::wstring& path)
+// The shell link's bytes, as its file would hold them: saved into memory,
+// so the shell writes no path of its own (one the user could redirect).
+bool SaveLinkBytes(const std::wstring& target, const std::wstring& workingFolder,
+                   const std::wstring& arguments, std::string& bytes)
 {
-    if (!DeleteFileRetrying(path)) return false;
-    SHChangeNotify(SHCNE_DELETE, SHCNF_PATHW, path.c_str(), nullptr);
+    CComPtr<IShellLinkW> link;
+    CComPtr<IPersistStream> persist;
+    CComPtr<IStream> stream;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.ReceiveVoid())) ||
+        FAILED(link->QueryInterface(IID_IPersistStream, persist.ReceiveVoid())) ||
+        FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Receive())))
+        return false;
+    link->SetPath(target.c_str());
+    link->SetArguments(arguments.c_str());
+    link->SetWorkingDirectory(workingFolder.c_str());
+    HGLOBAL memory = nullptr;
+    ULARGE_INTEGER size{};
+    if (FAILED(persist->Save(stream.Get(), TRUE)) ||
+        FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &size)) ||
+        FAILED(GetHGlobalFromStream(stream.Get(), &memory)) || size.QuadPart > MAXDWORD)
+        return false;
+    const char* saved = static_cast<const char*>(GlobalLock(memory));
+    if (saved == nullptr) return false;
+    bytes.assign(saved, static_cast<size_t>(size.QuadPart));
+    GlobalUnlock(memory);
     return true;
 }
 
-// A start-menu shortcut and, once it is left empty, its group folder.
-void RemoveStartMenuShortcut(const std::wstring& path)
+std::wstring FolderOf(const std::wstring& path)
 {
-    if (path.empty()) return;
-    RemoveShortcutFile(path);
-    std::wstring group = path;
-    if (!CutAtLastBackslash(group)) return;
-    if (IsFolderEmpty(group) && RemoveDirectoryW(group.c_str()))
-        SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW, group.c_str(), nullptr);
+    std::wstring folder = path;
+    return CutAtLastBackslash(folder) ? folder : std::wstring();
+}
+
+// The folder of a shortcut, opened as itself (made when `make`) and held: a
+// junction or symbolic link there (the desktop's, a group's) is refused.
+OwnFolder HoldShortcutFolder(const std::wstring& folder, bool make)
+{
+    OwnFolder held = HoldOwnFolder(folder, make);
+    if (held.linked) WriteLog(LOG_ERROR, L"Shortcut folder is a link : " + folder);
+    return held;
+}
+
+// Removes a shortcut through its folder, held as itself (a linked folder is
+// not entered), telling the shell; with `group` the folder goes too once it
+// is empty. A missing shortcut is no error.
+void RemoveShortcut(const std::wstring& path, bool group)
+{
+    std::wstring folder = FolderOf(path);
+    if (folder.empty()) return;
+    {
+        OwnFolder held = HoldShortcutFolder(folder, false);
+        if (!held.held.IsValid()) return;
+        if (KindAt(path) != PathKind::Nothing && RemoveOwnFileRetrying(path) == Removal::Gone)
+            SHChangeNotify(SHCNE_DELETE, SHCNF_PATHW, path.c_str(), nullptr);
+    }
+    if (group && RemoveOwnEmptyFolder(folder))
+        SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW, folder.c_str(), nullptr);
 }
 
 }  // namespace
@@ -86,47 +128,34 @@ std::wstring StartMenuUninstallShortcutPath()
     return StartMenuShortcutPath(kUninstallShortcutVerb);
 }
 
-void CreateShortcut(const std::wstring& linkPath, const std::wstring& workingFolder,
+bool CreateShortcut(const std::wstring& linkPath, const std::wstring& workingFolder,
                     const std::wstring& targetName, const std::wstring& arguments)
 {
     InitialiseComOnce();
     std::wstring target = workingFolder + targetName;
-    if (linkPath.size() >= MAX_PATH || target.size() >= MAX_PATH) return;
-    CComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                link.ReceiveVoid())))
-        return;
-    CComPtr<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return;
-    link->SetPath(target.c_str());
-    link->SetArguments(arguments.c_str());
-    link->SetWorkingDirectory(workingFolder.c_str());
-    if (RetryWhileHeld(L"save", linkPath, [&file, &linkPath] {
-            HRESULT saved = file->Save(linkPath.c_str(), TRUE);
-            // A held file fails the save with the file system's own error.
-            if (FAILED(saved) && HRESULT_FACILITY(saved) == FACILITY_WIN32)
-                SetLastError(HRESULT_CODE(saved));
-            return SUCCEEDED(saved);
-        }))
-        SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, linkPath.c_str(), nullptr);
+    std::string bytes;
+    if (linkPath.size() >= MAX_PATH || target.size() >= MAX_PATH ||
+        !SaveLinkBytes(target, workingFolder, arguments, bytes))
+        return false;
+    // Held while the shortcut is placed: its folder cannot become a link meanwhile.
+    OwnFolder folder = HoldShortcutFolder(FolderOf(linkPath), false);
+    if (!folder.held.IsValid() ||
+        !WriteWholeOwnFile(linkPath, bytes.data(), static_cast<DWORD>(bytes.size()), L"save"))
+        return false;
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, linkPath.c_str(), nullptr);
+    return true;
 }
 
-void MakeShortcutGroup(const std::wstring& shortcutPath)
+bool MakeShortcutGroup(const std::wstring& shortcutPath)
 {
-    std::wstring group = shortcutPath;
-    if (CutAtLastBackslash(group) && CreateDirectoryW(group.c_str(), nullptr))
-        SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW, group.c_str(), nullptr);
+    std::wstring group = FolderOf(shortcutPath);
+    OwnFolder held = HoldShortcutFolder(group, true);
+    if (held.made) SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW, group.c_str(), nullptr);
+    return held.held.IsValid();
 }
 
-void RemoveDesktopLoginShortcut()
-{
-    std::wstring path = DesktopLoginShortcutPath();
-    if (!path.empty()) RemoveShortcutFile(path);
-}
+void RemoveDesktopLoginShortcut() { RemoveShortcut(DesktopLoginShortcutPath(), false); }
 
-void RemoveStartMenuLoginShortcut() { RemoveStartMenuShortcut(StartMenuLoginShortcutPath()); }
+void RemoveStartMenuLoginShortcut() { RemoveShortcut(StartMenuLoginShortcutPath(), true); }
 
-void RemoveStartMenuUninstallShortcut()
-{
-    RemoveStartMenuShortcut(StartMenuUninstallShortcutPath());
-}
+void RemoveStartMenuUninstallShortcut() { RemoveShortcut(StartMenuUninstallShortcutPath(), true); }

@@ -1,5 +1,6 @@
 #include "log/LogFile.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -11,9 +12,15 @@ const char kCutLine[] = "... earlier lines cut: the log keeps its first and its 
 
 bool LogFile::Open(const std::wstring& path, DWORD limit, DWORD head)
 {
-    m_file.Attach(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return Open(CFileHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr)),
+                limit, head);
+}
+
+bool LogFile::Open(CFileHandle file, DWORD limit, DWORD head)
+{
+    m_file = std::move(file);
     m_limit = limit;
     m_head = head;
     m_size = 0;

@@ -20,9 +20,14 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Creates the file anew (an existing one is emptied), shared for reading
-    // and writing, and writes the byte-order mark. False when it cannot be
-    // made: the file then stays closed and every line is skipped.
+    // Takes `file`, a new empty file open for reading and writing (the
+    // run's log, made through the file door), and writes the byte-order
+    // mark. False when it is invalid or cannot be written: the file then
+    // stays closed and every line is skipped.
+    bool Open(CFileHandle file, DWORD limit = kDefaultLimit, DWORD head = kDefaultHead);
+    // Creates the file `path` anew by name (an existing one is emptied, a
+    // link followed), shared for reading and writing: for the tests' and
+    // the tools' writers only; the program's file comes through the door.
     bool Open(const std::wstring& path, DWORD limit = kDefaultLimit, DWORD head = kDefaultHead);
     bool IsOpen() const { return m_file.IsValid(); }
     // One line of UTF-8 text (without its line end). A failed write is ignored.

@@ -1,6 +1,7 @@
 #include "log/LogWriter.h"
 
 #include <iostream>
+#include <utility>
 
 #include "log/TextConversion.h"
 #include "log/Utf8.h"
@@ -28,6 +29,12 @@ LogWriter::LogWriter(const std::wstring& fileName, int maxLevel, bool toStdout, 
 {
     s_current = this;
     if (m_toFile && !m_fileName.empty()) m_file.Open(m_fileName);
+}
+
+LogWriter::LogWriter(CFileHandle file, int maxLevel, bool toStdout, Clock clock)
+    : LogWriter(std::wstring(), maxLevel, toStdout, true, clock)
+{
+    m_file.Open(std::move(file));
 }
 
 LogWriter::LogWriter(const std::string& fileName, int maxLevel, bool toStdout, bool toFile,

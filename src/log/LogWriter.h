@@ -16,11 +16,14 @@ public:
     static LogClockTime LocalClock();
 
     // Becomes the current writer. With toFile on, opens fileName truncated and
-    // shared for reading and writing; an empty or unusable name writes no file
+    // shared for reading and writing (the tests' and the tools' writers); an empty or unusable name writes no file
     // and reports nothing. The file's lines are UTF-8 (LogFile); standard
     // output gets them in the ANSI code page, as they are given.
     LogWriter(const std::wstring& fileName, int maxLevel, bool toStdout, bool toFile,
               Clock clock = LocalClock);
+    // The same writing to `file`, a new empty file made by the caller (the
+    // run's log, made through the file door); an invalid one writes no file.
+    LogWriter(CFileHandle file, int maxLevel, bool toStdout, Clock clock = LocalClock);
     // The same for a name in the ANSI code page.
     LogWriter(const std::string& fileName, int maxLevel, bool toStdout, bool toFile,
               Clock clock = LocalClock);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "app/BuiltInAddresses.h"
+#include "framework/FileFind.h"
 #include "framework/Paths.h"
+#include "framework/UnfollowedFile.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "log/LogWriter.h"
@@ -15,18 +18,6 @@
 #include "release/ReleaseKeyRing.h"
 
 namespace {
-
-bool IsFolder(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The folder, made when missing; false when it is not there afterwards.
-bool MakeFolder(const std::wstring& path)
-{
-    return CreateDirectoryW(path.c_str(), nullptr) || IsFolder(path);
-}
 
 std::string KeysLine()
 {
@@ -80,15 +71,28 @@ void WriteFirstLines(const char* mode, const std::wstring& logPath)
 
 }  // namespace
 
-std::wstring RunLogFolder()
+std::wstring LocalAppDataFolder()
 {
     wchar_t local[MAX_PATH];
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local)))
         return std::wstring();
-    std::wstring product = std::wstring(local) + L"\\" + kInstallFolderName;
-    std::wstring logs = product + L"\\logs";
-    if (!MakeFolder(product) || !MakeFolder(logs)) return std::wstring();
-    return logs + L"\\";
+    return local;
+}
+
+HeldRunLogFolder HoldRunLogFolder(const std::wstring& localAppData)
+{
+    HeldRunLogFolder folder;
+    if (localAppData.empty()) return folder;
+    const std::wstring productPath = JoinPath(localAppData, kInstallFolderName);
+    const std::wstring logsPath = productPath + L"\\logs";
+    OwnFolder product = HoldOwnFolder(productPath, true);
+    OwnFolder logs = product.held.IsValid() ? HoldOwnFolder(logsPath, true) : OwnFolder();
+    if (product.linked || logs.linked) folder.linkedLevel = product.linked ? productPath : logsPath;
+    if (!logs.held.IsValid()) return folder;
+    folder.path = logsPath + L"\\";
+    folder.product = std::move(product.held);
+    folder.logs = std::move(logs.held);
+    return folder;
 }
 
 std::wstring RunFileStem(const SYSTEMTIME& start, DWORD processId)
@@ -100,35 +104,45 @@ std::wstring RunFileStem(const SYSTEMTIME& start, DWORD processId)
     return stem;
 }
 
+CFileHandle MakeRunLogFile(const std::wstring& path)
+{
+    return CreateOwnFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+}
+
 void KeepNewestRunFiles(const std::wstring& folder, const wchar_t* pattern, size_t keep)
 {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    CFileFind found;
+    BOOL more = found.FindFile((folder + pattern).c_str());
+    while (more) {
+        more = found.FindNextFile();
+        if (!found.IsDirectory()) names.push_back(found.GetFileName());
+    }
+    found.Close();
     if (names.size() <= keep) return;
     std::sort(names.begin(), names.end());
-    // An old file that cannot go now goes with a later run.
-    for (size_t i = 0; i + keep < names.size(); ++i) DeleteFileW((folder + names[i]).c_str());
+    // An old file that cannot go now goes with a later run. A link among
+    // them loses its own name only.
+    for (size_t i = 0; i + keep < names.size(); ++i) RemoveOwnFile(folder + names[i]);
 }
 
-RunLog::RunLog(const char* mode) : m_folder(RunLogFolder())
+RunLog::RunLog(const char* mode) : m_folder(HoldRunLogFolder(LocalAppDataFolder()))
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
     m_stem = RunFileStem(now, GetCurrentProcessId());
     std::wstring path;
-    if (!m_folder.empty()) {
-        KeepNewestRunFiles(m_folder, L"*.log", kRunFilesKept - 1);  // this run's makes them 10
-        KeepNewestRunFiles(m_folder, L"*.dmp", kRunFilesKept);
-        path = m_folder + m_stem + L".log";
+    CFileHandle file;
+    if (!m_folder.path.empty()) {
+        KeepNewestRunFiles(m_folder.path, L"*.log", kRunFilesKept - 1);  // this run's makes them 10
+        KeepNewestRunFiles(m_folder.path, L"*.dmp", kRunFilesKept);
+        path = m_folder.path + m_stem + L".log";
+        file = MakeRunLogFile(path);
     }
-    m_writer = std::make_unique<LogWriter>(path, LOG_NORMAL, true, true);
+    m_writer = std::make_unique<LogWriter>(std::move(file), LOG_NORMAL, true);
     WriteFirstLines(mode, m_writer->HasFile() ? path : std::wstring());
+    if (!m_folder.linkedLevel.empty())
+        WriteLog(LOG_ERROR, L"Log folder is a link, no log file written : " + m_folder.linkedLevel);
 }
 
 RunLog::~RunLog() = default;

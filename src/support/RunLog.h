@@ -10,19 +10,38 @@
 #include <memory>
 #include <string>
 
+#include "framework/Handle.h"
+
 class LogWriter;
 
 // How many log files (and, apart, crash dumps) the folder keeps.
 constexpr size_t kRunFilesKept = 10;
 
-// "%LOCALAPPDATA%\brisk-kesto\logs\", made when missing; empty when it
-// cannot be had.
-std::wstring RunLogFolder();
+// The user's %LOCALAPPDATA% ("" when the shell cannot say).
+std::wstring LocalAppDataFolder();
+
+// The run's log folder `localAppData`\brisk-kesto\logs\ and its two levels,
+// each opened as itself, made when missing and held sharing no deletion for
+// as long as this lives: while held neither level can be renamed, removed or
+// replaced by a link. A level that is a junction or symbolic link is never
+// entered: no folder then (`linkedLevel` names the level).
+struct HeldRunLogFolder {
+    std::wstring path;         // ends with "\"; empty when there is none
+    std::wstring linkedLevel;  // the level found to be a link, if one was
+    CFileHandle product;       // brisk-kesto
+    CFileHandle logs;          // logs
+};
+HeldRunLogFolder HoldRunLogFolder(const std::wstring& localAppData);
 // A run's file name without extension: its start time and process id,
 // "20261216-095512-4242"; names sort as the runs started.
 std::wstring RunFileStem(const SYSTEMTIME& start, DWORD processId);
+// The run's log file at `path` in the held folder, made anew as itself
+// (CreateOwnFile: whatever stood at the name, a link included, loses its
+// name; nothing is written through it), shared for reading and writing.
+CFileHandle MakeRunLogFile(const std::wstring& path);
 // Deletes all but the `keep` newest files matching `pattern` ("*.log") in
-// `folder` (ends with "\"), newest by name.
+// `folder` (ends with "\", a held folder), newest by name, each name removed
+// as itself (RemoveOwnFile: a link loses its name, what it leads to stays).
 void KeepNewestRunFiles(const std::wstring& folder, const wchar_t* pattern, size_t keep);
 
 class RunLog {
@@ -38,11 +57,14 @@ public:
     // The last line: how the run ended.
     void End(const std::wstring& how);
     // The folder and the stem of this run's files (empty without a folder).
-    const std::wstring& Folder() const { return m_folder; }
+    // The folder is held for the run's life (FolderHandle(), the "logs"
+    // level): a file made in it by name through the door lands in it.
+    const std::wstring& Folder() const { return m_folder.path; }
+    HANDLE FolderHandle() const { return m_folder.logs; }
     const std::wstring& Stem() const { return m_stem; }
 
 private:
-    std::wstring m_folder;
+    HeldRunLogFolder m_folder;
     std::wstring m_stem;
     std::unique_ptr<LogWriter> m_writer;
 };

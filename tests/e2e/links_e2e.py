@@ -3,7 +3,8 @@
 a hard link under the name of a file it writes or deletes in the start folder
 leads nowhere (the file outside keeps its bytes, the launch installs), a
 linked folder in the install folder is never unpacked into, and the
-uninstaller removes a link made there, never what it leads to. The real
+uninstaller removes a link made there, never what it leads to; a linked
+start-menu group is never written into. The real
 plov_kesto_Varnel.exe under Wine and Xvfb, with the package servers on
 127.0.0.1 and the message-box watcher.
 
@@ -19,7 +20,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import CLOSE, INSTALL_FAILED, PACKAGE_FOLDER, TITLE, Harness, run_e2e  # noqa: E402
+from launcher_harness import (CLOSE, INSTALL_FAILED, PACKAGE_FOLDER, TITLE, Harness, run_e2e,  # noqa: E402
+                              shortcut_paths)
 
 BUILD = None
 
@@ -146,6 +148,30 @@ class LinksTest(unittest.TestCase):
         left = set(os.listdir(game)) if os.path.isdir(game) else set()
         self.assertLessEqual(left, {"linked", "brisk-kestoUninstall.exe"})
         self.assertFalse(os.path.exists(h.unix_path(folder + "Launcher.exe")))
+
+    # ---- the shortcuts ---------------------------------------------------------
+    def test_a_linked_start_menu_group_is_never_written_into(self):
+        h = self.harness()
+        h.make_package(size_mib=3, folder=PACKAGE_FOLDER)
+        group = next(p for p in shortcut_paths(h.prefix)
+                     if p.endswith("Quorrin") and os.sep + "Public" + os.sep not in p)
+        elsewhere = os.path.join(h.work, "elsewhere")
+        os.makedirs(elsewhere)
+        with open(os.path.join(elsewhere, "keep.txt"), "wb") as f:
+            f.write(b"mine")
+        os.makedirs(os.path.dirname(group), exist_ok=True)
+        os.symlink(elsewhere, group)
+        try:
+            process = h.start()
+            h.wait_for(lambda: h.boxes() or process.poll() is not None,
+                       what="the end of the install")
+            if process.poll() is None:  # a box: the window waits for its close
+                h.window(TITLE, command=CLOSE)
+            out = process.communicate(timeout=60)[0].decode(h.codec, "replace")
+            self.assertEqual(os.listdir(elsewhere), ["keep.txt"])
+            self.assertIn("Shortcut folder is a link : ", out)
+        finally:
+            os.remove(group)
 
 
 if __name__ == "__main__":

@@ -126,6 +126,45 @@ class SupportTest(InstallTestCase):
             if os.path.isdir(moved):
                 os.rename(moved, blocker)
 
+    def test_a_linked_log_folder_is_never_written_or_pruned(self):
+        """Either level of the log folder a symbolic link (Wine shows it as a
+        linked folder) to a folder of files named like old logs, more than
+        the folder keeps: none is deleted or changed, no log is made there,
+        standard output says why, and the launch installs."""
+        self.serve_package()
+        product = os.path.join(self.h.local_app_data(), "brisk-kesto")
+        for level in ("logs", "brisk-kesto"):
+            with self.subTest(level=level):
+                decoy = os.path.join(self.h.work, "decoy-" + level)
+                target = os.path.join(decoy, "logs") if level == "brisk-kesto" else decoy
+                os.makedirs(target)
+                olds = {f"200001{day:02}-120000-1.{kind}": f"old run {day}".encode()
+                        for day in range(1, 13) for kind in ("log", "dmp")}
+                for name, data in olds.items():
+                    with open(os.path.join(target, name), "wb") as f:
+                        f.write(data)
+                link = product if level == "brisk-kesto" else os.path.join(product, "logs")
+                moved = link + ".moved-by-test"
+                if os.path.lexists(link):
+                    os.rename(link, moved)
+                os.makedirs(os.path.dirname(link), exist_ok=True)
+                os.symlink(decoy, link)
+                try:
+                    code, out = self.h.run()
+                    self.assertEqual(sorted(os.listdir(target)), sorted(olds))
+                    for name, data in olds.items():
+                        with open(os.path.join(target, name), "rb") as f:
+                            self.assertEqual(f.read(), data, name)
+                    self.assertEqual(code, 0, out)
+                    self.assertIn("Log file : none", out)
+                    self.assertIn("Log folder is a link, no log file written : ", out)
+                    self.assertIn("Run ended : handed off to the game's launcher", out)
+                finally:
+                    os.remove(link)
+                    if os.path.lexists(moved):
+                        os.rename(moved, link)
+                self.h.wait_quiet()
+
     # ---- the crash report ----------------------------------------------------
     def test_a_crash_on_a_worker_thread_leaves_a_dump_and_names_the_exception(self):
         cases = [  # the fault asked for, the log's last line

@@ -91,6 +91,18 @@ TEST(EnsureFolderExists, MakesEveryLevelAndTakesALastDottedPieceForAFile)
     EXPECT_FALSE(EnsureFolderExists(base + "\\blocker\\inner"));
 }
 
+// A level that is a link (to a folder elsewhere) is never made into.
+TEST(EnsureFolderExists, RefusesALinkedLevel)
+{
+    ScratchDir scratch("ensurelinked");
+    std::string elsewhere = scratch.File("elsewhere");
+    ASSERT_TRUE(EnsureFolderExists(elsewhere + "\\"));
+    ASSERT_TRUE(MakeFolderLink(scratch.File("linked"), elsewhere));
+    EXPECT_FALSE(EnsureFolderExists(scratch.File("linked\\inner\\")));
+    EXPECT_FALSE(EnsureFolderExists(scratch.File("linked\\")));
+    EXPECT_EQ(ListTree(elsewhere), "");
+}
+
 class InstallFolder : public FakeDrives {
 protected:
     void SetUp() override

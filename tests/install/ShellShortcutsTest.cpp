@@ -50,13 +50,52 @@ TEST(CreateShortcut, LinkPathsOfMaxPathOrMoreAreRefused)
     EXPECT_FALSE(FileExists(tooLong));
 }
 
+// The narrow test names, as the wide call takes them; true when the file stands.
+bool MakeShortcut(const std::string& link, const std::string& folder, const char* arguments = "")
+{
+    return CreateShortcut(WideFromAnsi(link), WideFromAnsi(folder), L"tool.exe",
+                          WideFromAnsi(arguments));
+}
+
 TEST(CreateShortcut, FailedSaveLeavesNoFile)
 {
     ScratchDir scratch("savefail");
     std::string link = scratch.File("missing\\x.lnk");
-    CreateShortcut(link, scratch.Path() + "\\", "tool.exe", "");
+    EXPECT_FALSE(MakeShortcut(link, scratch.Path() + "\\"));
     EXPECT_FALSE(FileExists(link));
     EXPECT_EQ(ListTree(scratch.Path()), "");
+}
+
+// A linked folder in a shortcut's place (a group made a junction to another
+// folder, a linked desktop) is never written into; nor is a hard link at the
+// shortcut's name written through: the shortcut replaces the name only.
+TEST(CreateShortcut, NeverWritesThroughALink)
+{
+    ScratchDir scratch("linkedshortcut");
+    std::string elsewhere = scratch.File("elsewhere");
+    ASSERT_TRUE(EnsureFolderExists(elsewhere + "\\"));
+    ASSERT_TRUE(MakeFolderLink(scratch.File("Quorrin"), elsewhere));
+    std::string grouped = scratch.File("Quorrin\\登陆Quorrin.lnk");
+    EXPECT_FALSE(MakeShortcutGroup(WideFromAnsi(grouped)));
+    EXPECT_FALSE(MakeShortcut(grouped, scratch.Path() + "\\"));
+    EXPECT_EQ(ListTree(elsewhere), "");
+
+    ASSERT_TRUE(WriteWholeFile(elsewhere + "\\precious.txt", "precious"));
+    std::string named = scratch.File("卸载Quorrin.lnk");
+    ASSERT_TRUE(CreateHardLinkA(named.c_str(), (elsewhere + "\\precious.txt").c_str(), nullptr));
+    EXPECT_TRUE(MakeShortcut(named, scratch.Path() + "\\", "uninstall"));
+    EXPECT_EQ(ReadShortcut(named).arguments, "uninstall");
+    EXPECT_EQ(ReadWholeFile(elsewhere + "\\precious.txt"), "precious");
+}
+
+TEST(ShortcutGroup, IsMadeWhenMissingAndTakenWhenItStands)
+{
+    ScratchDir scratch("group");
+    std::wstring shortcut = WideFromAnsi(scratch.File("Quorrin\\登陆Quorrin.lnk"));
+    EXPECT_TRUE(MakeShortcutGroup(shortcut));
+    EXPECT_TRUE(FolderExists(scratch.File("Quorrin")));
+    EXPECT_TRUE(MakeShortcutGroup(shortcut));
+    EXPECT_TRUE(MakeShortcut(scratch.File("Quorrin\\登陆Quorrin.lnk"), scratch.Path() + "\\"));
 }
 
 TEST(ShortcutPaths, FollowTheShellFolders)

@@ -22,7 +22,7 @@
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
 
-inline bool IsLinkedFolder(const std::string& folder) { return IsLinkedFolder(WideFromAnsi(folder)); }
+inline bool IsLinkByName(const std::string& folder) { return IsLinkByName(WideFromAnsi(folder)); }
 inline bool DeleteFolderTree(const std::string& folder) { return DeleteFolderTree(WideFromAnsi(folder)); }
 inline bool IsFolderEmpty(const std::string& folder) { return IsFolderEmpty(WideFromAnsi(folder)); }
 inline bool WriteHandOverFile(const std::string& file, const std::string& folder)
@@ -86,7 +86,6 @@ inline CFileHandle OpenUnfollowed(const std::string& path, DWORD access, DWORD s
 {
     return OpenUnfollowed(WideFromAnsi(path), access, share, disposition, flags);
 }
-inline CFileHandle HoldFolder(const std::string& path) { return HoldFolder(WideFromAnsi(path)); }
 inline Removal RemoveOwnFile(const std::string& path) { return RemoveOwnFile(WideFromAnsi(path)); }
 inline Removal RemoveOwnFileRetrying(const std::string& path)
 {
