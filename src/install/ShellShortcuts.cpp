@@ -86,29 +86,31 @@ std::wstring StartMenuUninstallShortcutPath()
     return StartMenuShortcutPath(kUninstallShortcutVerb);
 }
 
-void CreateShortcut(const std::wstring& linkPath, const std::wstring& workingFolder,
+bool CreateShortcut(const std::wstring& linkPath, const std::wstring& workingFolder,
                     const std::wstring& targetName, const std::wstring& arguments)
 {
     InitialiseComOnce();
     std::wstring target = workingFolder + targetName;
-    if (linkPath.size() >= MAX_PATH || target.size() >= MAX_PATH) return;
+    if (linkPath.size() >= MAX_PATH || target.size() >= MAX_PATH) return false;
     CComPtr<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 link.ReceiveVoid())))
-        return;
+        return false;
     CComPtr<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.ReceiveVoid()))) return false;
     link->SetPath(target.c_str());
     link->SetArguments(arguments.c_str());
     link->SetWorkingDirectory(workingFolder.c_str());
-    if (RetryWhileHeld(L"save", linkPath, [&file, &linkPath] {
+    if (!RetryWhileHeld(L"save", linkPath, [&file, &linkPath] {
             HRESULT saved = file->Save(linkPath.c_str(), TRUE);
             // A held file fails the save with the file system's own error.
             if (FAILED(saved) && HRESULT_FACILITY(saved) == FACILITY_WIN32)
                 SetLastError(HRESULT_CODE(saved));
             return SUCCEEDED(saved);
         }))
-        SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, linkPath.c_str(), nullptr);
+        return false;
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, linkPath.c_str(), nullptr);
+    return true;
 }
 
 void MakeShortcutGroup(const std::wstring& shortcutPath)

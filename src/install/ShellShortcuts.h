@@ -17,10 +17,10 @@ std::wstring StartMenuLoginShortcutPath();
 std::wstring StartMenuUninstallShortcutPath();
 
 // Writes (or overwrites) linkPath pointing at workingFolder + targetName with
-// the arguments, and tells the shell. Failures leave no file and say nothing;
-// the shell's link object takes link paths and targets below MAX_PATH
-// characters only, longer ones are refused.
-void CreateShortcut(const std::wstring& linkPath, const std::wstring& workingFolder,
+// the arguments, and tells the shell; true when it was saved. Failures leave
+// no file; the shell's link object takes link paths and targets below
+// MAX_PATH characters only, longer ones are refused.
+bool CreateShortcut(const std::wstring& linkPath, const std::wstring& workingFolder,
                     const std::wstring& targetName, const std::wstring& arguments);
 // Creates the start-menu group folder of a shortcut path and tells the shell
 // when it is new.
