@@ -9,6 +9,7 @@
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
 #include "framework/ProtectedFolder.h"
+#include "framework/UnfollowedFile.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/PackageExtraction.h"
@@ -104,9 +105,19 @@ bool CVarnelDlg::PlaceInstallPointers()
     return true;
 }
 
+namespace {
+
+std::wstring InFolderUninstallShortcut(const std::wstring& installDir)
+{
+    return installDir + L"game\\" + kUninstallShortcutVerb + kGameName + L".lnk";
+}
+
+}  // namespace
+
 void CVarnelDlg::TakeBackInstallPointers()
 {
     RemoveUninstallEntry();
+    RemoveOwnFile(InFolderUninstallShortcut(m_installDir));
     RemoveDesktopLoginShortcut();
     RemoveStartMenuLoginShortcut();
     RemoveStartMenuUninstallShortcut();
@@ -121,10 +132,9 @@ bool CVarnelDlg::PlaceUninstaller()
     }
     // The shortcut beside the game's files; a package without a game folder
     // gets none.
-    std::wstring gameFolder = m_installDir + L"game\\";
     if (!PathExists(m_installDir + L"game")) return true;
-    return CreateShortcut(gameFolder + kUninstallShortcutVerb + kGameName + L".lnk",
-                          UninstallerFolder() + L"\\", UninstallerFileName(), kUninstallArguments);
+    return CreateShortcut(InFolderUninstallShortcut(m_installDir), UninstallerFolder() + L"\\",
+                          UninstallerFileName(), kUninstallArguments);
 }
 
 bool CVarnelDlg::PlaceProtectedUninstaller()
