@@ -64,9 +64,12 @@ bool ListChangeableOnlyByTrusted(PACL list)
     return true;
 }
 
+// Listing access as well: an open with only attribute and READ_CONTROL
+// rights takes no part in sharing, on Windows as under Wine 8, and would let
+// a rename through.
 CFileHandle OpenHeld(const std::wstring& path)
 {
-    return OpenUnfollowed(path, READ_CONTROL | FILE_READ_ATTRIBUTES,
+    return OpenUnfollowed(path, FILE_LIST_DIRECTORY | READ_CONTROL | FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                           FILE_FLAG_BACKUP_SEMANTICS);
 }

@@ -466,7 +466,8 @@ class Harness:
             return None
         command = entry["UninstallString"][1]
         program = program_of(command)
-        arguments = command[len(program):].lstrip('"').split()
+        quotes = 2 if command.startswith('"') else 0
+        arguments = command[len(program) + quotes:].split()
         return program, arguments, os.path.dirname(self.unix_path(program))
 
     def run_uninstaller(self, timeout=240):
@@ -502,15 +503,11 @@ class Harness:
         folder = self.install_dir()
         if folder:
             shutil.rmtree(os.path.dirname(self.unix_path(folder).rstrip("/")), ignore_errors=True)
-        shutil.rmtree(os.path.dirname(self.uninstaller_folder()), ignore_errors=True)
+        remove_path(os.path.dirname(self.uninstaller_folder()))
         for key in (UNINSTALL_KEY, RELEASE_KEY):
             self.reg("delete", key, "/reg:32", "/f")
         for link in shortcut_paths(self.prefix):
-            if os.path.lexists(link):
-                if os.path.isdir(link):
-                    shutil.rmtree(link, ignore_errors=True)
-                else:
-                    os.remove(link)
+            remove_path(link)
         for server in (self.primary, self.fallback):
             server.shutdown()
             server.server_close()  # the shipping exe's servers have fixed addresses
@@ -564,14 +561,14 @@ class InstallTestCase(unittest.TestCase):
         self.h.cleanup()
         for games in self.games_folders():
             if games not in self.games_before:
-                shutil.rmtree(games, ignore_errors=True)
+                remove_path(games)
 
     def games_folders(self):
         """The install folders' parents that exist, on the drives Wine reports
         fixed, and the uninstaller folder's under Program Files."""
         candidates = (os.path.join(self.h.prefix, "drive_c", "CalvornWebGame"), "/CalvornWebGame",
                       os.path.dirname(self.h.uninstaller_folder()))
-        return [c for c in candidates if os.path.isdir(c)]
+        return [c for c in candidates if os.path.lexists(c)]
 
     def launcher_bytes(self):
         """The demo game's Launcher.exe, to put in a package."""
@@ -632,6 +629,14 @@ def program_of(uninstall_command):
     if uninstall_command.startswith('"'):
         return uninstall_command[1:uninstall_command.index('"', 1)]
     return uninstall_command.rsplit(" ", 1)[0]
+
+
+def remove_path(path):
+    """Removes a folder tree, a file or a link there, if anything is there."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path, ignore_errors=True)
+    elif os.path.lexists(path):
+        os.remove(path)
 
 
 def windows_path(path):

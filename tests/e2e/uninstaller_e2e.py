@@ -16,7 +16,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import (  # noqa: E402
-    INSTALL_FAILED, UNINSTALLER, InstallTestCase, run_e2e, shortcut_paths)
+    CLOSE, INSTALL_FAILED, TITLE, UNINSTALLER, InstallTestCase, remove_path, run_e2e,
+    shortcut_paths)
 
 BUILD = None
 QUESTION = ("卸载程序", "确定卸载游戏？")
@@ -30,28 +31,46 @@ KILL_ROUNDS = 4
 
 class UninstallerTest(InstallTestCase):
     # ---- helpers -------------------------------------------------------------
-    def install(self, entries=None):
-        """Serves a package (the demo launcher, game/readme.txt and `entries`)
-        and runs the launch to its end."""
+    def serve_game(self, entries=None):
+        """Serves a package: the demo launcher, game/readme.txt and `entries`."""
         self.h.serve_entries([("Launcher.exe", self.launcher_bytes()), ("game/", None),
                               ("game/readme.txt", b"readme")] + (entries or []))
+
+    def install(self, entries=None):
+        """Serves the game and runs the launch to its end."""
+        self.serve_game(entries)
         code, out = self.h.run()
         self.assertEqual(code, 0, out)
         self.h.wait_quiet()
 
-    def assert_install_failed_and_nothing_registered(self):
-        self.h.wait_for(lambda: INSTALL_FAILED in self.h.box_texts(), what="the install-failure box")
+    def install_failing(self):
+        """Serves the game and runs a launch whose install fails: the
+        install-failure box, then the window closed."""
+        self.serve_game()
+        before = len(self.h.boxes())
+        process = self.h.start()
+        self.h.wait_for(lambda: len(self.h.boxes()) > before, timeout=180, what="a box")
+        self.assertEqual(self.h.box_texts()[before:], [INSTALL_FAILED])
+        self.h.window(TITLE, command=CLOSE)
+        process.communicate(timeout=60)
+        self.h.wait_quiet()
+
+    def shortcuts_left(self):
+        """The desktop shortcut and the start-menu group, when there (a file
+        in the group's place is no group)."""
+        return [link for link in shortcut_paths(self.h.prefix)
+                if os.path.isdir(link) or (link.endswith(".lnk") and os.path.lexists(link))]
+
+    def assert_nothing_registered(self):
         self.assertIsNone(self.h.uninstall_entry())
-        self.assertEqual([link for link in shortcut_paths(self.h.prefix) if os.path.lexists(link)],
-                         [])
+        self.assertEqual(self.shortcuts_left(), [])
         self.assertIsNone(self.h.launcher_record())
 
     def assert_nothing_of_the_game_left(self, folder):
         self.assertFalse(os.path.exists(self.h.unix_path(folder)), folder)
         self.assertFalse(os.path.exists(self.h.uninstaller_folder()))
         self.assertIsNone(self.h.uninstall_entry())
-        self.assertEqual([link for link in shortcut_paths(self.h.prefix) if os.path.lexists(link)],
-                         [])
+        self.assertEqual(self.shortcuts_left(), [])
 
     def temp_copy_folders(self):
         """The temp copy's folders stage A made, as Unix paths."""
@@ -68,7 +87,8 @@ class UninstallerTest(InstallTestCase):
 
     def cmd(self, *args):
         """Runs Wine's cmd with `args` (a Wine process: it meets the program's
-        holds, which a Unix rename would not); its exit code."""
+        holds, which a Unix rename would not); its exit code (Wine's cmd
+        answers 0 for a failed ren: look at the files)."""
         return subprocess.run([self.h.wine_run, "cmd", "/c", *args], env=self.h.environment(),
                               capture_output=True, timeout=60).returncode
 
@@ -78,6 +98,9 @@ class UninstallerTest(InstallTestCase):
         pause = os.path.join(self.h.work, "pause")
         with open(pause, "w") as f:
             f.write("held")
+        self.addCleanup(remove_path, pause)  # a failing test lets the program go on
+        for folder in self.temp_copy_folders():  # earlier runs' (stage B leaves its own)
+            remove_path(folder)
         self.h.extra_env = {"VARNEL_TEST_PAUSE_AT": point,
                             "VARNEL_TEST_PAUSE_FILE": "Z:" + pause.replace("/", "\\")}
         program, arguments, folder = self.h.uninstall_command()
@@ -128,26 +151,27 @@ class UninstallerTest(InstallTestCase):
         for what, obstruct in cases.items():
             with self.subTest(what):
                 obstruct()
-                before = len(self.h.boxes())
-                self.install()
-                self.assertEqual(self.h.box_texts()[before:], [INSTALL_FAILED])
-                self.assert_install_failed_and_nothing_registered()
-                for leftover in (games, group):
-                    if os.path.isdir(leftover):
-                        shutil.rmtree(leftover)
-                    elif os.path.lexists(leftover):
-                        os.remove(leftover)
+                try:
+                    self.install_failing()
+                    self.assert_nothing_registered()
+                finally:
+                    remove_path(games)
+                    remove_path(group)
 
     # ---- the temp copy's folder ----------------------------------------------
     def test_a_temp_copy_folder_swapped_before_its_hold_is_refused_and_nothing_runs_from_it(self):
         self.install()
         folder = self.h.install_dir()
+        starts = self.h.launcher_starts()  # the hand-off's
         pause, process = self.start_uninstall_paused_at("temp-folder-made")
         made = self.temp_copy_folders()[0]
         # Not held yet: the user may rename it and put a folder of his own
         # in its place, with a program under the copy's name that anyone may
         # change (Wine lists it so; on Windows the user would own it).
-        self.assertEqual(self.cmd("ren", self.windows_name(made), "renamed-away"), 0)
+        away = made + "-away"
+        self.addCleanup(remove_path, away)
+        self.cmd("ren", self.windows_name(made), os.path.basename(away))
+        self.assertTrue(os.path.isdir(away), "the folder could not be renamed before its hold")
         os.makedirs(made)
         shutil.copy(os.path.join(self.h.programs, "Launcher.exe"), os.path.join(made, UNINSTALLER))
         os.chmod(made, 0o777)
@@ -156,7 +180,7 @@ class UninstallerTest(InstallTestCase):
         self.h.wait_quiet()
         self.assertEqual(self.h.box_texts()[-1], RETRY)
         self.assertIn(QUESTION, self.h.box_texts())
-        self.assertIsNone(self.h.launcher_record(), "a program in the swapped folder was started")
+        self.assertEqual(self.h.launcher_starts(), starts, "a program in the swapped folder was started")
         self.assertEqual(self.h.install_dir(), folder)
         self.assertTrue(os.path.isfile(self.h.unix_path(folder + "Launcher.exe")))
 
@@ -165,8 +189,11 @@ class UninstallerTest(InstallTestCase):
         folder = self.h.install_dir()
         pause, process = self.start_uninstall_paused_at("temp-folder-held")
         held = self.temp_copy_folders()[0]
-        self.assertNotEqual(self.cmd("ren", self.windows_name(held), "renamed-away"), 0)
-        self.assertTrue(os.path.isdir(held))
+        away = held + "-away"
+        self.addCleanup(remove_path, away)
+        self.cmd("ren", self.windows_name(held), os.path.basename(away))
+        self.assertTrue(os.path.isdir(held), "the held folder was renamed")
+        self.assertFalse(os.path.exists(away))
         os.remove(pause)
         process.communicate(timeout=120)
         self.h.wait_for(lambda: DONE in self.h.box_texts(), what="卸载完成")
