@@ -201,32 +201,52 @@ class UninstallerTest(InstallTestCase):
         self.assert_nothing_of_the_game_left(folder)
 
     # ---- removals cut short --------------------------------------------------
+    def start_uninstall_and_confirm(self):
+        """Starts the entry's command; returns once the confirmation was answered."""
+        questions = self.h.box_texts().count(QUESTION)
+        program, arguments, cwd = self.h.uninstall_command()
+        self.h.start(arguments, cwd=cwd, exe=program)
+        self.h.wait_for(lambda: self.h.box_texts().count(QUESTION) > questions,
+                        what="the confirmation")
+
+    def finish_with_the_entry(self):
+        """Runs the entry's command to 卸载完成."""
+        done = self.h.box_texts().count(DONE)
+        code, out = self.h.run_uninstaller()
+        self.assertEqual(code, 0, out)
+        self.h.wait_for(lambda: self.h.box_texts().count(DONE) > done, what="卸载完成")
+        self.h.wait_quiet()
+
     def test_an_uninstall_killed_at_random_moments_is_always_finished_by_the_entry(self):
         files = [(f"game/data/{i // 100:02d}/{i:04d}.dat", b"%d" % i) for i in range(MANY_FILES)]
+        # How long a whole removal takes here, from the confirmation on: the
+        # kills are drawn within it.
+        self.install(files)
+        folder = self.h.install_dir()
+        began = time.monotonic()
+        self.start_uninstall_and_confirm()
+        self.h.wait_for(lambda: DONE in self.h.box_texts(), what="卸载完成")
+        removal = time.monotonic() - began
+        self.h.wait_quiet()
+        self.assert_nothing_of_the_game_left(folder)
         moments = random.Random(20270103)
+        cut_short = 0
         for round_number in range(KILL_ROUNDS):
             with self.subTest(round=round_number):
                 self.install(files)
                 folder = self.h.install_dir()
                 self.assertIsNotNone(folder, "no uninstall entry after the install")
-                questions = self.h.box_texts().count(QUESTION)
-                program, arguments, cwd = self.h.uninstall_command()
-                self.h.start(arguments, cwd=cwd, exe=program)
-                self.h.wait_for(lambda: self.h.box_texts().count(QUESTION) > questions,
-                                what="the confirmation")
-                time.sleep(moments.uniform(0.0, 8.0))
+                self.start_uninstall_and_confirm()
+                time.sleep(moments.uniform(0.0, removal))
                 self.kill_the_program()
                 if self.h.uninstall_entry() is not None:
                     # The entry starts a working uninstaller, which finishes.
+                    cut_short += 1
                     uninstaller = self.h.unix_path(self.h.uninstaller())
                     self.assertTrue(os.path.isfile(uninstaller), uninstaller)
-                    done = self.h.box_texts().count(DONE)
-                    code, out = self.h.run_uninstaller()
-                    self.assertEqual(code, 0, out)
-                    self.h.wait_for(lambda: self.h.box_texts().count(DONE) > done, what="卸载完成")
-                    self.h.wait_quiet()
+                    self.finish_with_the_entry()
                 self.assert_nothing_of_the_game_left(folder)
-
+        self.assertGreater(cut_short, 0, f"no kill landed within a removal of {removal:.1f} s")
 
 if __name__ == "__main__":
     run_e2e(sys.modules[__name__])
