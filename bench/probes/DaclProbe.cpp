@@ -85,9 +85,8 @@ int main(int argc, char** argv)
         return 2;
     }
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAsked, SDDL_REVISION_1,
-                                                              &security.lpSecurityDescriptor,
-                                                              nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+            kAsked, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))
         return 1;
     const std::string atCreation = std::string(argv[1]) + "\\at-creation";
     const std::string setAfter = std::string(argv[1]) + "\\set-after";

@@ -148,9 +148,10 @@ bool CVarnelDlg::PlaceProtectedUninstaller()
     // written: whoever could rename either could swap the uninstaller.
     CFileHandle heldGames =
         MakeProtectedFolder(games, FolderReaders::UsersReadAndRun, FolderMaking::ReuseChecked);
-    CFileHandle held = heldGames.IsValid() ? MakeProtectedFolder(folder, FolderReaders::UsersReadAndRun,
-                                                                 FolderMaking::ReuseChecked)
-                                           : CFileHandle();
+    CFileHandle held = heldGames.IsValid()
+                           ? MakeProtectedFolder(folder, FolderReaders::UsersReadAndRun,
+                                                 FolderMaking::ReuseChecked)
+                           : CFileHandle();
     return held.IsValid() && CopyIntoProtectedFolder(self, UninstallerPath());
 }
 

@@ -117,8 +117,8 @@ std::wstring PlaceTempCopy(const std::wstring& self, const std::wstring& tempFol
 bool DeleteFolderTreeRetrying(const std::wstring& folder)
 {
     bool removed = DeleteFolderTree(folder);
-    for (int attempt = 1; !removed && attempt < kRemovalAttempts && PathExists(folder) &&
-                          !IsLinkedFolder(folder);
+    for (int attempt = 1;
+         !removed && attempt < kRemovalAttempts && PathExists(folder) && !IsLinkedFolder(folder);
          ++attempt) {
         Sleep(kRemovalRetryMs);
         removed = DeleteFolderTree(folder);

@@ -58,8 +58,7 @@ bool ListChangeableOnlyByTrusted(PACL list)
         if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
         ACCESS_ALLOWED_ACE* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-        if ((allowed->Mask & kChangingRights) != 0 && !IsTrusted(&allowed->SidStart))
-            return false;
+        if ((allowed->Mask & kChangingRights) != 0 && !IsTrusted(&allowed->SidStart)) return false;
     }
     return true;
 }
@@ -90,8 +89,7 @@ bool CopyBytes(HANDLE from, HANDLE to)
             return false;
         if (read == 0) return SetEndOfFile(to) != FALSE;
         DWORD written = 0;
-        if (!WriteFile(to, buffer.data(), read, &written, nullptr) || written != read)
-            return false;
+        if (!WriteFile(to, buffer.data(), read, &written, nullptr) || written != read) return false;
     }
 }
 
@@ -134,9 +132,8 @@ bool CreateProtectedFolder(const std::wstring& path, FolderReaders readers)
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
     const wchar_t* list =
         readers == FolderReaders::UsersReadAndRun ? kUsersReadAndRunList : kAdministratorsOnlyList;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(list, SDDL_REVISION_1,
-                                                              &security.lpSecurityDescriptor,
-                                                              nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            list, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))
         return false;
     LocalMemory descriptor(security.lpSecurityDescriptor, &LocalFree);
     return CreateDirectoryW(LongPathForm(path).c_str(), &security) != FALSE;
@@ -157,8 +154,7 @@ bool CopyIntoProtectedFolder(const std::wstring& from, const std::wstring& to)
 {
     return RetryWhileHeld(L"copy", to, [&] {
         CFileHandle source(CreateFileW(LongPathForm(from).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                       nullptr));
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!source.IsValid()) return false;
         CFileHandle target = OpenOwnFile(to, GENERIC_WRITE, 0);
         return target.IsValid() && CopyBytes(source, target);

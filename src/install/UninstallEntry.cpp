@@ -24,10 +24,7 @@ bool SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
 
 // Quoted: Program Files holds a blank, and an unquoted command would be
 // looked for at "C:\Program.exe" first.
-std::wstring UninstallCommand()
-{
-    return L"\"" + UninstallerPath() + L"\" " + kUninstallArguments;
-}
+std::wstring UninstallCommand() { return L"\"" + UninstallerPath() + L"\" " + kUninstallArguments; }
 
 // The earlier layout's command: "<installDir>game\<uninstaller> uninstall".
 std::wstring EarlierUninstallCommand(const std::wstring& installDir)

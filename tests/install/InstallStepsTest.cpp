@@ -75,7 +75,10 @@ protected:
         EXPECT_TRUE(FileExists(m_start + "\\game.zip"));
     }
     std::string InstallDir() const { return m_scratch.Path() + "\\CalvornWebGame\\brisk-kesto\\"; }
-    std::string UninstallerFolder() const { return m_programFiles + "\\CalvornWebGame\\brisk-kesto\\"; }
+    std::string UninstallerFolder() const
+    {
+        return m_programFiles + "\\CalvornWebGame\\brisk-kesto\\";
+    }
     std::string Uninstaller() const { return UninstallerFolder() + "brisk-kestoUninstall.exe"; }
     // The uninstaller and the shortcuts to it and to the launcher.
     void ExpectAllPointers()
@@ -84,8 +87,8 @@ protected:
         std::string game = InstallDir() + "game\\";
         ExpectShortcut(game + "卸载Quorrin.lnk", UninstallerFolder(), "brisk-kestoUninstall.exe",
                        "uninstall");
-        ExpectShortcut(m_links.StartMenuUninstall(), UninstallerFolder(), "brisk-kestoUninstall.exe",
-                       "uninstall");
+        ExpectShortcut(m_links.StartMenuUninstall(), UninstallerFolder(),
+                       "brisk-kestoUninstall.exe", "uninstall");
         ExpectShortcut(m_links.StartMenuLogin(), InstallDir(), "Launcher.exe", "");
         ExpectShortcut(m_links.Desktop(), InstallDir(), "Launcher.exe", "");
     }
@@ -138,11 +141,12 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     EXPECT_EQ(m_dlg.m_installDir, WideFromAnsi(InstallDir()));
     EXPECT_EQ(ListTree(InstallDir()),
               "Launcher.exe game\\ game\\data\\ game\\data\\level.pak game\\卸载Quorrin.lnk");
-    EXPECT_EQ(ListTree(m_programFiles), "CalvornWebGame\\ CalvornWebGame\\brisk-kesto\\ "
-                                        "CalvornWebGame\\brisk-kesto\\brisk-kestoUninstall.exe");
+    EXPECT_EQ(ListTree(m_programFiles),
+              "CalvornWebGame\\ CalvornWebGame\\brisk-kesto\\ "
+              "CalvornWebGame\\brisk-kesto\\brisk-kestoUninstall.exe");
     EXPECT_FALSE(FileExists(m_start + "\\DownloadFileflg.cfg"));
     EXPECT_TRUE(FileExists(m_start + "\\game.zip"));  // the hand-off deletes it
-    EXPECT_FALSE(m_dlg.m_checkedPackage.IsValid());      // let go for that
+    EXPECT_FALSE(m_dlg.m_checkedPackage.IsValid());   // let go for that
 
     ExpectAllPointers();
     RegistryValue location = ReadUninstallValue("InstallLocation");
@@ -229,8 +233,8 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
     RunInstallThread();
     std::string game = InstallDir() + "game\\";
     for (const std::string& file :
-         {Uninstaller(), game + "卸载Quorrin.lnk", m_links.Desktop(),
-          m_links.StartMenuLogin(), m_links.StartMenuUninstall(), InstallDir() + "Launcher.exe"})
+         {Uninstaller(), game + "卸载Quorrin.lnk", m_links.Desktop(), m_links.StartMenuLogin(),
+          m_links.StartMenuUninstall(), InstallDir() + "Launcher.exe"})
         ASSERT_TRUE(WriteWholeFile(file, "stale")) << file;
     WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
     BoxWatcher watcher;
@@ -376,17 +380,14 @@ TEST_F(InstallRun, APointerThatCannotBePlacedFailsTheInstallAndRegistersNothing)
     };
     const std::string games = m_programFiles + "\\CalvornWebGame";
     const Case cases[] = {
-        {"a file in the games folder's place",
-         [&] { return WriteWholeFile(games, "in the way"); }},
+        {"a file in the games folder's place", [&] { return WriteWholeFile(games, "in the way"); }},
         {"an uninstaller folder anyone may change",
          [&] {
              return EnsureFolderExists(UninstallerFolder()) &&
                     LetEveryoneChange(UninstallerFolder());
          }},
         {"a games folder anyone may change",
-         [&] {
-             return EnsureFolderExists(games + "\\") && LetEveryoneChange(games);
-         }},
+         [&] { return EnsureFolderExists(games + "\\") && LetEveryoneChange(games); }},
         {"a file in the start-menu group's place",
          [&] { return WriteWholeFile(m_links.Group(), "in the way"); }},
     };

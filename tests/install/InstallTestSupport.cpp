@@ -333,8 +333,8 @@ bool EveryoneMayAddFiles(PACL list)
 bool LetEveryoneChange(const std::string& folder)
 {
     PSECURITY_DESCRIPTOR asked = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
-            "D:(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)", SDDL_REVISION_1, &asked, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)",
+                                                              SDDL_REVISION_1, &asked, nullptr))
         return false;
     PACL list = nullptr;
     BOOL present = FALSE, defaulted = FALSE;
@@ -344,11 +344,11 @@ bool LetEveryoneChange(const std::string& folder)
     LocalFree(asked);
     PSECURITY_DESCRIPTOR read = nullptr;
     PACL readList = nullptr;
-    bool everyone = set == ERROR_SUCCESS &&
-                    GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT,
-                                          DACL_SECURITY_INFORMATION, nullptr, nullptr, &readList,
-                                          nullptr, &read) == ERROR_SUCCESS &&
-                    EveryoneMayAddFiles(readList);
+    bool everyone =
+        set == ERROR_SUCCESS &&
+        GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &readList, nullptr, &read) == ERROR_SUCCESS &&
+        EveryoneMayAddFiles(readList);
     if (read) LocalFree(read);
     return everyone;
 }

@@ -328,8 +328,9 @@ TEST_F(Uninstall, HandOverNamingAnotherFolderThanTheEntryRemovesNothing)
     BoxWatcher watcher("CANCEL");
     RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion}));
-    EXPECT_EQ(ListTree(m_scratch.File("decoy")), "brisk-kesto\\ brisk-kesto\\game\\ "
-                                                 "brisk-kesto\\notes.txt");
+    EXPECT_EQ(ListTree(m_scratch.File("decoy")),
+              "brisk-kesto\\ brisk-kesto\\game\\ "
+              "brisk-kesto\\notes.txt");
     DeleteFileA(HandOver().c_str());
     DeleteFileA(TempCopy().c_str());
     RemoveDirectoryA(PreparedFolder().c_str());
