@@ -69,10 +69,6 @@ C_REMOVE = re.compile(r"(?<![\w.>])(?:std)?::(remove|rename)\s*\(\s*(?!\w+\.begi
 # Raw calls outside the door, by (file, enclosing function, call): why no path
 # a user can redirect reaches each. Functions at file scope are "<file scope>".
 ALLOWED = {
-    ("src/app/VarnelDlgUninstall.cpp", "MakeFreshTempCopyFolder", "CreateDirectoryW"):
-        "a fresh folder in the temp folder with an administrators-only access list: "
-        "CreateDirectory fails on any name that stands (a link included), so it never "
-        "makes anything through a link",
     ("src/log/LogFile.cpp", "LogFile::Open", "CreateFileW"):
         "the log file by path, for the tests' and the tools' writers: the program's one "
         "writer (RunLog) takes a file the door made (MakeRunLogFile), never a path",
@@ -85,11 +81,6 @@ ALLOWED = {
     ("src/download/OutputFile.cpp", "RenameOpenFile", "SetFileInformationByHandle"):
         "renames the held partial file (opened as itself) onto the package's name: "
         "the rename replaces what stands there as a name, never writes through it",
-    ("src/install/HandOverFile.cpp", "WriteHandOverFile", "_wfopen"):
-        "the hand-over file in the uninstaller's fresh administrators-only folder "
-        "(MakeFreshTempCopyFolder), which no unelevated program can write into",
-    ("src/install/HandOverFile.cpp", "ReadHandOverFile", "_wfopen"):
-        "reads (\"rt\") the hand-over file beside the running copy; writes nothing",
     # Awaiting their move into the door (changes under way elsewhere): each
     # still takes a path by name.
     ("src/support/CrashReport.cpp", "WriteDump", "CreateFileW"):

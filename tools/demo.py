@@ -23,7 +23,7 @@ sys.path.insert(0, HERE)
 import make_package  # noqa: E402
 import release_key  # noqa: E402
 import sign_release  # noqa: E402
-from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
+from launcher_harness import (UNINSTALL_KEY, program_of, shortcut_paths, unix_path,  # noqa: E402
                               windows_path)
 
 NGINX_CONF = """
@@ -205,8 +205,7 @@ class Demo:
         say("uninstall entry " + UNINSTALL_KEY + (":" if entry else ": none"))
         for line in entry:
             print("     " + line)
-        command = next((l.split("REG_SZ", 1)[1].strip() for l in entry if l.startswith("UninstallString")), "")
-        folder = install_dir_of(command)
+        folder = next((l.split("REG_SZ", 1)[1].strip() for l in entry if l.startswith("InstallLocation")), "")
         if folder:
             say(f"install folder {folder} (on this machine: {unix_path(self.prefix, folder)})")
             for root, _, files in os.walk(unix_path(self.prefix, folder)):
@@ -231,7 +230,7 @@ class Demo:
         if not command:
             say("nothing installed: run the demo without --uninstall first")
             return 1
-        exe = command[: -len(" uninstall")]
+        exe = program_of(command)
         say(f"running the uninstall entry's command: {command}")
         log = os.path.join(self.work, "boxes.log")
         if os.path.exists(log):

@@ -24,3 +24,4 @@ std::string FallbackServerRoot()
 }
 std::string LoginPageAddress() { return Overridden("VARNEL_LOGIN_URL", VARNEL_LOGIN_URL); }
 std::string TestFaultRequested() { return Overridden("VARNEL_TEST_FAULT", ""); }
+std::string TestSetting(const char* name) { return Overridden(name, ""); }

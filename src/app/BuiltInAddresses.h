@@ -15,6 +15,10 @@ std::string LoginPageAddress();
 // The fault a test asks the program to raise (VARNEL_TEST_FAULT): read like
 // the addresses, so always empty in a build without the overrides.
 std::string TestFaultRequested();
+// A setting a test gives the program in the environment variable `name`
+// (VARNEL_TEST_...): read like the addresses, so always empty in a build
+// without the overrides.
+std::string TestSetting(const char* name);
 
 // Manifest paths under each server's root; each is used exactly as written.
 constexpr const char* kPrimaryManifestPath = "resource/kestoPLOV/DownLoad_Mini/Download.cfg";

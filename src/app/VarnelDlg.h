@@ -121,30 +121,44 @@ public:
     // (argument: the controller); it ends by publishing m_bInstallDone, or
     // m_bInstallFailed when the folder or the extraction failed.
     static DWORD WINAPI InstallThreadProc(LPVOID param);
-    // Install thread, after a whole extraction: the uninstall entry, the
-    // uninstaller copy and the shortcuts, none of them after a close.
-    void PlaceInstallPointers();
-    void PlaceUninstaller();
-    // Each true when its shortcut file stands; false when it could not be
-    // made, its shell folder unresolvable or a link in its folder's place.
+    // Install thread, after a whole extraction: the uninstaller copy, the
+    // shortcuts and last the uninstall entry. False when one could not be
+    // placed (what was placed is taken back); a close places nothing more
+    // and takes back what was placed, without a failure.
+    bool PlaceInstallPointers();
+    void TakeBackInstallPointers();
+    // The uninstaller in its own folder and the shortcut to it in the game
+    // folder (none without a game folder); false when either failed.
+    bool PlaceUninstaller();
+    // The program copied to UninstallerPath(), its two folders made (or
+    // reused) only administrators can change, checked and held meanwhile.
+    bool PlaceProtectedUninstaller();
+    // Each false when its shortcut could not be saved; a shell folder that
+    // cannot be resolved skips it (true).
     bool AddStartMenuLoginShortcut(const std::wstring& targetName);
     bool AddStartMenuUninstallShortcut(const std::wstring& targetName);
     bool AddDesktopLoginShortcut(const std::wstring& targetName);
-    // Install thread, before the shortcuts.
-    void WriteUninstallEntry();
-    // Install thread, beside the entry: the signed release now installed,
+    // Install thread, after the shortcuts; false when it could not be written.
+    bool WriteUninstallEntry();
+    // Install thread, before the entry: the signed release now installed,
     // below which no statement is taken any more.
     void RecordRelease();
 
     // Uninstaller (the "uninstall" run mode; the window is never created).
     void RunUninstall();
+    // Stage B, when this run is the temp copy in a held, checked folder of
+    // its own with a hand-over file naming the registered install folder:
+    // sets m_installDir (no final "\") and holds the folder until the end.
     bool ResumeFromTempCopy();
     bool RelaunchFromTemp();
-    // Stage B: true when the install folder is gone.
+    // Stage B, in the order a cut-short run can always be finished in:
+    // the shortcuts, the install tree, the uninstaller's folder, the entry.
+    void RemoveTheGame();
+    // Stage B: true when the install folder is gone (or was gone already).
     bool RemoveInstallFolder();
-    // Stage B, when files remain: the uninstaller copy the entry names is
-    // put back if it went with the rest.
-    void RestoreUninstaller();
+    // Stage B, after the install folder: the uninstaller's folder and its
+    // games folder when that is left empty; true when the uninstaller is gone.
+    bool RemoveUninstallerFolder();
 
 protected:
     int OnCreate(LPCREATESTRUCTW cs) override;
@@ -236,4 +250,6 @@ protected:
     // m_bInstallDone); the uninstaller sets it without the final "\".
     std::wstring m_installDir;
     std::string m_runEnd;  // window thread (the uninstaller: the main thread)
+    // Stage B's own folder, held from its check to the run's end (main thread).
+    CFileHandle m_heldCopyFolder;
 };

@@ -1,6 +1,6 @@
 // The install thread and its steps: the install folder, the unpacking of the
-// package, the uninstaller copy, the shortcuts, and the uninstall entry the
-// window thread writes afterwards.
+// package, the uninstaller copy in its own folder, the shortcuts, and last
+// the uninstall entry.
 #include "app/VarnelDlg.h"
 #include "app/ManifestFetch.h"
 
@@ -8,6 +8,7 @@
 #include "download/ResumeIdentity.h"
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
+#include "framework/ProtectedFolder.h"
 #include "framework/UnfollowedFile.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
@@ -70,68 +71,115 @@ DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
     CVarnelDlg* dlg = static_cast<CVarnelDlg*>(param);
     bool folderMade = !dlg->PrepareInstallFolder().empty();
     bool installed = folderMade && dlg->FinishPackageInstall();
-    // A failed install places nothing that points at it (no uninstaller, no
-    // shortcuts); the timer then writes no uninstall entry and hands nothing over.
-    if (installed) dlg->PlaceInstallPointers();
+    // A failed install places nothing that points at it (no shortcuts, no
+    // entry); the timer then shows the install-failure box and hands nothing
+    // over. Failing to place a pointer fails the install the same way.
+    installed = installed && dlg->PlaceInstallPointers();
     (installed ? dlg->m_bInstallDone : dlg->m_bInstallFailed)
         .store(TRUE, std::memory_order_release);
     dlg->PromptTick();  // the timer acts on the outcome at once, not a period later
     return 1;
 }
 
-void CVarnelDlg::PlaceInstallPointers()
+bool CVarnelDlg::PlaceInstallPointers()
 {
-    using Step = void (*)(CVarnelDlg&);
-    // The entry first: a close between steps never leaves a shortcut to a
-    // game the installed programs list lacks. After a close nothing more is
-    // placed; the next start installs again and places all.
+    using Step = bool (*)(CVarnelDlg&);
+    // The uninstaller first and the entry last: the entry never names an
+    // uninstaller that is not there. A step that fails, or a close between
+    // steps, takes back the pointers already placed; the next start
+    // installs again and places all.
     // clang-format off
     const Step steps[] = {
-        [](CVarnelDlg& dlg) { dlg.WriteUninstallEntry(); },
-        [](CVarnelDlg& dlg) { dlg.RecordRelease(); },
-        [](CVarnelDlg& dlg) { dlg.PlaceUninstaller(); },
-        [](CVarnelDlg& dlg) { dlg.AddStartMenuLoginShortcut(kLauncherName); },
-        [](CVarnelDlg& dlg) { dlg.AddStartMenuUninstallShortcut(UninstallerFileName()); },
-        [](CVarnelDlg& dlg) { dlg.AddDesktopLoginShortcut(kLauncherName); },
+        [](CVarnelDlg& dlg) { return dlg.PlaceUninstaller(); },
+        [](CVarnelDlg& dlg) { return dlg.AddStartMenuLoginShortcut(kLauncherName); },
+        [](CVarnelDlg& dlg) { return dlg.AddStartMenuUninstallShortcut(UninstallerFileName()); },
+        [](CVarnelDlg& dlg) { return dlg.AddDesktopLoginShortcut(kLauncherName); },
+        [](CVarnelDlg& dlg) { dlg.RecordRelease(); return true; },
+        [](CVarnelDlg& dlg) { return dlg.WriteUninstallEntry(); },
     };
     // clang-format on
     for (Step step : steps) {
-        if (g_manifestAbandoned) return;
-        step(*this);
+        bool abandoned = g_manifestAbandoned;
+        if (abandoned || !step(*this)) {
+            TakeBackInstallPointers();
+            return abandoned;  // a close is no failure to report
+        }
     }
+    return true;
 }
 
-void CVarnelDlg::PlaceUninstaller()
+namespace {
+
+std::wstring InFolderUninstallShortcut(const std::wstring& installDir)
+{
+    return installDir + L"game\\" + kUninstallShortcutVerb + kGameName + L".lnk";
+}
+
+}  // namespace
+
+void CVarnelDlg::TakeBackInstallPointers()
+{
+    RemoveUninstallEntry();
+    RemoveOwnFile(InFolderUninstallShortcut(m_installDir));
+    RemoveDesktopLoginShortcut();
+    RemoveStartMenuLoginShortcut();
+    RemoveStartMenuUninstallShortcut();
+}
+
+bool CVarnelDlg::PlaceUninstaller()
+{
+    if (!PlaceProtectedUninstaller()) {
+        WriteLog(LOG_ERROR, L"Uninstaller not placed : " + UninstallerPath() + L" : error " +
+                                std::to_wstring(GetLastError()));
+        return false;
+    }
+    // The shortcut beside the game's files; a package without a game folder
+    // gets none.
+    if (!PathExists(m_installDir + L"game")) return true;
+    return CreateShortcut(InFolderUninstallShortcut(m_installDir), UninstallerFolder() + L"\\",
+                          UninstallerFileName(), kUninstallArguments);
+}
+
+bool CVarnelDlg::PlaceProtectedUninstaller()
 {
     std::wstring self = OwnProgramPath();
-    if (self.empty()) return;
-    std::wstring gameFolder = m_installDir + L"game\\";
-    CopyFileRetrying(self, gameFolder + UninstallerFileName());
-    CreateShortcut(gameFolder + kUninstallShortcutVerb + kGameName + L".lnk", gameFolder,
-                   UninstallerFileName(), kUninstallArguments);
+    std::wstring folder = UninstallerFolder();
+    std::wstring games = folder;
+    if (self.empty() || !CutAtLastBackslash(games)) return false;
+    // Both levels below Program Files are checked and held while the copy is
+    // written: whoever could rename either could swap the uninstaller.
+    CFileHandle heldGames =
+        MakeProtectedFolder(games, FolderReaders::UsersReadAndRun, FolderMaking::ReuseChecked);
+    CFileHandle held = heldGames.IsValid()
+                           ? MakeProtectedFolder(folder, FolderReaders::UsersReadAndRun,
+                                                 FolderMaking::ReuseChecked)
+                           : CFileHandle();
+    return held.IsValid() && CopyIntoProtectedFolder(self, UninstallerPath());
 }
 
 bool CVarnelDlg::AddStartMenuLoginShortcut(const std::wstring& targetName)
 {
     std::wstring path = StartMenuLoginShortcutPath();
-    return !path.empty() && MakeShortcutGroup(path) &&
-           CreateShortcut(path, m_installDir, targetName, std::wstring());
+    if (path.empty()) return true;
+    return MakeShortcutGroup(path) && CreateShortcut(path, m_installDir, targetName, std::wstring());
 }
 
 bool CVarnelDlg::AddStartMenuUninstallShortcut(const std::wstring& targetName)
 {
     std::wstring path = StartMenuUninstallShortcutPath();
-    return !path.empty() && MakeShortcutGroup(path) &&
-           CreateShortcut(path, m_installDir + L"game\\", targetName, kUninstallArguments);
+    if (path.empty()) return true;
+    return MakeShortcutGroup(path) &&
+           CreateShortcut(path, UninstallerFolder() + L"\\", targetName, kUninstallArguments);
 }
 
 bool CVarnelDlg::AddDesktopLoginShortcut(const std::wstring& targetName)
 {
     std::wstring path = DesktopLoginShortcutPath();
-    return !path.empty() && CreateShortcut(path, m_installDir, targetName, std::wstring());
+    if (path.empty()) return true;
+    return CreateShortcut(path, m_installDir, targetName, std::wstring());
 }
 
-void CVarnelDlg::WriteUninstallEntry() { ::WriteUninstallEntry(m_installDir); }
+bool CVarnelDlg::WriteUninstallEntry() { return ::WriteUninstallEntry(m_installDir); }
 
 void CVarnelDlg::RecordRelease()
 {

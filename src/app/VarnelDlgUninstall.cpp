@@ -1,16 +1,16 @@
-// The uninstaller: stage A (the installed copy) asks, copies itself into a
-// fresh folder in the temp folder and starts that copy; stage B (the temp copy) removes the
-// install folder and the shortcuts, and the uninstall entry once the folder
-// is gone.
+// The uninstaller: stage A (the uninstaller in its own folder, which only
+// administrators can change) asks, copies itself into a fresh folder of its
+// own in the temp folder and starts that copy; stage B (the temp copy)
+// removes the shortcuts, the install folder, the uninstaller's folder and
+// last the uninstall entry, so a removal cut short can be run again.
 #include "app/VarnelDlg.h"
 
-#include <sddl.h>
-
 #include <cstdio>
-#include <memory>
 
+#include "app/BuiltInAddresses.h"
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
+#include "framework/ProtectedFolder.h"
 #include "framework/UnfollowedFile.h"
 #include "install/FolderRemoval.h"
 #include "install/HandOverFile.h"
@@ -20,6 +20,7 @@
 #include "install/RunningGame.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
+#include "log/Utf8.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 
@@ -28,6 +29,8 @@ namespace {
 constexpr int kRemovalAttempts = 10;
 constexpr DWORD kRemovalRetryMs = 300;
 constexpr DWORD kFreshFolderAttempts = 100;
+constexpr DWORD kTestPauseStepMs = 100;
+constexpr DWORD kTestPauseLimitMs = 120000;
 
 // A folder path as Windows compares it: the long form of each level (the
 // temp folder often comes in its 8.3 form), no final "\".
@@ -56,44 +59,90 @@ void ShowCopyError(const std::wstring& self, const std::wstring& tempCopy, DWORD
 // The temp copy's folder: "<uninstaller name>.<number>" in the temp folder.
 std::wstring TempCopyFolderStem() { return UninstallEntryName() + L"."; }
 
-// Administrators and SYSTEM only, nothing inherited from the user's temp
-// folder: between stage A's writes and stage B's start no process of the
-// user (unelevated) can swap the copy or the hand-over file.
-constexpr wchar_t kAdministratorsOnly[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+// The test build's seam: at `point` the program waits while the file
+// VARNEL_TEST_PAUSE_FILE exists (two minutes at most), so a test can act on
+// the temp copy's folder at that moment. Nothing in the shipping exe.
+void PauseForTest(const char* point)
+{
+    if (TestSetting("VARNEL_TEST_PAUSE_AT") != point) return;
+    std::wstring file;
+    if (!Utf8ToUtf16(TestSetting("VARNEL_TEST_PAUSE_FILE"), file) || file.empty()) return;
+    for (DWORD waited = 0; PathExists(file) && waited < kTestPauseLimitMs;
+         waited += kTestPauseStepMs)
+        Sleep(kTestPauseStepMs);
+}
 
-// A folder made now under `parent` (ends with "\"), that no other process
-// can have prepared: CreateDirectory fails on any name that exists. Empty
-// when none could be made (the cause in GetLastError).
+// A folder made now under `parent` (ends with "\"), administrators only,
+// that no other process can have prepared: the making fails on any name
+// that exists. Empty when none could be made (the cause in GetLastError).
 std::wstring MakeFreshTempCopyFolder(const std::wstring& parent)
 {
-    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            kAdministratorsOnly, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr))
-        return std::wstring();
-    std::unique_ptr<void, decltype(&LocalFree)> descriptor(security.lpSecurityDescriptor,
-                                                          &LocalFree);
     DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (DWORD attempt = 0; attempt < kFreshFolderAttempts; ++attempt) {
         std::wstring folder = parent + TempCopyFolderStem() + std::to_wstring(seed + attempt);
-        if (CreateDirectoryW(LongPathForm(folder).c_str(), &security)) return folder;
+        if (CreateProtectedFolder(folder, FolderReaders::AdministratorsOnly)) return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
     }
     return std::wstring();
 }
 
-// Copies the program into a folder of its own, made now in the temp folder:
-// nothing another process left in the temp folder (a DLL, a prepared copy)
-// lies beside the copy. The copy's folder, or empty after the copy-error box.
-std::wstring PlaceTempCopy(const std::wstring& self, const std::wstring& tempFolder)
+// Copies the program into a folder of its own, made now in the temp folder
+// and held in `held` (nobody can rename it while the copy and the hand-over
+// file are written and stage B is started): nothing another process left in
+// the temp folder lies beside the copy. The temp folder is the user's, who
+// may swap any name in it until it is held, so the folder held is checked
+// before the copy is written. The copy's folder, or empty after the
+// copy-error box.
+std::wstring PlaceTempCopy(const std::wstring& self, const std::wstring& tempFolder,
+                           CFileHandle& held)
 {
     std::wstring folder = MakeFreshTempCopyFolder(tempFolder);
     DWORD error = GetLastError();
+    if (!folder.empty()) {
+        PauseForTest("temp-folder-made");
+        held = HoldProtectedFolder(folder);
+        error = GetLastError();
+        PauseForTest("temp-folder-held");
+    }
     std::wstring tempCopy = (folder.empty() ? tempFolder + TempCopyFolderStem() : folder) + L"\\" +
                             UninstallerFileName();
-    if (!folder.empty() && CopyFileRetrying(self, tempCopy)) return folder;
-    if (!folder.empty()) error = GetLastError();
+    if (held.IsValid() && CopyIntoProtectedFolder(self, tempCopy)) return folder;
+    if (held.IsValid()) error = GetLastError();
     ShowCopyError(self, tempCopy, error);
     return std::wstring();
+}
+
+// Deletes the folder `name` of the held `parent`, again while a program that
+// is ending still holds a file in it (Windows refuses to delete a running
+// program's file: stage A's). True when nothing of that name is left.
+bool DeleteFolderTreeRetrying(const CHeldFolder& parent, const std::wstring& name)
+{
+    bool removed = DeleteFolderTree(parent, name);
+    for (int attempt = 1;
+         !removed && attempt < kRemovalAttempts && HoldsPlainFolder(parent, name); ++attempt) {
+        Sleep(kRemovalRetryMs);
+        removed = DeleteFolderTree(parent, name);
+    }
+    return removed || parent.ChildAttributes(name) == INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes the tree at the full path `folder`, reached through its parent,
+// held and checked: every level below is opened through the handle of the
+// one above it, so no path can lead elsewhere while it is removed. The
+// parent goes too when it is the games folder, left empty. A missing parent
+// is a tree already gone.
+bool RemoveTreeThroughParent(const std::wstring& folder)
+{
+    std::wstring parent = folder;
+    if (!CutAtLastBackslash(parent)) return false;
+    std::wstring name = folder.substr(parent.size() + 1);
+    CHeldFolder heldParent;
+    FolderReach reach = CHeldFolder::Hold(parent, heldParent, FolderUse::Remove);
+    if (reach == FolderReach::Missing) return true;
+    if (reach != FolderReach::Held) return false;
+    bool removed = DeleteFolderTreeRetrying(heldParent, name);
+    if (EndsWith(parent, kGamesFolderName) && heldParent.IsEmpty()) heldParent.Remove();
+    return removed;
 }
 
 }  // namespace
@@ -106,22 +155,7 @@ void CVarnelDlg::RunUninstall()
         return;
     }
     if (ResumeFromTempCopy()) {
-        bool removed = RemoveInstallFolder();
-        RemoveDesktopLoginShortcut();
-        RemoveStartMenuLoginShortcut();
-        RemoveStartMenuUninstallShortcut();
-        m_runEnd = removed ? "uninstall stage B: the game removed"
-                           : "uninstall stage B: files remain";
-        if (removed) {
-            RemoveUninstallEntry();
-            ForgetInstalledRelease();
-            ShowMessageBox(kUninstallDone, kCaptionUninstaller, MB_OK);
-        } else {
-            // The entry stays and points at an uninstaller again, so the
-            // user can run it once the files are free.
-            RestoreUninstaller();
-            ShowMessageBox(kUninstallFilesRemain, kCaptionUninstaller, MB_OK | MB_ICONWARNING);
-        }
+        RemoveTheGame();
         return;
     }
     // Only a clear OK removes anything; a box that could not be shown does not.
@@ -131,6 +165,29 @@ void CVarnelDlg::RunUninstall()
     m_runEnd = handedOver ? "uninstall stage A: handed over to the temp copy"
                           : "uninstall stage A: the temp copy could not be started";
     if (!handedOver) ShowMessageBox(kUninstallNotStarted, kCaptionUninstaller, MB_OK);
+}
+
+void CVarnelDlg::RemoveTheGame()
+{
+    // An entry of the earlier layout names an uninstaller inside the tree:
+    // the uninstaller is placed in its own folder and the entry rewritten
+    // first, so an entry that survives a cut keeps naming a working one.
+    if (IsEarlierEntryLayout() && PlaceProtectedUninstaller())
+        ::WriteUninstallEntry(m_installDir + L"\\");
+    RemoveDesktopLoginShortcut();
+    RemoveStartMenuLoginShortcut();
+    RemoveStartMenuUninstallShortcut();
+    bool removed = RemoveInstallFolder() && RemoveUninstallerFolder();
+    m_runEnd = removed ? "uninstall stage B: the game removed" : "uninstall stage B: files remain";
+    if (!removed) {
+        // The entry and the uninstaller stay, so the user can run it again
+        // once the files are free.
+        ShowMessageBox(kUninstallFilesRemain, kCaptionUninstaller, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    ForgetInstalledRelease();
+    RemoveUninstallEntry();  // last: everything it points to is gone
+    ShowMessageBox(kUninstallDone, kCaptionUninstaller, MB_OK);
 }
 
 bool CVarnelDlg::ResumeFromTempCopy()
@@ -147,6 +204,10 @@ bool CVarnelDlg::ResumeFromTempCopy()
         programFolder.compare(parent.size() + 1, TempCopyFolderStem().size(),
                               TempCopyFolderStem()) != 0)
         return false;
+    // Held and checked before the hand-over file is read: a folder the user
+    // could have changed or swapped is no stage B's.
+    CFileHandle held = HoldProtectedFolder(programFolder);
+    if (!held.IsValid()) return false;
     // The tree to remove is the one the uninstall entry names; a hand-over
     // file that names another is no stage B's.
     std::wstring installFolder = HandedOverInstallFolder(programFolder);
@@ -154,6 +215,7 @@ bool CVarnelDlg::ResumeFromTempCopy()
     if (installFolder.empty() || registered.empty() || !IsSameFolder(installFolder, registered))
         return false;
     m_installDir = registered;
+    m_heldCopyFolder = std::move(held);
     return true;
 }
 
@@ -162,48 +224,27 @@ bool CVarnelDlg::RelaunchFromTemp()
     std::wstring self = OwnProgramPath();
     std::wstring tempFolder = TempFolderPath();
     if (self.empty() || tempFolder.empty()) return false;
-    std::wstring copyFolder = PlaceTempCopy(self, tempFolder);
+    CFileHandle held;  // the copy's folder, until stage B has been started
+    std::wstring copyFolder = PlaceTempCopy(self, tempFolder, held);
     if (copyFolder.empty()) return false;
-    std::wstring tempCopy = copyFolder + L"\\" + UninstallerFileName();
-    std::wstring installFolder = self;  // ...\brisk-kesto\game\brisk-kestoUninstall.exe
-    if (!CutAtLastBackslash(installFolder) || !CutAtLastBackslash(installFolder)) return false;
-    if (!EndsWith(installFolder, kInstallFolderName)) return false;
+    // The game the entry names, whichever copy of the program asks: the
+    // install folder may be gone in part or whole after a removal cut short.
+    std::wstring installFolder = RegisteredInstallFolder();
+    if (installFolder.empty()) return false;
     if (!WriteHandOverFile(copyFolder + L"\\" + HandOverFileName(), installFolder)) return false;
     SetCurrentDirectoryW(copyFolder.c_str());
     // By its full path: a bare name is looked up in this program's own folder
     // first, which would start the installed copy again instead of the temp one.
+    std::wstring tempCopy = copyFolder + L"\\" + UninstallerFileName();
     return StartProgramRetrying(tempCopy, kUninstallArguments, std::wstring()) > 32;
 }
 
-bool CVarnelDlg::RemoveInstallFolder()
-{
-    // The tree is reached through its parent, held and checked as well: every
-    // level below is opened through the handle of the one above it, so no
-    // path can lead elsewhere while it is removed.
-    std::wstring parent = m_installDir;
-    if (!CutAtLastBackslash(parent)) return false;
-    std::wstring name = m_installDir.substr(parent.size() + 1);
-    CHeldFolder heldParent;
-    if (CHeldFolder::Hold(parent, heldParent, FolderUse::Remove) != FolderReach::Held) return false;
-    // Stage A may still be ending while its file in the game folder is in
-    // use (Windows refuses to delete a running program's file): try again.
-    bool removed = DeleteFolderTree(heldParent, name);
-    for (int attempt = 1;
-         !removed && attempt < kRemovalAttempts && HoldsPlainFolder(heldParent, name); ++attempt) {
-        Sleep(kRemovalRetryMs);
-        removed = DeleteFolderTree(heldParent, name);
-    }
-    if (EndsWith(parent, kGamesFolderName) && heldParent.IsEmpty()) heldParent.Remove();
-    return removed;
-}
+bool CVarnelDlg::RemoveInstallFolder() { return RemoveTreeThroughParent(m_installDir); }
 
-void CVarnelDlg::RestoreUninstaller()
+bool CVarnelDlg::RemoveUninstallerFolder()
 {
-    std::wstring gameFolder = m_installDir + L"\\game\\";
-    std::wstring uninstaller = gameFolder + UninstallerFileName();
-    std::wstring self = OwnProgramPath();
-    if (self.empty() || IsLinkByName(m_installDir) || PathExists(uninstaller) ||
-        !EnsureFolderExists(gameFolder))
-        return;
-    CopyFileRetrying(self, uninstaller);
+    std::wstring folder = UninstallerFolder();
+    if (folder.find(L'\\') == std::wstring::npos) return true;  // no Program Files: none there
+    // Stage A, the uninstaller there, may still be ending.
+    return RemoveTreeThroughParent(folder);
 }

@@ -1,15 +1,18 @@
 #include "install/HandOverFile.h"
 
-#include <cstdio>
+#include <windows.h>
 
-#include "log/Utf8.h"
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
+#include "framework/UnfollowedFile.h"
+#include "log/Utf8.h"
 
 namespace {
 
 // The longest line word: every UTF-16 unit of the longest path as three bytes.
 constexpr size_t kMaxWordBytes = 3 * kLongPathLimit;
+// What is read of the file: the longest word and the blanks around it.
+constexpr DWORD kMaxReadBytes = kMaxWordBytes + 4096;
 
 bool IsBlank(int c)
 {
@@ -18,18 +21,32 @@ bool IsBlank(int c)
 
 // The first line's one word, or "" when the line holds more than one word or
 // a word too long.
-std::string ReadFirstLineWord(FILE* file)
+std::string ReadFirstLineWord(const std::string& text)
 {
-    std::string word;
-    int c = std::fgetc(file);
-    while (c != EOF && c != '\n' && IsBlank(c)) c = std::fgetc(file);
-    for (; c != EOF && !IsBlank(c); c = std::fgetc(file)) {
-        if (word.size() == kMaxWordBytes) return std::string();
-        word += static_cast<char>(c);
-    }
-    for (; c != EOF && c != '\n'; c = std::fgetc(file))
-        if (!IsBlank(c)) return std::string();
+    size_t at = 0;
+    while (at < text.size() && text[at] != '\n' && IsBlank(text[at])) ++at;
+    size_t start = at;
+    while (at < text.size() && !IsBlank(text[at])) ++at;
+    if (at - start > kMaxWordBytes) return std::string();
+    std::string word = text.substr(start, at - start);
+    for (; at < text.size() && text[at] != '\n'; ++at)
+        if (!IsBlank(text[at])) return std::string();
     return word;
+}
+
+// The file's first bytes, read as the file itself (never through a link).
+bool ReadStart(const std::wstring& filePath, std::string& text)
+{
+    CFileHandle file = OpenUnfollowed(filePath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!file.IsValid() || IsLinkedFile(file)) return false;
+    text.assign(kMaxReadBytes + 1, '\0');
+    DWORD read = 0, total = 0;
+    while (total < text.size() &&
+           ReadFile(file, &text[total], static_cast<DWORD>(text.size()) - total, &read, nullptr) &&
+           read > 0)
+        total += read;
+    text.resize(total);
+    return true;
 }
 
 }  // namespace
@@ -45,22 +62,22 @@ bool IsHandOverPathSupported(const std::wstring& path)
 bool WriteHandOverFile(const std::wstring& filePath, const std::wstring& installFolder)
 {
     if (!IsHandOverPathSupported(installFolder)) return false;
-    FILE* file = nullptr;
-    if (!RetryWhileHeld(L"write", filePath, [&] {
-            file = _wfopen(LongPathForm(filePath).c_str(), L"wt");
-            return file != nullptr;
-        }))
-        return false;
-    bool written = std::fprintf(file, "%s\n", Utf16ToUtf8(installFolder).c_str()) > 0;
-    return std::fclose(file) == 0 && written;
+    const std::string line = Utf16ToUtf8(installFolder) + "\r\n";
+    return RetryWhileHeld(L"write", filePath, [&] {
+        CFileHandle file = OpenOwnFile(filePath, GENERIC_WRITE, 0);
+        DWORD written = 0;
+        return file.IsValid() &&
+               WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+               written == line.size() && SetEndOfFile(file);
+    });
 }
 
 std::wstring ReadHandOverFile(const std::wstring& filePath)
 {
-    FILE* file = _wfopen(LongPathForm(filePath).c_str(), L"rt");
-    if (file == nullptr) return std::wstring();
-    std::string word = ReadFirstLineWord(file);
-    std::fclose(file);
+    std::string text;
+    if (!ReadStart(filePath, text)) return std::wstring();
     std::wstring path;
-    return Utf8ToUtf16(word, path) && IsHandOverPathSupported(path) ? path : std::wstring();
+    return Utf8ToUtf16(ReadFirstLineWord(text), path) && IsHandOverPathSupported(path)
+               ? path
+               : std::wstring();
 }

@@ -1,22 +1,33 @@
 #include "install/UninstallEntry.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "framework/Paths.h"
 #include "framework/RegKey.h"
 #include "install/HandOverFile.h"
 #include "install/InstallNames.h"
+#include "install/ShellShortcuts.h"
 
 namespace {
 
-void SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
+constexpr wchar_t kUninstallStringValue[] = L"UninstallString";
+constexpr wchar_t kInstallLocationValue[] = L"InstallLocation";
+
+bool SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
 {
     // The size in bytes, the terminating zero counted.
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
 }
 
-std::wstring UninstallCommand(const std::wstring& installDir)
+// Quoted: Program Files holds a blank, and an unquoted command would be
+// looked for at "C:\Program.exe" first.
+std::wstring UninstallCommand() { return L"\"" + UninstallerPath() + L"\" " + kUninstallArguments; }
+
+// The earlier layout's command: "<installDir>game\<uninstaller> uninstall".
+std::wstring EarlierUninstallCommand(const std::wstring& installDir)
 {
     return installDir + L"game\\" + UninstallerFileName() + L" " + kUninstallArguments;
 }
@@ -40,6 +51,30 @@ bool ReadStringValue(HKEY key, const wchar_t* name, std::wstring& value)
     return true;
 }
 
+bool OpenEntry(CRegKey& key)
+{
+    return key.Open(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_READ | KEY_WOW64_32KEY) ==
+           ERROR_SUCCESS;
+}
+
+// "X:\..." or "\\server\share\...", ending with "brisk-kesto".
+bool IsInstallFolderPath(const std::wstring& folder)
+{
+    bool full = (folder.size() > 3 && folder[1] == L':' && folder[2] == L'\\') ||
+                folder.compare(0, 2, L"\\\\") == 0;
+    return full && EndsWith(folder, std::wstring(L"\\") + kInstallFolderName);
+}
+
+std::wstring FolderOfEarlierCommand(const std::wstring& command)
+{
+    const std::wstring tail = EarlierUninstallCommand(L"");
+    if (command.size() <= tail.size() || !EndsWith(command, tail)) return std::wstring();
+    std::wstring folder = command.substr(0, command.size() - tail.size());
+    if (folder.back() != L'\\') return std::wstring();
+    folder.pop_back();
+    return folder;
+}
+
 }  // namespace
 
 std::wstring UninstallEntryName() { return std::wstring(kInstallFolderName) + L"Uninstall"; }
@@ -48,40 +83,59 @@ std::wstring UninstallerFileName() { return UninstallEntryName() + L".exe"; }
 
 std::wstring HandOverFileName() { return UninstallEntryName() + L"Config"; }
 
+std::wstring UninstallerFolder()
+{
+    std::wstring programFiles = ShellFolderSeam()(CSIDL_PROGRAM_FILES);
+    if (programFiles.empty()) return programFiles;
+    while (programFiles.size() > 3 && programFiles.back() == L'\\') programFiles.pop_back();
+    return JoinPath(JoinPath(programFiles, kGamesFolderName), kInstallFolderName);
+}
+
+std::wstring UninstallerPath()
+{
+    std::wstring folder = UninstallerFolder();
+    return folder.empty() ? folder : folder + L"\\" + UninstallerFileName();
+}
+
 std::wstring HandedOverInstallFolder(const std::wstring& folder)
 {
     std::wstring installFolder = ReadHandOverFile(folder + L"\\" + HandOverFileName());
-    if (installFolder.empty() || !PathExists(installFolder) ||
-        !EndsWith(installFolder, kInstallFolderName))
-        return std::wstring();
-    return installFolder;
+    return IsInstallFolderPath(installFolder) ? installFolder : std::wstring();
 }
 
 std::wstring RegisteredInstallFolder()
 {
     CRegKey key;
-    if (key.Open(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_READ | KEY_WOW64_32KEY) !=
-        ERROR_SUCCESS)
-        return std::wstring();
-    std::wstring text;
-    if (!ReadStringValue(key, L"UninstallString", text)) return std::wstring();
-    const std::wstring tail = UninstallCommand(L"");
-    if (text.size() <= tail.size() || !EndsWith(text, tail)) return std::wstring();
-    std::wstring folder = text.substr(0, text.size() - tail.size() - 1);  // without its "\"
-    if (text[folder.size()] != L'\\' || !EndsWith(folder, kInstallFolderName) ||
-        !PathExists(folder))
-        return std::wstring();
-    return folder;
+    if (!OpenEntry(key)) return std::wstring();
+    std::wstring folder, command;
+    if (ReadStringValue(key, kInstallLocationValue, folder)) {
+        while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    } else if (ReadStringValue(key, kUninstallStringValue, command)) {
+        folder = FolderOfEarlierCommand(command);
+    }
+    return IsInstallFolderPath(folder) ? folder : std::wstring();
 }
 
-void WriteUninstallEntry(const std::wstring& installDir)
+bool IsEarlierEntryLayout()
 {
+    CRegKey key;
+    std::wstring value;
+    return OpenEntry(key) && !ReadStringValue(key, kInstallLocationValue, value) &&
+           ReadStringValue(key, kUninstallStringValue, value);
+}
+
+bool WriteUninstallEntry(const std::wstring& installDir)
+{
+    if (UninstallerPath().empty()) return false;
     CRegKey key;
     if (key.Create(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_ALL_ACCESS | KEY_WOW64_32KEY) !=
         ERROR_SUCCESS)
-        return;
-    SetStringValue(key, L"DisplayName", kGameName);
-    SetStringValue(key, L"UninstallString", UninstallCommand(installDir));
+        return false;
+    // The folder first: an entry whose command names the new place always
+    // says where the game is.
+    return SetStringValue(key, L"DisplayName", kGameName) &&
+           SetStringValue(key, kInstallLocationValue, installDir) &&
+           SetStringValue(key, kUninstallStringValue, UninstallCommand());
 }
 
 void RemoveUninstallEntry()

@@ -12,7 +12,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import (  # noqa: E402
-    CLOSE, INSTALL_FAILED, START, TITLE, InstallTestCase, run_e2e, shortcut_paths, windows_path)
+    CLOSE, INSTALL_FAILED, START, TITLE, UNINSTALLER, InstallTestCase, run_e2e, shortcut_paths,
+    windows_path)
 
 BUILD = None
 IN_USE = "文件{}被其他程序占用,无法替换,请关闭该程序后重新运行程序"
@@ -118,8 +119,7 @@ class ExtractionTest(InstallTestCase):
         self.assertNotIn("解压文件成功", out)
         self.assert_nothing_placed()
         self.assertTrue(os.path.exists(self.in_start_folder(self.h.package_name)))
-        self.assertFalse(os.path.exists(os.path.join(self.default_install_folder(), "game",
-                                                     "brisk-kestoUninstall.exe")))
+        self.assertFalse(os.path.exists(os.path.join(self.h.uninstaller_folder(), UNINSTALLER)))
         code, out = self.h.run(timeout=900)  # a loaded machine unpacks a few hundred files a second
         self.assert_installed_and_handed_off(out)
         self.assertEqual(self.h.launcher_starts(), 1)

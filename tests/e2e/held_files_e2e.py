@@ -11,7 +11,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import CLOSE, TITLE, InstallTestCase, LiveOutput, run_e2e, windows_path  # noqa: E402
+from launcher_harness import (CLOSE, TITLE, UNINSTALLER, InstallTestCase, LiveOutput, run_e2e,  # noqa: E402
+                              windows_path)
 
 BUILD = None
 NOT_STARTED = ("WARNING!", "游戏启动失败,请重新运行程序")
@@ -60,9 +61,8 @@ class HeldFileTest(InstallTestCase):
         holder.kill()  # the holder's handle goes with its process
         holder.wait()
 
-    def place_earlier_install(self, *names):
-        """Files of an earlier install in the install folder; their paths."""
-        paths = [os.path.join(self.install_folder(), *name.split("/")) for name in names]
+    def place_earlier_install(self, *paths):
+        """Files of an earlier install at `paths` (Unix); the paths."""
         for path in paths:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
@@ -102,16 +102,18 @@ class HeldFileTest(InstallTestCase):
         with open(self.h.exe, "rb") as f:
             program = f.read()
         cases = [  # the file held, the step on it, the end of its path in the log, its bytes after
-            ("game/readme.txt", "create", "\\brisk-kesto\\game\\readme.txt", b"readme"),
-            ("game/brisk-kestoUninstall.exe", "copy", "\\game\\brisk-kestoUninstall.exe", program),
+            (os.path.join(self.install_folder(), "game", "readme.txt"), "create",
+             "\\brisk-kesto\\game\\readme.txt", b"readme"),
+            (os.path.join(self.h.uninstaller_folder(), UNINSTALLER), "copy",
+             "\\brisk-kesto\\" + UNINSTALLER, program),
         ]
-        for index, (name, step, path_end, content) in enumerate(cases):
+        for index, (path, step, path_end, content) in enumerate(cases):
             with self.subTest(step=step):
                 if index:  # each case on fresh servers and a fresh start folder
                     self.tearDown()
                     self.setUp()
                 self.serve_package()
-                held, = self.place_earlier_install(name)
+                held, = self.place_earlier_install(path)
                 holder = self.hold(held)
                 live = self.start()
                 live.wait_for(f"{step} retry 1 of 4")

@@ -57,15 +57,23 @@ class LaunchTest(unittest.TestCase):
         self.assertEqual(record["directory"].rstrip("\\") + "\\", folder)
         expected = "-del=" + windows_path(self.h.start_dir) + "\\plov_kesto_Varnel.exe"
         self.assertTrue(record["commandline"].endswith(" " + expected), record["commandline"])
-        for name in ("Launcher.exe", "game\\readme.txt", "game\\brisk-kestoUninstall.exe",
-                     "game\\卸载Quorrin.lnk"):
+        for name in ("Launcher.exe", "game\\readme.txt", "game\\卸载Quorrin.lnk"):
             self.assertTrue(os.path.exists(self.h.unix_path(folder + name)), name)
+        # The uninstaller lies under Program Files, in a folder only
+        # administrators can change; nothing of it in the install folder.
+        self.assertFalse(os.path.exists(self.h.unix_path(folder + "game\\brisk-kestoUninstall.exe")))
+        uninstaller = self.h.uninstaller()
+        self.assertEqual(uninstaller.lower(),
+                         "c:\\program files\\calvornwebgame\\brisk-kesto\\brisk-kestouninstall.exe")
+        self.assertTrue(os.path.samefile(self.h.unix_path(uninstaller), os.path.join(
+            self.h.uninstaller_folder(), "brisk-kestoUninstall.exe")))
+        self.assertTrue(os.path.isfile(self.h.unix_path(uninstaller)))
         if compare_files:
             self.assertEqual(self.h.installed_differences(), [])
         entry = self.h.uninstall_entry()
         self.assertEqual(entry["DisplayName"], ("REG_SZ", "Quorrin"))
-        self.assertEqual(entry["UninstallString"],
-                         ("REG_SZ", folder + "game\\brisk-kestoUninstall.exe uninstall"))
+        self.assertEqual(entry["UninstallString"], ("REG_SZ", f'"{uninstaller}" uninstall'))
+        self.assertEqual(entry["InstallLocation"], ("REG_SZ", folder))
         leftovers = [n for n in os.listdir(self.h.start_dir)
                      if n in (self.h.package_name, self.h.package_name + ".tmp", "DownloadFileflg.cfg")]
         self.assertEqual(leftovers, [])
@@ -253,12 +261,13 @@ class LaunchTest(unittest.TestCase):
         self.run_to_the_end()
         folder = self.h.install_dir()
         self.h.wait_quiet()
-        uninstaller = folder + "game\\brisk-kestoUninstall.exe"
-        self.run_to_the_end(args=["uninstall"], exe=uninstaller, cwd=self.h.unix_path(folder + "game"))
+        code, out = self.h.run_uninstaller()  # as the system's list of programs does
+        self.assertEqual(code, 0, out)
         self.h.wait_for(lambda: any(text == "卸载完成" for _, text in self.h.box_texts()),
                         timeout=120, what="卸载完成")
         self.h.wait_quiet()
         self.assertFalse(os.path.exists(self.h.unix_path(folder)))
+        self.assertFalse(os.path.exists(os.path.dirname(self.h.uninstaller_folder())))
         self.assertIsNone(self.h.uninstall_entry())
 
 

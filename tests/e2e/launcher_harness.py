@@ -2,8 +2,9 @@
 the demo: package servers on 127.0.0.1, the message-box watcher, the demo
 game launcher's record, the registry and the install folder.
 
-Everything a run leaves behind (install folder, shortcuts, uninstall entry)
-is found through the uninstall entry and removed by cleanup()."""
+Everything a run leaves behind (install folder, the uninstaller's folder
+under Program Files, shortcuts, uninstall entry) is found through the
+uninstall entry and removed by cleanup()."""
 import argparse
 import glob
 import os
@@ -39,6 +40,7 @@ CHUNK = 2 * 1024 * 1024
 INSTALL_FAILED = ("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")
 GIVE_UP_BOX = ("WARNING!", "资源下载错误,请稍后重新运行程序")
 CHECK_FAILED = ("ERROR!", "文件验证错误")
+UNINSTALLER = "brisk-kestoUninstall.exe"
 # The C library's locale Wine runs in (build/wine-run's VARNEL_LOCALE) and the
 # system code page it gives, in which the program's standard output comes.
 OUTPUT_CODECS = {"zh_CN.UTF-8": "gbk", "zh_TW.UTF-8": "cp950", "en_US.UTF-8": "cp1252"}
@@ -269,7 +271,7 @@ class Harness:
         if not self.poll(condition, timeout):
             raise AssertionError(f"timed out waiting for {what}")
 
-    def running(self, names=("Launcher.exe", "plov_kesto_Varnel.exe", "brisk-kestoUninstall.exe")):
+    def running(self, names=("Launcher.exe", "plov_kesto_Varnel.exe", UNINSTALLER)):
         """Processes of this prefix whose command line names one of `names`."""
         found = []
         for pid in filter(str.isdigit, os.listdir("/proc")):
@@ -417,11 +419,57 @@ class Harness:
         return None
 
     def install_dir(self):
-        """The install folder (Windows path, ends with a backslash) from the entry."""
+        """The install folder (Windows path, ends with a backslash) from the
+        entry: its InstallLocation, or in an entry of the earlier layout its
+        UninstallString."""
+        entry = self.uninstall_entry()
+        if not entry:
+            return None
+        if "InstallLocation" in entry:
+            return entry["InstallLocation"][1].rstrip("\\") + "\\"
+        if "UninstallString" in entry:
+            return install_dir_of(entry["UninstallString"][1])
+        return None
+
+    def uninstaller(self):
+        """The program the entry's UninstallString starts (Windows path), or None."""
         entry = self.uninstall_entry()
         if not entry or "UninstallString" not in entry:
             return None
-        return install_dir_of(entry["UninstallString"][1])
+        return program_of(entry["UninstallString"][1])
+
+    def uninstaller_folder(self):
+        """Where the program places its uninstaller: Program Files (the test
+        build is 64-bit) + CalvornWebGame\\brisk-kesto, as a Unix path."""
+        return os.path.join(self.programs_folder(), "CalvornWebGame", "brisk-kesto")
+
+    def programs_folder(self):
+        """The prefix's Program Files for the programs this harness runs
+        (the emulated shipping build is 32-bit: Program Files (x86) where
+        there is one)."""
+        x86 = os.path.join(self.prefix, "drive_c", "Program Files (x86)")
+        if self.emulated and os.path.isdir(x86):
+            return x86
+        return os.path.join(self.prefix, "drive_c", "Program Files")
+
+    def uninstall_command(self):
+        """The entry's UninstallString as the system runs it: (program,
+        arguments) and the program's folder (Unix) to run it in; None
+        without an entry."""
+        entry = self.uninstall_entry()
+        if not entry or "UninstallString" not in entry:
+            return None
+        command = entry["UninstallString"][1]
+        program = program_of(command)
+        quotes = 2 if command.startswith('"') else 0
+        arguments = command[len(program) + quotes:].split()
+        return program, arguments, os.path.dirname(self.unix_path(program))
+
+    def run_uninstaller(self, timeout=240):
+        """Runs the entry's UninstallString to the end of its first stage;
+        (exit code, stdout)."""
+        program, arguments, folder = self.uninstall_command()
+        return self.run(args=arguments, exe=program, cwd=folder, timeout=timeout)
 
     def unix_path(self, path):
         return unix_path(self.prefix, path)
@@ -450,14 +498,11 @@ class Harness:
         folder = self.install_dir()
         if folder:
             shutil.rmtree(os.path.dirname(self.unix_path(folder).rstrip("/")), ignore_errors=True)
+        remove_path(os.path.dirname(self.uninstaller_folder()))
         for key in (UNINSTALL_KEY, RELEASE_KEY):
             self.reg("delete", key, "/reg:32", "/f")
         for link in shortcut_paths(self.prefix):
-            if os.path.lexists(link):
-                if os.path.isdir(link):
-                    shutil.rmtree(link, ignore_errors=True)
-                else:
-                    os.remove(link)
+            remove_path(link)
         for server in (self.primary, self.fallback):
             server.shutdown()
             server.server_close()  # the shipping exe's servers have fixed addresses
@@ -511,12 +556,14 @@ class InstallTestCase(unittest.TestCase):
         self.h.cleanup()
         for games in self.games_folders():
             if games not in self.games_before:
-                shutil.rmtree(games, ignore_errors=True)
+                remove_path(games)
 
     def games_folders(self):
-        """The install folders' parents that exist, on the drives Wine reports fixed."""
-        candidates = (os.path.join(self.h.prefix, "drive_c", "CalvornWebGame"), "/CalvornWebGame")
-        return [c for c in candidates if os.path.isdir(c)]
+        """The install folders' parents that exist, on the drives Wine reports
+        fixed, and the uninstaller folder's under Program Files."""
+        candidates = (os.path.join(self.h.prefix, "drive_c", "CalvornWebGame"), "/CalvornWebGame",
+                      os.path.dirname(self.h.uninstaller_folder()))
+        return [c for c in candidates if os.path.lexists(c)]
 
     def launcher_bytes(self):
         """The demo game's Launcher.exe, to put in a package."""
@@ -565,9 +612,26 @@ def read_pixels(png):
 
 
 def install_dir_of(uninstall_command):
-    """The install folder in an uninstall command "<folder>game\\<name>.exe uninstall"."""
+    """The install folder in an uninstall command of the earlier layout,
+    "<folder>game\\<name>.exe uninstall"."""
     at = uninstall_command.lower().rfind("game\\")
     return uninstall_command[:at] if at >= 0 else None
+
+
+def program_of(uninstall_command):
+    """The program an uninstall command starts: the quoted path at its start,
+    or (the earlier layout, unquoted) everything before its last blank."""
+    if uninstall_command.startswith('"'):
+        return uninstall_command[1:uninstall_command.index('"', 1)]
+    return uninstall_command.rsplit(" ", 1)[0]
+
+
+def remove_path(path):
+    """Removes a folder tree, a file or a link there, if anything is there."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path, ignore_errors=True)
+    elif os.path.lexists(path):
+        os.remove(path)
 
 
 def windows_path(path):

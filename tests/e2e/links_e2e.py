@@ -132,8 +132,7 @@ class LinksTest(unittest.TestCase):
             f.write(b"mine")
         link = h.unix_path(folder + "game\\linked")
         os.symlink(elsewhere, link)
-        uninstaller = folder + "game\\brisk-kestoUninstall.exe"
-        h.run(args=["uninstall"], exe=uninstaller, cwd=h.unix_path(folder + "game"))
+        h.run_uninstaller()
         # The question, then stage B's last box. Windows removes the link
         # itself; Wine 8 cannot remove a linked folder that is not empty
         # (bench/probes/link_probe.sh), so the link's own fate is not asked.
@@ -142,11 +141,10 @@ class LinksTest(unittest.TestCase):
         with open(os.path.join(elsewhere, "saves", "keep.txt"), "rb") as f:
             self.assertEqual(f.read(), b"mine")
         self.assertEqual(os.listdir(elsewhere), ["saves"])
-        # Nothing else of the game is left but, where the link stayed, the
-        # uninstaller put back for another run.
+        # Nothing else of the game is left but, where Wine kept it, the link.
         game = h.unix_path(folder + "game")
         left = set(os.listdir(game)) if os.path.isdir(game) else set()
-        self.assertLessEqual(left, {"linked", "brisk-kestoUninstall.exe"})
+        self.assertLessEqual(left, {"linked"})
         self.assertFalse(os.path.exists(h.unix_path(folder + "Launcher.exe")))
 
     # ---- the shortcuts ---------------------------------------------------------

@@ -121,8 +121,7 @@ class LocalesTest(unittest.TestCase):
                 self.assertEqual(self.shortcut_names(h, folder),
                                  ["登陆Quorrin.lnk", "卸载Quorrin.lnk", "登陆Quorrin.lnk", "卸载Quorrin.lnk"])
                 h.wait_quiet()
-                code, out = h.run(args=["uninstall"], exe=folder + "game\\brisk-kestoUninstall.exe",
-                                  cwd=h.unix_path(folder + "game"))
+                code, out = h.run_uninstaller()
                 self.assertEqual(code, 0, out)
                 h.wait_for(lambda: "卸载完成" in [text for _, text in h.box_texts()], timeout=120,
                            what="卸载完成")

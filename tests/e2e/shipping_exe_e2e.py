@@ -68,8 +68,7 @@ class ShippingExeTest(unittest.TestCase):
         self.assertEqual(self.h.boxes(), [])
         self.h.wait_quiet(timeout=120)
 
-        self.h.run(args=["uninstall"], exe=folder + "game\\brisk-kestoUninstall.exe",
-                   cwd=self.h.unix_path(folder + "game"))
+        self.h.run_uninstaller()
         self.h.wait_for(lambda: any(text == "卸载完成" for _, text in self.h.box_texts()),
                         timeout=120, what="卸载完成")
         self.h.wait_quiet(timeout=120)

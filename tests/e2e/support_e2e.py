@@ -70,12 +70,10 @@ class SupportTest(InstallTestCase):
     def test_both_uninstall_stages_log_how_they_ended(self):
         self.serve_package()
         self.assertEqual(self.run_logged()[0], 0)
-        folder = self.h.install_dir()
         self.h.wait_quiet()
         logs_before = self.h.run_files(".log")
-        code, _, stage_a, _ = self.run_logged(args=["uninstall"],
-                                              exe=folder + "game\\brisk-kestoUninstall.exe",
-                                              cwd=self.h.unix_path(folder + "game"))
+        program, arguments, program_folder = self.h.uninstall_command()
+        code, _, stage_a, _ = self.run_logged(args=arguments, exe=program, cwd=program_folder)
         self.assertEqual(code, 0)
         self.h.wait_for(lambda: any(text == "卸载完成" for _, text in self.h.box_texts()),
                         timeout=120, what="卸载完成")

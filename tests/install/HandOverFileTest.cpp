@@ -76,29 +76,31 @@ private:
     char m_before[MAX_PATH] = {};
 };
 
-TEST(HandedOverInstallFolder, TakesOnlyAnExistingBriskKestoFolder)
+// The folder need not exist: a removal cut short may have taken it.
+TEST(HandedOverInstallFolder, TakesABriskKestoFolderExistingOrNot)
 {
     ScratchDir scratch("stageb");
     std::string install = scratch.File("CalvornWebGame\\brisk-kesto");
+    std::string missing = scratch.File("missing\\brisk-kesto");
     std::string spaced = scratch.File("a b\\brisk-kesto");
     ASSERT_TRUE(EnsureFolderExists(install + "\\"));
     ASSERT_TRUE(EnsureFolderExists(spaced + "\\"));
     CreateDirectoryA(scratch.File("other").c_str(), nullptr);
     struct Case {
         std::string content;
-        bool stageB;
+        std::string read;
     } cases[] = {
-        {install + "\r\n", true},
-        {scratch.File("missing\\brisk-kesto") + "\r\n", false},
-        {scratch.File("other") + "\r\n", false},
-        {spaced + "\r\n", false},
-        {std::string(300, 'p') + "\r\n", false},
-        {"", false},
+        {install + "\r\n", install},
+        {missing + "\r\n", missing},
+        {scratch.File("other") + "\r\n", ""},
+        {"brisk-kesto\r\n", ""},
+        {spaced + "\r\n", ""},
+        {std::string(300, 'p') + "\r\n", ""},
+        {"", ""},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteWholeFile(scratch.File("brisk-kestoUninstallConfig"), c.content));
-        EXPECT_EQ(HandedOverInstallFolder(scratch.Path()), c.stageB ? install : "")
-            << c.content.substr(0, 60);
+        EXPECT_EQ(HandedOverInstallFolder(scratch.Path()), c.read) << c.content.substr(0, 60);
     }
     DeleteFileA(scratch.File("brisk-kestoUninstallConfig").c_str());
     EXPECT_EQ(HandedOverInstallFolder(scratch.Path()), "");

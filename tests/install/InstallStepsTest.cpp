@@ -1,10 +1,14 @@
-// The whole install thread into a scratch drive: layout, uninstaller copy,
-// the four shortcuts read back through the shell link object, the uninstall
-// entry in the real registry, and a second install over the first.
+// The whole install thread into a scratch drive: layout, the uninstaller in
+// its own folder (Program Files pointed at the scratch folder), the four
+// shortcuts read back through the shell link object, the uninstall entry in
+// the real registry, a second install over the first, and installs that fail
+// because a pointer cannot be placed.
 #include <windows.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "NarrowPaths.h"
 #include "BoxWatcher.h"
@@ -32,6 +36,8 @@ protected:
     void SetUp() override
     {
         UseFakeDrives({{m_scratch.Path() + "\\", DRIVE_FIXED, true, 1ull << 40}});
+        CreateDirectoryA(m_programFiles.c_str(), nullptr);
+        UseProgramFilesAt(m_programFiles);
         WriteWholeFile(m_start + "\\game.zip",
                        BuildZip({Stored("Launcher.exe", "launcher"), FolderEntry("game/"),
                                  Deflated("game/data/level.pak", PatternBytes(5000))}));
@@ -40,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        ShellFolderSeam() = RealShellFolder;
+        UseRealShellFolders();
         UseRealDrives();
     }
     // Runs the install thread's body on a thread of its own, as the controller
@@ -63,11 +69,29 @@ protected:
     {
         EXPECT_FALSE(m_dlg.m_bInstallDone.load());
         EXPECT_TRUE(m_dlg.m_bInstallFailed.load());
-        EXPECT_FALSE(FileExists(InstallDir() + "game\\brisk-kestoUninstall.exe"));
+        EXPECT_FALSE(FileExists(Uninstaller()));
         ExpectNoShortcuts();
+        EXPECT_FALSE(UninstallEntryExists());
         EXPECT_TRUE(FileExists(m_start + "\\game.zip"));
     }
     std::string InstallDir() const { return m_scratch.Path() + "\\CalvornWebGame\\brisk-kesto\\"; }
+    std::string UninstallerFolder() const
+    {
+        return m_programFiles + "\\CalvornWebGame\\brisk-kesto\\";
+    }
+    std::string Uninstaller() const { return UninstallerFolder() + "brisk-kestoUninstall.exe"; }
+    // The uninstaller and the shortcuts to it and to the launcher.
+    void ExpectAllPointers()
+    {
+        EXPECT_TRUE(ReadWholeFile(Uninstaller()) == ReadWholeFile(OwnExePath()));
+        std::string game = InstallDir() + "game\\";
+        ExpectShortcut(game + "卸载Quorrin.lnk", UninstallerFolder(), "brisk-kestoUninstall.exe",
+                       "uninstall");
+        ExpectShortcut(m_links.StartMenuUninstall(), UninstallerFolder(),
+                       "brisk-kestoUninstall.exe", "uninstall");
+        ExpectShortcut(m_links.StartMenuLogin(), InstallDir(), "Launcher.exe", "");
+        ExpectShortcut(m_links.Desktop(), InstallDir(), "Launcher.exe", "");
+    }
     void ExpectShortcut(const std::string& link, const std::string& folder, const char* target,
                         const char* arguments)
     {
@@ -79,6 +103,7 @@ protected:
     }
 
     ScratchDir m_scratch{"install"};
+    std::string m_programFiles = m_scratch.File("Program Files");
     std::string m_start = m_scratch.File("start");
     bool m_startMade = CreateDirectoryA(m_start.c_str(), nullptr) != FALSE;
     CurrentFolderGuard m_cwd{m_start};
@@ -114,19 +139,17 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     EXPECT_FALSE(m_dlg.m_bInstallFailed.load());
     EXPECT_EQ(m_dlg.m_installDir, WideFromAnsi(InstallDir()));
     EXPECT_EQ(ListTree(InstallDir()),
-              "Launcher.exe game\\ game\\brisk-kestoUninstall.exe game\\data\\ "
-              "game\\data\\level.pak game\\卸载Quorrin.lnk");
-    EXPECT_TRUE(ReadWholeFile(InstallDir() + "game\\brisk-kestoUninstall.exe") ==
-                ReadWholeFile(OwnExePath()));
+              "Launcher.exe game\\ game\\data\\ game\\data\\level.pak game\\卸载Quorrin.lnk");
+    EXPECT_EQ(ListTree(m_programFiles),
+              "CalvornWebGame\\ CalvornWebGame\\brisk-kesto\\ "
+              "CalvornWebGame\\brisk-kesto\\brisk-kestoUninstall.exe");
     EXPECT_FALSE(FileExists(m_start + "\\DownloadFileflg.cfg"));
     EXPECT_TRUE(FileExists(m_start + "\\game.zip"));  // the hand-off deletes it
-    EXPECT_FALSE(m_dlg.m_checkedPackage.IsValid());      // let go for that
+    EXPECT_FALSE(m_dlg.m_checkedPackage.IsValid());   // let go for that
 
-    std::string game = InstallDir() + "game\\";
-    ExpectShortcut(game + "卸载Quorrin.lnk", game, "brisk-kestoUninstall.exe", "uninstall");
-    ExpectShortcut(m_links.StartMenuUninstall(), game, "brisk-kestoUninstall.exe", "uninstall");
-    ExpectShortcut(m_links.StartMenuLogin(), InstallDir(), "Launcher.exe", "");
-    ExpectShortcut(m_links.Desktop(), InstallDir(), "Launcher.exe", "");
+    ExpectAllPointers();
+    RegistryValue location = ReadUninstallValue("InstallLocation");
+    EXPECT_EQ(location.bytes, std::string(InstallDir().c_str(), InstallDir().size() + 1));
     EXPECT_EQ(m_links.StartMenuLogin(), m_links.Group() + "\\登陆Quorrin.lnk");
     EXPECT_EQ(m_links.StartMenuUninstall(), m_links.Group() + "\\卸载Quorrin.lnk");
     EXPECT_TRUE(EndsWith(WideFromAnsi(m_links.Group()), L"\\Quorrin"));
@@ -135,28 +158,55 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
-TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
+TEST_F(InstallRun, UninstallEntryHoldsItsNameItsQuotedCommandAndTheInstallFolder)
 {
     m_dlg.m_installDir = L"D:\\CalvornWebGame\\brisk-kesto\\";
-    m_dlg.WriteUninstallEntry();
-    m_dlg.WriteUninstallEntry();  // a later install writes it again over the first
-    RegistryValue name = ReadUninstallValue("DisplayName");
-    RegistryValue command = ReadUninstallValue("UninstallString");
-    EXPECT_EQ(name.type, DWORD(REG_SZ));
-    EXPECT_EQ(name.bytes, std::string("Quorrin", 8));
-    EXPECT_EQ(command.type, DWORD(REG_SZ));
-    std::string expected =
-        "D:\\CalvornWebGame\\brisk-kesto\\game\\brisk-kestoUninstall.exe uninstall";
-    EXPECT_EQ(command.bytes, std::string(expected.c_str(), expected.size() + 1));
+    ASSERT_TRUE(m_dlg.WriteUninstallEntry());
+    ASSERT_TRUE(m_dlg.WriteUninstallEntry());  // a later install writes it again over the first
+    const std::string command = "\"" + Uninstaller() + "\" uninstall";
+    const std::string folder = "D:\\CalvornWebGame\\brisk-kesto\\";
+    const std::pair<const char*, std::string> values[] = {
+        {"DisplayName", "Quorrin"}, {"UninstallString", command}, {"InstallLocation", folder}};
+    for (const auto& value : values) {
+        RegistryValue read = ReadUninstallValue(value.first);
+        EXPECT_EQ(read.type, DWORD(REG_SZ)) << value.first;
+        EXPECT_EQ(read.bytes, std::string(value.second.c_str(), value.second.size() + 1))
+            << value.first;
+    }
     CRegKey key;
     ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE,
                        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Calvorn",
                        KEY_READ | KEY_WOW64_32KEY),
               ERROR_SUCCESS);
-    DWORD values = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+    DWORD count = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
                      nullptr, nullptr, nullptr);
-    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(RegisteredInstallFolder(), L"D:\\CalvornWebGame\\brisk-kesto");
+    EXPECT_FALSE(IsEarlierEntryLayout());
+}
+
+// An entry of the earlier layout names no InstallLocation: the folder is
+// read from its UninstallString, existing or not; one that names no
+// install folder names none.
+TEST_F(InstallRun, RegisteredInstallFolderOfTheEarlierLayout)
+{
+    struct Case {
+        const char* folder;
+        const char* read;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"D:\\CalvornWebGame\\brisk-kesto", "D:\\CalvornWebGame\\brisk-kesto"},
+        {"D:\\Games\\other",                ""},
+        {"brisk-kesto",                    ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        WriteEarlierUninstallEntry(c.folder);
+        EXPECT_TRUE(IsEarlierEntryLayout()) << c.folder;
+        EXPECT_EQ(AnsiFromWide(RegisteredInstallFolder()), c.read) << c.folder;
+    }
 }
 
 // The uninstaller finds the game through the entry: a folder no code page
@@ -182,8 +232,8 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
     RunInstallThread();
     std::string game = InstallDir() + "game\\";
     for (const std::string& file :
-         {game + "brisk-kestoUninstall.exe", game + "卸载Quorrin.lnk", m_links.Desktop(),
-          m_links.StartMenuLogin(), m_links.StartMenuUninstall(), InstallDir() + "Launcher.exe"})
+         {Uninstaller(), game + "卸载Quorrin.lnk", m_links.Desktop(), m_links.StartMenuLogin(),
+          m_links.StartMenuUninstall(), InstallDir() + "Launcher.exe"})
         ASSERT_TRUE(WriteWholeFile(file, "stale")) << file;
     WriteWholeFile(m_start + "\\DownloadFileflg.cfg", std::string(1024, '\1'));
     BoxWatcher watcher;
@@ -193,17 +243,13 @@ TEST_F(InstallRun, SecondInstallOverwritesEverythingWithoutAMessage)
     EXPECT_TRUE(again.m_bInstallDone.load());
     EXPECT_FALSE(again.m_bInstallFailed.load());
     EXPECT_EQ(ReadWholeFile(InstallDir() + "Launcher.exe"), "launcher");
-    EXPECT_TRUE(ReadWholeFile(game + "brisk-kestoUninstall.exe") == ReadWholeFile(OwnExePath()));
-    ExpectShortcut(game + "卸载Quorrin.lnk", game, "brisk-kestoUninstall.exe", "uninstall");
-    ExpectShortcut(m_links.StartMenuUninstall(), game, "brisk-kestoUninstall.exe", "uninstall");
-    ExpectShortcut(m_links.StartMenuLogin(), InstallDir(), "Launcher.exe", "");
-    ExpectShortcut(m_links.Desktop(), InstallDir(), "Launcher.exe", "");
+    ExpectAllPointers();
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 std::wstring NoDesktop(int csidl)
 {
-    return csidl == CSIDL_DESKTOPDIRECTORY ? std::wstring() : RealShellFolder(csidl);
+    return csidl == CSIDL_DESKTOPDIRECTORY ? std::wstring() : TestShellFolder(csidl);
 }
 
 TEST_F(InstallRun, UnresolvableDesktopOnlyLosesTheDesktopShortcut)
@@ -296,7 +342,7 @@ TEST_F(InstallRun, FailedExtractionPlacesNothingAndKeepsThePackage)
         RunInstallThread(dlg);
         EXPECT_FALSE(dlg.m_bInstallDone.load()) << c.what;
         EXPECT_TRUE(dlg.m_bInstallFailed.load()) << c.what;
-        EXPECT_FALSE(FileExists(InstallDir() + "game\\brisk-kestoUninstall.exe")) << c.what;
+        EXPECT_FALSE(FileExists(Uninstaller())) << c.what;
         ExpectNoShortcuts();
         EXPECT_TRUE(ReadWholeFile(m_start + "\\game.zip") == c.package) << c.what;
         EXPECT_FALSE(dlg.m_checkedPackage.IsValid()) << c.what;
@@ -320,6 +366,51 @@ TEST_F(InstallRun, PackageKeptAfterAFullDiskInstallsOnceThereIsRoom)
     EXPECT_FALSE(again.m_bInstallFailed.load());
     EXPECT_TRUE(ReadShortcut(m_links.Desktop()).loaded);
     EXPECT_EQ(ReadWholeFile(InstallDir() + "Launcher.exe"), "launcher");
+}
+
+// The install fails, with the install-failure box the timer shows, when the
+// uninstaller or a shortcut cannot be placed: no entry is left, and none of
+// the shortcuts, so nothing points at a missing uninstaller.
+TEST_F(InstallRun, APointerThatCannotBePlacedFailsTheInstallAndRegistersNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<bool()> obstruct;
+    };
+    const std::string games = m_programFiles + "\\CalvornWebGame";
+    const Case cases[] = {
+        {"a file in the games folder's place", [&] { return WriteWholeFile(games, "in the way"); }},
+        {"an uninstaller folder anyone may change",
+         [&] {
+             return EnsureFolderExists(UninstallerFolder()) &&
+                    LetEveryoneChange(UninstallerFolder());
+         }},
+        {"a games folder anyone may change",
+         [&] { return EnsureFolderExists(games + "\\") && LetEveryoneChange(games); }},
+        {"a file in the start-menu group's place",
+         [&] { return WriteWholeFile(m_links.Group(), "in the way"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.obstruct());
+        MainWindowProbe dlg;
+        dlg.m_pTask.reset(new DownloadTask{L"game.zip", L"pkg", 100, "pkg,game.zip"});
+        BoxWatcher watcher;
+        RunInstallThread(dlg);
+        EXPECT_FALSE(dlg.m_bInstallDone.load());
+        EXPECT_TRUE(dlg.m_bInstallFailed.load());
+        dlg.ReportFailedInstall();
+        std::vector<SeenBox> boxes = watcher.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, u8"游戏安装失败,请检查磁盘空间后重新运行程序");
+        EXPECT_FALSE(UninstallEntryExists());
+        ExpectNoShortcuts();
+        EXPECT_TRUE(FileExists(m_start + "\\game.zip"));
+        SetFileAttributesA(m_links.Group().c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(m_links.Group().c_str());
+        RemoveTree(games);
+        DeleteFileA(games.c_str());
+    }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "NarrowPaths.h"
 #include "InstallTestSupport.h"
 
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -213,10 +217,21 @@ bool UninstallEntryExists()
     return key.IsOpen();
 }
 
+namespace {
+
+const char* const kEntryValues[] = {"DisplayName", "UninstallString", "InstallLocation"};
+
+void SetEntryValue(HKEY key, const char* name, const std::string& bytes)
+{
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                   static_cast<DWORD>(bytes.size()));
+}
+
+}  // namespace
+
 UninstallEntryGuard::UninstallEntryGuard() : m_existed(UninstallEntryExists())
 {
-    m_displayName = ReadUninstallValue("DisplayName").bytes;
-    m_uninstallString = ReadUninstallValue("UninstallString").bytes;
+    for (int i = 0; i < 3; ++i) m_values[i] = ReadUninstallValue(kEntryValues[i]).bytes;
 }
 
 UninstallEntryGuard::~UninstallEntryGuard()
@@ -227,12 +242,85 @@ UninstallEntryGuard::~UninstallEntryGuard()
     if (key.Create(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_ALL_ACCESS | KEY_WOW64_32KEY) !=
         ERROR_SUCCESS)
         return;
-    for (auto& value : {std::make_pair("DisplayName", &m_displayName),
-                        std::make_pair("UninstallString", &m_uninstallString)})
-        if (!value.second->empty())
-            RegSetValueExA(key, value.first, 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(value.second->data()),
-                           static_cast<DWORD>(value.second->size()));
+    for (int i = 0; i < 3; ++i)
+        if (!m_values[i].empty()) SetEntryValue(key, kEntryValues[i], m_values[i]);
+}
+
+void WriteEarlierUninstallEntry(const std::string& installFolder)
+{
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
+    CRegKey key;
+    if (key.Create(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_ALL_ACCESS | KEY_WOW64_32KEY) !=
+        ERROR_SUCCESS)
+        return;
+    const std::string command = installFolder + "\\game\\brisk-kestoUninstall.exe uninstall";
+    SetEntryValue(key, "DisplayName", std::string("Quorrin", 8));
+    SetEntryValue(key, "UninstallString", std::string(command.c_str(), command.size() + 1));
+}
+
+namespace {
+
+std::wstring g_programFiles;
+
+}  // namespace
+
+std::wstring TestShellFolder(int csidl)
+{
+    if (csidl == CSIDL_PROGRAM_FILES && !g_programFiles.empty()) return g_programFiles;
+    return RealShellFolder(csidl);
+}
+
+void UseProgramFilesAt(const std::string& folder)
+{
+    g_programFiles = WideFromAnsi(folder);
+    ShellFolderSeam() = TestShellFolder;
+}
+
+void UseRealShellFolders()
+{
+    ShellFolderSeam() = RealShellFolder;
+    g_programFiles.clear();
+}
+
+namespace {
+
+// Whether the list grants Everyone the right to add files.
+bool EveryoneMayAddFiles(PACL list)
+{
+    for (DWORD index = 0; list && index < list->AceCount; ++index) {
+        void* entry = nullptr;
+        if (!GetAce(list, index, &entry)) return false;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            IsWellKnownSid(&allowed->SidStart, WinWorldSid) && (allowed->Mask & FILE_ADD_FILE))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LetEveryoneChange(const std::string& folder)
+{
+    PSECURITY_DESCRIPTOR asked = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)",
+                                                              SDDL_REVISION_1, &asked, nullptr))
+        return false;
+    PACL list = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    GetSecurityDescriptorDacl(asked, &present, &list, &defaulted);
+    DWORD set = SetNamedSecurityInfoA(const_cast<char*>(folder.c_str()), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr);
+    LocalFree(asked);
+    PSECURITY_DESCRIPTOR read = nullptr;
+    PACL readList = nullptr;
+    bool everyone =
+        set == ERROR_SUCCESS &&
+        GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &readList, nullptr, &read) == ERROR_SUCCESS &&
+        EveryoneMayAddFiles(readList);
+    if (read) LocalFree(read);
+    return everyone;
 }
 
 namespace {

@@ -77,7 +77,7 @@ private:
     bool m_groupExisted = false;
 };
 
-// The uninstall entry's two values: put back (or the key removed) afterwards.
+// The uninstall entry's values: put back (or the key removed) afterwards.
 class UninstallEntryGuard {
 public:
     UninstallEntryGuard();
@@ -87,9 +87,23 @@ public:
 
 private:
     bool m_existed;
-    std::string m_displayName;
-    std::string m_uninstallString;
+    std::string m_values[3];  // DisplayName, UninstallString, InstallLocation
 };
+// Writes the entry as the earlier layout did: only DisplayName and
+// "<installFolder>\game\brisk-kestoUninstall.exe uninstall".
+void WriteEarlierUninstallEntry(const std::string& installFolder);
+
+// Program Files as the install's shell-folder lookup answers it, for one
+// test; the other shell folders stay the shell's. UseRealShellFolders ends it.
+void UseProgramFilesAt(const std::string& folder);
+void UseRealShellFolders();
+// The lookup UseProgramFilesAt installs: what a test's own lookup asks
+// for the folders it does not change.
+std::wstring TestShellFolder(int csidl);
+
+// Lets Everyone change `folder` (its list set by name); true when its list
+// reads back so.
+bool LetEveryoneChange(const std::string& folder);
 
 // One REG_SZ value of the entry, 32-bit view: its type and raw bytes.
 struct RegistryValue {

@@ -1,10 +1,13 @@
-// The uninstaller through the real exe: stage A started with "uninstall",
-// stage B started by it from a fresh folder in the temp folder, every box
-// pressed by the watcher; the temp folder of both is a scratch folder.
+// The uninstaller through the real exe: stage A (the uninstaller in its own
+// folder under the prefix's Program Files) started with "uninstall", stage B
+// started by it from a fresh folder in the temp folder, every box pressed by
+// the watcher; the temp folder of both is a scratch folder.
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "NarrowPaths.h"
 #include "BoxWatcher.h"
@@ -15,6 +18,7 @@
 #include "install/InstallLocation.h"
 #include "install/InstalledRelease.h"
 #include "install/ShellShortcuts.h"
+#include "install/UninstallEntry.h"
 
 namespace {
 
@@ -84,6 +88,25 @@ const std::pair<std::string, std::string> kFilesRemain{
 const std::pair<std::string, std::string> kGameRuns{u8"卸载失败",
                                                     u8"游戏正在运行中，请先退出游戏！"};
 
+// The uninstaller's folder under the prefix's Program Files: made for a
+// test, removed afterwards with its games folder when that was new.
+class UninstallerFolderGuard {
+public:
+    UninstallerFolderGuard() : m_gamesExisted(FolderExists(Games())) {}
+    ~UninstallerFolderGuard()
+    {
+        RemoveTree(Folder());
+        if (!m_gamesExisted) RemoveTree(Games());
+    }
+    UninstallerFolderGuard(const UninstallerFolderGuard&) = delete;
+    UninstallerFolderGuard& operator=(const UninstallerFolderGuard&) = delete;
+    static std::string Folder() { return AnsiFromWide(UninstallerFolder()); }
+    static std::string Games() { return Folder().substr(0, Folder().rfind('\\')); }
+
+private:
+    bool m_gamesExisted;
+};
+
 class Uninstall : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,18 +116,19 @@ protected:
         EnsureFolderExists(m_install + "\\data\\");
         WriteWholeFile(m_install + "\\Launcher.exe", "launcher");
         WriteWholeFile(m_install + "\\data\\level.pak", "level");
+        ASSERT_TRUE(EnsureFolderExists(m_uninstallerFolder.Folder() + "\\"));
         ASSERT_TRUE(CopyFileA(RealExe().c_str(), Uninstaller().c_str(), FALSE));
         MainWindowProbe dlg;
         dlg.m_installDir = WideFromAnsi(m_install + "\\");
-        CreateShortcut(m_install + "\\game\\卸载Quorrin.lnk", m_install + "\\game\\",
+        CreateShortcut(m_install + "\\game\\卸载Quorrin.lnk", m_uninstallerFolder.Folder() + "\\",
                        "brisk-kestoUninstall.exe", "uninstall");
         dlg.AddStartMenuLoginShortcut(L"Launcher.exe");
         dlg.AddStartMenuUninstallShortcut(L"brisk-kestoUninstall.exe");
         dlg.AddDesktopLoginShortcut(L"Launcher.exe");
-        dlg.WriteUninstallEntry();
+        ASSERT_TRUE(dlg.WriteUninstallEntry());
     }
     static std::string RealExe() { return ExeFolder() + "\\plov_kesto_Varnel.exe"; }
-    std::string Uninstaller() const { return m_install + "\\game\\brisk-kestoUninstall.exe"; }
+    std::string Uninstaller() const { return AnsiFromWide(UninstallerPath()); }
     // The folders stage A made for its copy in the temp folder.
     std::vector<std::string> CopyFolders() const
     {
@@ -150,13 +174,20 @@ protected:
         EXPECT_EQ(ListTree(m_games),
                   "brisk-kesto\\ brisk-kesto\\Launcher.exe brisk-kesto\\data\\ "
                   "brisk-kesto\\data\\level.pak brisk-kesto\\game\\ "
-                  "brisk-kesto\\game\\brisk-kestoUninstall.exe "
                   "brisk-kesto\\game\\卸载Quorrin.lnk");
+        EXPECT_TRUE(ReadWholeFile(Uninstaller()) == ReadWholeFile(RealExe()));
         for (const std::string& link :
              {m_links.Desktop(), m_links.StartMenuLogin(), m_links.StartMenuUninstall()})
             EXPECT_TRUE(FileExists(link)) << link;
         EXPECT_TRUE(UninstallEntryExists());
         EXPECT_EQ(ListTree(m_temp).find("brisk-kestoUninstallConfig"), std::string::npos);
+    }
+    // The three shortcuts removed, as a removal cut short may have left them.
+    void RemoveShortcuts()
+    {
+        RemoveDesktopLoginShortcut();
+        RemoveStartMenuLoginShortcut();
+        RemoveStartMenuUninstallShortcut();
     }
     void ExpectShortcutsGone()
     {
@@ -165,6 +196,7 @@ protected:
             EXPECT_FALSE(FileExists(link)) << link;
     }
 
+    UninstallerFolderGuard m_uninstallerFolder;
     ScratchDir m_scratch{"uninstall"};
     std::string m_temp = m_scratch.File("tmp");
     std::string m_games = m_scratch.File("CalvornWebGame");
@@ -196,6 +228,7 @@ TEST_F(Uninstall, OkRemovesTheGameItsShortcutsAndItsEntry)
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kDone}));
     EXPECT_FALSE(FolderExists(m_install));
     EXPECT_FALSE(FolderExists(m_games));
+    EXPECT_FALSE(FolderExists(m_uninstallerFolder.Folder()));
     ExpectShortcutsGone();
     EXPECT_FALSE(FolderExists(m_links.Group()));
     EXPECT_FALSE(UninstallEntryExists());
@@ -221,8 +254,9 @@ TEST_F(Uninstall, KeepsWhatOthersPutBesideTheGame)
     EXPECT_FALSE(UninstallEntryExists());
 }
 
-// Files that cannot be deleted: no "done", the entry stays and names an
-// uninstaller that is there again, so the removal can be run once more.
+// Files that cannot be deleted: no "done", the entry stays and so does the
+// uninstaller it names (removed only after the install folder), so the
+// removal can be run once more.
 TEST_F(Uninstall, ReadOnlyFileIsReportedAndTheEntryStaysForAnotherRun)
 {
     ASSERT_TRUE(WriteWholeFile(m_install + "\\data\\locked.pak", "locked"));
@@ -236,9 +270,7 @@ TEST_F(Uninstall, ReadOnlyFileIsReportedAndTheEntryStaysForAnotherRun)
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kFilesRemain}));
     ASSERT_EQ(watcher.Boxes().size(), 2u);
     EXPECT_EQ(watcher.Boxes()[1].icon, "warning");
-    EXPECT_EQ(ListTree(m_games),
-              "brisk-kesto\\ brisk-kesto\\data\\ brisk-kesto\\data\\locked.pak "
-              "brisk-kesto\\game\\ brisk-kesto\\game\\brisk-kestoUninstall.exe");
+    EXPECT_EQ(ListTree(m_games), "brisk-kesto\\ brisk-kesto\\data\\ brisk-kesto\\data\\locked.pak");
     EXPECT_TRUE(ReadWholeFile(Uninstaller()) == ReadWholeFile(RealExe()));
     EXPECT_TRUE(UninstallEntryExists());
     ExpectShortcutsGone();
@@ -293,8 +325,9 @@ TEST_F(Uninstall, HandOverNamingAnotherFolderThanTheEntryRemovesNothing)
     BoxWatcher watcher("CANCEL");
     RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());
     EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion}));
-    EXPECT_EQ(ListTree(m_scratch.File("decoy")), "brisk-kesto\\ brisk-kesto\\game\\ "
-                                                 "brisk-kesto\\notes.txt");
+    EXPECT_EQ(ListTree(m_scratch.File("decoy")),
+              "brisk-kesto\\ brisk-kesto\\game\\ "
+              "brisk-kesto\\notes.txt");
     DeleteFileA(HandOver().c_str());
     DeleteFileA(TempCopy().c_str());
     RemoveDirectoryA(PreparedFolder().c_str());
@@ -344,25 +377,103 @@ TEST_F(Uninstall, RunningGameBlocksBothStages)
     }
 }
 
-// A copy outside an install folder, or in one whose path the hand-over file
-// could not carry (white space): the temp copy is made, nothing handed over.
-TEST_F(Uninstall, CopyNotInAUsableInstallFolderHandsNothingOver)
+// Stage A hands over the install folder the entry names, whichever copy of
+// the program runs: without an entry, or with one whose folder the hand-over
+// file could not carry (white space) or that names no install folder, the
+// temp copy is made and nothing handed over.
+TEST_F(Uninstall, WithoutAUsableEntryNothingIsHandedOver)
 {
-    for (const char* folder : {"Downloads\\game", "a b\\brisk-kesto\\game"}) {
-        std::string elsewhere = m_scratch.File(folder) + "\\brisk-kestoUninstall.exe";
-        EnsureFolderExists(elsewhere);
-        ASSERT_TRUE(CopyFileA(RealExe().c_str(), elsewhere.c_str(), FALSE));
+    struct Case {
+        const char* what;
+        std::function<void()> entry;
+    };
+    const std::string spaced = m_scratch.File("a b\\brisk-kesto");
+    const Case cases[] = {
+        {"no entry", [] { RemoveUninstallEntry(); }},
+        {"a folder with a blank", [&] { WriteUninstallEntry(spaced + "\\"); }},
+        {"no install folder", [&] { WriteEarlierUninstallEntry(m_scratch.File("Downloads")); }},
+    };
+    for (const Case& c : cases) {
+        c.entry();
         BoxWatcher watcher;
-        RunStageA(elsewhere, m_temp + "\\");
-        EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kRetry})) << folder;
+        RunStageA(Uninstaller(), m_temp + "\\");
+        EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kRetry})) << c.what;
         std::vector<std::string> made = CopyFolders();
-        ASSERT_EQ(made.size(), 1u) << folder << ": " << ListTree(m_temp);
-        EXPECT_EQ(ListTree(made[0]), "brisk-kestoUninstall.exe") << folder;  // no hand-over file
+        ASSERT_EQ(made.size(), 1u) << c.what << ": " << ListTree(m_temp);
+        EXPECT_EQ(ListTree(made[0]), "brisk-kestoUninstall.exe") << c.what;  // no hand-over file
         DeleteFileA((made[0] + "\\brisk-kestoUninstall.exe").c_str());
         RemoveDirectoryA(made[0].c_str());
-        EXPECT_TRUE(FileExists(elsewhere)) << folder;
+        WriteUninstallEntry(m_install + "\\");
         ExpectNothingRemoved();
     }
+}
+
+// An entry of the earlier layout (the uninstaller in the game folder, no
+// InstallLocation) still uninstalls: the uninstaller that entry names
+// removes the game, and nothing is left of it or of the new place.
+TEST_F(Uninstall, AnEntryOfTheEarlierLayoutStillUninstalls)
+{
+    const std::string earlier = m_install + "\\game\\brisk-kestoUninstall.exe";
+    ASSERT_TRUE(CopyFileA(RealExe().c_str(), earlier.c_str(), FALSE));
+    RemoveTree(m_uninstallerFolder.Folder());
+    WriteEarlierUninstallEntry(m_install);
+    BoxWatcher watcher;
+    RunStageA(earlier, m_temp + "\\");
+    ASSERT_TRUE(watcher.WaitForBoxes(2, 60000));
+    ASSERT_TRUE(WaitUntilGone("brisk-kestoUninstall.exe"));
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kDone}));
+    EXPECT_FALSE(FolderExists(m_games));
+    EXPECT_FALSE(FolderExists(m_uninstallerFolder.Folder()));
+    ExpectShortcutsGone();
+    EXPECT_FALSE(UninstallEntryExists());
+}
+
+// A removal cut short (a power cut) leaves the entry and the uninstaller it
+// names, with any part of the rest: the entry's uninstaller run again
+// finishes the removal, a missing install folder no reason to refuse.
+TEST_F(Uninstall, ARemovalCutShortIsFinishedByTheEntrysUninstaller)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> cut;
+    };
+    const Case cases[] = {
+        {"the shortcuts gone", [&] { RemoveShortcuts(); }},
+        {"the install folder in part",
+         [&] {
+             RemoveShortcuts();
+             RemoveTree(m_install + "\\data");
+         }},
+        {"the install folder whole", [&] { RemoveTree(m_install); }},
+        {"the games folder", [&] { RemoveTree(m_games); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.cut();
+        BoxWatcher watcher;
+        RunBothStages(watcher);
+        EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion, kDone}));
+        EXPECT_FALSE(FolderExists(m_games));
+        EXPECT_FALSE(FolderExists(m_uninstallerFolder.Folder()));
+        ExpectShortcutsGone();
+        EXPECT_FALSE(UninstallEntryExists());
+        SetUp();  // the next case starts from a whole install again
+    }
+}
+
+// Stage B's folder is held and checked before the hand-over file is read: a
+// copy folder whose list lets others change it makes no stage B.
+TEST_F(Uninstall, ACopyFolderOthersMayChangeIsNoStageB)
+{
+    PrepareStageB(m_install);
+    ASSERT_TRUE(LetEveryoneChange(PreparedFolder()));
+    BoxWatcher watcher("CANCEL");
+    RunStageA(TempCopy(), m_temp + "\\", PreparedFolder().c_str());
+    EXPECT_EQ(CaptionsAndTexts(watcher), (Boxes{kQuestion}));
+    DeleteFileA(HandOver().c_str());
+    DeleteFileA(TempCopy().c_str());
+    RemoveDirectoryA(PreparedFolder().c_str());
+    ExpectNothingRemoved();
 }
 
 TEST_F(Uninstall, TempCopyThatCannotBeWrittenIsReported)
