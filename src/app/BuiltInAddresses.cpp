@@ -24,3 +24,5 @@ std::string FallbackServerRoot()
 }
 std::string LoginPageAddress() { return Overridden("VARNEL_LOGIN_URL", VARNEL_LOGIN_URL); }
 std::string TestFaultRequested() { return Overridden("VARNEL_TEST_FAULT", ""); }
+std::string TestShellProcessRequested() { return Overridden("VARNEL_TEST_SHELL_PROCESS", ""); }
+std::string TestCompletedPageRequested() { return Overridden("VARNEL_TEST_COMPLETED_PAGE", ""); }

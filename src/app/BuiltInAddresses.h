@@ -15,6 +15,14 @@ std::string LoginPageAddress();
 // The fault a test asks the program to raise (VARNEL_TEST_FAULT): read like
 // the addresses, so always empty in a build without the overrides.
 std::string TestFaultRequested();
+// The desktop shell a test gives the program (VARNEL_TEST_SHELL_PROCESS, read
+// the same way): "none" for no shell window, a process id for the process to
+// take as the shell's; empty: the system's shell window.
+std::string TestShellProcessRequested();
+// A page address a test has the web page control take as completed
+// (VARNEL_TEST_COMPLETED_PAGE, read the same way), as the browser, which
+// Wine lacks, would report it.
+std::string TestCompletedPageRequested();
 
 // Manifest paths under each server's root; each is used exactly as written.
 constexpr const char* kPrimaryManifestPath = "resource/kestoPLOV/DownLoad_Mini/Download.cfg";
