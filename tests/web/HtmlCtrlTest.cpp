@@ -8,7 +8,6 @@
 #include <mshtmhst.h>
 
 #include <algorithm>
-
 #include <string>
 #include <utility>
 #include <vector>
