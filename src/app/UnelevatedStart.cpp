@@ -53,7 +53,8 @@ bool StartWithToken(HANDLE token, const std::wstring& program, const std::wstrin
     PROCESS_INFORMATION started{};
     std::vector<wchar_t> text(commandLine.begin(), commandLine.end());  // may be written to
     text.push_back(L'\0');
-    // No environment of ours: the new process gets the token's user's own.
+    // No environment of ours: Windows makes one for the token's user, who
+    // may not be the elevated account.
     if (!CreateProcessWithTokenW(token, 0, program.c_str(), text.data(), 0, nullptr,
                                  folder.c_str(), &startup, &started))
         return false;

@@ -81,6 +81,13 @@ BOOL CALLBACK LeaveOutPrivateTexts(PVOID param, PMINIDUMP_CALLBACK_INPUT input,
     case IncludeThreadCallback:
     case IncludeModuleCallback:
         return TRUE;
+    case ReadMemoryFailureCallback:
+        output->Status = S_OK;  // memory that cannot be read is left out
+        return TRUE;
+    case CancelCallback:
+        output->Cancel = FALSE;
+        output->CheckCancel = FALSE;
+        return TRUE;
     case RemoveMemoryCallback: {
         const void* start = nullptr;
         size_t size = 0;
