@@ -27,6 +27,13 @@ std::wstring LauncherCommandLine(const std::wstring& launcher, const std::wstrin
     return L"\"" + launcher + L"\" " + parameters;
 }
 
+std::wstring WhyNoDesktopUser(const DesktopUserToken& user)
+{
+    if (user.shellProcess == 0) return L"no desktop shell to start it as the player";
+    return L"the desktop shell's token was refused (shell process " +
+           std::to_wstring(user.shellProcess) + L", error " + std::to_wstring(user.error) + L")";
+}
+
 }  // namespace
 
 bool CVarnelDlg::StartGameLauncher(const std::wstring& installFolder,
@@ -47,13 +54,7 @@ bool CVarnelDlg::StartGameLauncher(const std::wstring& installFolder,
     // and why not, so a scanner's hold is retried and a failure reported.
     DesktopUserToken user = TakeDesktopUserToken();
     if (!user.token.IsValid()) {
-        WriteLog(LOG_ERROR, user.shellProcess == 0
-                                ? std::wstring(L"Game launcher not started: no desktop shell to "
-                                               L"start it as the player")
-                                : L"Game launcher not started: the desktop shell's token was "
-                                  L"refused (shell process " +
-                                      std::to_wstring(user.shellProcess) + L", error " +
-                                      std::to_wstring(user.error) + L")");
+        WriteLog(LOG_ERROR, L"Game launcher not started: " + WhyNoDesktopUser(user));
         return false;
     }
     std::wstring text = LauncherCommandLine(launcher, parameters);
