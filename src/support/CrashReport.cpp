@@ -39,9 +39,11 @@ struct CrashState {
     std::string what;  // a C++ exception's type and text
 };
 
+// Never destroyed: the reporter waits on its events until the process ends,
+// and a handle closed under a pending wait is undefined behaviour.
 CrashState& State()
 {
-    static CrashState state;
+    static CrashState& state = *new CrashState;
     return state;
 }
 
