@@ -81,12 +81,6 @@ ALLOWED = {
     ("src/download/OutputFile.cpp", "RenameOpenFile", "SetFileInformationByHandle"):
         "renames the held partial file (opened as itself) onto the package's name: "
         "the rename replaces what stands there as a name, never writes through it",
-    # Awaiting their move into the door (changes under way elsewhere): each
-    # still takes a path by name.
-    ("src/support/CrashReport.cpp", "WriteDump", "CreateFileW"):
-        "AWAITING THE DOOR: the dump in the run's held log folder",
-    ("src/support/CrashReport.cpp", "WriteDump", "DeleteFileW"):
-        "AWAITING THE DOOR: a dump that could not be written, in the held log folder",
 }
 
 SOURCE_EXTENSIONS = (".cpp", ".h", ".hpp", ".cc", ".inl")

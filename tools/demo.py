@@ -81,6 +81,7 @@ class Demo:
                 if os.path.exists(os.path.join(self.build, name)):
                     os.remove(os.path.join(self.build, name))
             subprocess.run([self.session, "prefix"], check=True)
+            subprocess.run([self.session, "shell"], check=True)  # the desktop's user
             say(f"using your display {os.environ['DISPLAY']}")
         else:
             subprocess.run([self.session, "start"], check=True)

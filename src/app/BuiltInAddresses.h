@@ -17,7 +17,10 @@ std::string LoginPageAddress();
 std::string TestFaultRequested();
 // A setting a test gives the program in the environment variable `name`
 // (VARNEL_TEST_...): read like the addresses, so always empty in a build
-// without the overrides.
+// without the overrides. VARNEL_TEST_SHELL_PROCESS: the desktop shell,
+// "none" for no shell window or a process id to take as the shell's (empty:
+// the system's shell window); VARNEL_TEST_COMPLETED_PAGE: a page address the
+// web page control takes as completed, as the browser Wine lacks would.
 std::string TestSetting(const char* name);
 
 // Manifest paths under each server's root; each is used exactly as written.

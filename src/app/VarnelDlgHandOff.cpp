@@ -1,11 +1,9 @@
 // The hand-over to the installed game's own launcher.
 #include "app/VarnelDlg.h"
 
-#include <vector>
-
 #include "app/LauncherParameters.h"
+#include "app/UnelevatedStart.h"
 #include "framework/FileRetry.h"
-#include "framework/Handle.h"
 #include "framework/Paths.h"
 #include "framework/UnfollowedFile.h"
 #include "install/InstallNames.h"
@@ -16,17 +14,18 @@
 
 namespace {
 
-bool IsExistingFile(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The text the shell gave the launcher before: its path quoted, a blank,
 // the parameters.
 std::wstring LauncherCommandLine(const std::wstring& launcher, const std::wstring& parameters)
 {
     return L"\"" + launcher + L"\" " + parameters;
+}
+
+std::wstring WhyNoDesktopUser(const DesktopUserToken& user)
+{
+    if (user.shellProcess == 0) return L"no desktop shell to start it as the player";
+    return L"the desktop shell's token was refused (shell process " +
+           std::to_wstring(user.shellProcess) + L", error " + std::to_wstring(user.error) + L")";
 }
 
 }  // namespace
@@ -38,26 +37,26 @@ bool CVarnelDlg::StartGameLauncher(const std::wstring& installFolder,
     // program's own folder first and then along the search path, where a
     // stray Launcher.exe would run with our administrator rights.
     std::wstring launcher = installFolder + kLauncherName;
-    if (!IsExistingFile(launcher)) {
+    if (!IsFileAt(launcher)) {
         WriteLog(LOG_ERROR, L"No game launcher at " + launcher);
         return false;
     }
+    // As the player, never as administrator: the install folder is writable
+    // by any user. The shell's token with CreateProcessWithTokenW rather than
+    // a ShellExecute through the shell's own window: it takes our exact
+    // command line and folder, and it answers whether the program started
+    // and why not, so a scanner's hold is retried and a failure reported.
+    DesktopUserToken user = TakeDesktopUserToken();
+    if (!user.token.IsValid()) {
+        WriteLog(LOG_ERROR, L"Game launcher not started: " + WhyNoDesktopUser(user));
+        return false;
+    }
     std::wstring text = LauncherCommandLine(launcher, parameters);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION started{};
     // A scanner may hold the exe just written: the start is retried.
-    bool ok = RetryWhileHeld(L"start", launcher, [&] {
-        std::vector<wchar_t> commandLine(text.begin(), text.end());  // CreateProcess may write to it
-        commandLine.push_back(L'\0');
-        return CreateProcessW(launcher.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                              nullptr, installFolder.c_str(), &startup, &started) != FALSE;
-    });
-    if (ok) {
-        CHandle process(started.hProcess);
-        CHandle thread(started.hThread);
+    if (RetryWhileHeld(L"start", launcher,
+                       [&] { return StartWithToken(user.token, launcher, text, installFolder); })) {
+        WriteLog(LOG_NORMAL, L"Game launcher started as the desktop's user (shell process " +
+                                 std::to_wstring(user.shellProcess) + L")");
         return true;
     }
     WriteLog(LOG_ERROR, L"The game launcher could not be started (" +
@@ -70,7 +69,9 @@ void CVarnelDlg::HandOffToLauncher()
     std::wstring startFolder = CurrentFolderPath();
     std::wstring parameters =
         BuildLauncherParameters(startFolder, WideFromAnsi(m_webPage.GetCompletedUrl()));
-    if (StartGameLauncher(m_installDir, parameters)) {
+    bool started = StartGameLauncher(m_installDir, parameters);
+    m_webPage.ClearCompletedUrl();  // the player's session: passed on, no longer ours to hold
+    if (started) {
         m_runEnd = "handed off to the game's launcher";
         if (m_pTask) RemoveOwnFileRetrying(JoinPath(startFolder, m_pTask->fileName));
     } else if (!FileRetriesAbandoned()) {  // closed during a retry: nobody to tell

@@ -10,6 +10,9 @@
 #include <stdexcept>
 
 #include "app/BuiltInAddresses.h"
+#include "framework/Handle.h"
+#include "framework/PrivateText.h"
+#include "framework/UnfollowedFile.h"
 #include "log/LogWriter.h"
 #include "log/TextConversion.h"
 
@@ -25,8 +28,8 @@ constexpr DWORD kGccThrowCode = 0x20474343;
 
 struct CrashState {
     std::wstring dumpPath;  // empty: no dump
-    HANDLE crashed = nullptr;  // set by the crashing thread
-    HANDLE reported = nullptr;  // set by the reporter
+    CHandle crashed;  // set by the crashing thread
+    CHandle reported;  // set by the reporter
     std::atomic<bool> crashing{false};
     // Written by the crashing thread before `crashed` is set.
     EXCEPTION_POINTERS* pointers = nullptr;
@@ -36,9 +39,11 @@ struct CrashState {
     std::string what;  // a C++ exception's type and text
 };
 
+// Never destroyed: the reporter waits on its events until the process ends,
+// and a handle closed under a pending wait is undefined behaviour.
 CrashState& State()
 {
-    static CrashState state;
+    static CrashState& state = *new CrashState;
     return state;
 }
 
@@ -65,20 +70,59 @@ std::wstring ModuleAndOffset(void* address)
     return name + WideFromAnsi(offset);
 }
 
+// Asked by dbghelp for memory to leave out of the dump: the private texts,
+// one a call (`param` counts them). The other questions get the answers
+// dbghelp assumes without a callback.
+BOOL CALLBACK LeaveOutPrivateTexts(PVOID param, PMINIDUMP_CALLBACK_INPUT input,
+                                   PMINIDUMP_CALLBACK_OUTPUT output)
+{
+    switch (input->CallbackType) {
+    case ModuleCallback:
+    case ThreadCallback:
+    case ThreadExCallback:
+    case IncludeThreadCallback:
+    case IncludeModuleCallback:
+        return TRUE;
+    case ReadMemoryFailureCallback:
+        output->Status = S_OK;  // memory that cannot be read is left out
+        return TRUE;
+    case CancelCallback:
+        output->Cancel = FALSE;
+        output->CheckCancel = FALSE;
+        return TRUE;
+    case RemoveMemoryCallback: {
+        const void* start = nullptr;
+        size_t size = 0;
+        if (!PrivateTextRange((*static_cast<size_t*>(param))++, &start, &size)) return FALSE;
+        output->MemoryBase = reinterpret_cast<ULONG_PTR>(start);
+        output->MemorySize = static_cast<ULONG>(size);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
 void WriteDump(const CrashState& state)
 {
-    HANDLE file = CreateFileW(state.dumpPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    // Made anew, never written through a name that exists (a link among them).
+    CFileHandle file = OpenUnfollowed(state.dumpPath, GENERIC_WRITE, 0, CREATE_NEW);
+    if (!file.IsValid()) return;
+    // The player's session is no dump's business. Wine's dbghelp asks only
+    // about modules and threads, so the texts are wiped as well: the process
+    // ends after the dump.
+    WipePrivateTexts();
+    size_t privateTextsNamed = 0;
+    MINIDUMP_CALLBACK_INFORMATION leaveOut{LeaveOutPrivateTexts, &privateTextsNamed};
     // Set up without reading any library's symbols: the dump needs none, and
     // Wine's dbghelp, left to set itself up, reads every Unix library's.
     SymInitializeW(GetCurrentProcess(), nullptr, FALSE);
     MINIDUMP_EXCEPTION_INFORMATION exception{state.threadId, state.pointers, FALSE};
     BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file,
                                      MiniDumpNormal, state.pointers ? &exception : nullptr,
-                                     nullptr, nullptr);
-    CloseHandle(file);
-    if (!written) DeleteFileW(state.dumpPath.c_str());
+                                     nullptr, &leaveOut);
+    file.Close();
+    if (!written) RemoveOwnFile(state.dumpPath);
 }
 
 std::wstring CrashLine(const CrashState& state)
@@ -112,7 +156,7 @@ DWORD WINAPI ReporterThread(LPVOID)
                                std::string what, DWORD exitCode)
 {
     CrashState& state = State();
-    if (!state.crashing.exchange(true) && state.crashed != nullptr) {
+    if (!state.crashing.exchange(true) && state.crashed.IsValid()) {
         state.pointers = pointers;
         state.threadId = GetCurrentThreadId();
         state.code = code;
@@ -158,15 +202,10 @@ void InstallCrashReport(const std::wstring& folder, const std::wstring& stem)
 {
     CrashState& state = State();
     if (!folder.empty()) state.dumpPath = folder + stem + L".dmp";
-    state.crashed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    state.reported = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE reporter = CreateThread(nullptr, 0, ReporterThread, nullptr, 0, nullptr);
-    if (reporter == nullptr) {
-        CloseHandle(state.crashed);  // no reporter: a crash then ends at once
-        state.crashed = nullptr;
-    } else {
-        CloseHandle(reporter);
-    }
+    state.crashed.Attach(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    state.reported.Attach(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    CHandle reporter(CreateThread(nullptr, 0, ReporterThread, nullptr, 0, nullptr));
+    if (!reporter.IsValid()) state.crashed.Close();  // no reporter: a crash then ends at once
     SetUnhandledExceptionFilter(OnUnhandledException);
     std::set_terminate(OnTerminate);
 }

@@ -47,7 +47,7 @@ std::string SchemeOf(const char* url)
 
 const CRuntimeClass CHtmlCtrl::classCHtmlCtrl = {"CHtmlCtrl", &CHtmlView::classCHtmlView};
 
-CHtmlCtrl::CHtmlCtrl() { m_completedUrl[0] = '\0'; }
+CHtmlCtrl::CHtmlCtrl() = default;
 
 BOOL CHtmlCtrl::CreateOverPlaceholder(UINT id, CWnd* parent, CHtml_Host_Handlers* handler)
 {
@@ -82,7 +82,9 @@ BOOL CHtmlCtrl::CreateControlSite(COleControlContainer* container, COleControlSi
     return *site != nullptr;
 }
 
-std::string CHtmlCtrl::GetCompletedUrl() const { return m_completedUrl; }
+std::string CHtmlCtrl::GetCompletedUrl() const { return m_completedUrl.Text(); }
+
+void CHtmlCtrl::ClearCompletedUrl() { m_completedUrl.Clear(); }
 
 void CHtmlCtrl::DispatchAppLink(const char* text)
 {
@@ -109,11 +111,7 @@ void CHtmlCtrl::OnBeforeNavigate2(LPCSTR url, DWORD flags, LPCSTR targetFrameNam
 // name a page that does not exist, so an over-long URL is not kept at all.
 void CHtmlCtrl::OnDocumentComplete(LPCSTR url)
 {
-    size_t length = strlen(url);
-    if (length <= kCompletedUrlCapacity)
-        memcpy(m_completedUrl, url, length + 1);
-    else
-        m_completedUrl[0] = '\0';
+    m_completedUrl.Assign(url);
     CHtmlView::OnDocumentComplete(url);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/PrivateText.h"
 #include "web/DocHostOccManager.h"
 #include "web/HtmlScript.h"
 #include "web/HtmlView.h"
@@ -39,8 +40,10 @@ public:
                            REFCLSID clsid) override;
 
     // A copy of the URL of the last document or frame that finished loading;
-    // empty before the first.
+    // empty before the first and after ClearCompletedUrl.
     std::string GetCompletedUrl() const;
+    // Wipes the completed URL: once the session it may carry is passed on.
+    void ClearCompletedUrl();
 
     // The text behind "app:": its leading number and the text behind its
     // first "@" (else " ") go to the handler's OnAppLink.
@@ -65,5 +68,7 @@ protected:
     CHtml_Host_Handlers* m_handler = nullptr;
     CDocHostOccManager* m_siteManager = nullptr;  // never deleted: registered module-wide
     bool m_createdOverPlaceholder = false;
-    char m_completedUrl[kCompletedUrlCapacity + 1];
+    // The player's session once logged in: on the heap and out of a crash
+    // dump, not in this object, which lives on the main thread's stack.
+    CPrivateText m_completedUrl{kCompletedUrlCapacity};
 };

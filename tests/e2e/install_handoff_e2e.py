@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of the install and the hand-off with the real
-plov_kesto_Varnel.exe under Wine: which Launcher.exe is started, and what a
-failed install or a missing launcher leaves behind.
+plov_kesto_Varnel.exe under Wine: which Launcher.exe is started, as whom,
+and what a failed install, a missing launcher or a missing desktop user
+leaves behind.
 
 Usage: install_handoff_e2e.py --build BUILD_DIR [unittest arguments]"""
 import os
@@ -13,6 +14,16 @@ from launcher_harness import (  # noqa: E402
     STATUS, TITLE, InstallTestCase, run_e2e, shortcut_paths, windows_path)
 
 BUILD = None
+NOT_STARTED = ("WARNING!", "游戏启动失败,请重新运行程序")
+# A session's address as the login page completes it (made by the test
+# build's VARNEL_TEST_COMPLETED_PAGE, Wine having no browser).
+LOGGED_IN_PAGE = "http://127.0.0.1/DeDerar.azav?session=e2e-5f3c9a1d"
+
+
+def desktop_shell():
+    """The process id of the session's desktop shell (build/wine-session)."""
+    with open(os.path.join(BUILD, "desktop-shell.txt")) as f:
+        return int(f.read().split()[1])
 
 
 class InstallHandOffTest(InstallTestCase):
@@ -26,6 +37,8 @@ class InstallHandOffTest(InstallTestCase):
         shutil.copy(os.path.join(BUILD, "bin", "Launcher.exe"), self.in_start_folder("Launcher.exe"))
         code, out = self.h.run()
         self.assertEqual(code, 0, out)
+        self.assertIn(f"Game launcher started as the desktop's user (shell process {desktop_shell()})",
+                      out)
         self.h.wait_for(self.h.launcher_record, what="the launcher's record")
         record = self.h.launcher_record()
         self.assertEqual(self.h.launcher_starts(), 1)
@@ -50,6 +63,43 @@ class InstallHandOffTest(InstallTestCase):
         self.assertTrue(record["commandline"].endswith(" " + expected), record["commandline"])
         self.assertEqual(bytes.fromhex(record["ansicommandline"]), record["commandline"].encode("gbk"))
 
+    def test_the_players_session_reaches_the_launcher_started_as_the_desktops_user(self):
+        self.h.make_package(size_mib=1)
+        self.h.extra_env = {"VARNEL_TEST_COMPLETED_PAGE": LOGGED_IN_PAGE}
+        code, out = self.h.run()
+        self.assertEqual(code, 0, out)
+        self.assertIn(f"Game launcher started as the desktop's user (shell process {desktop_shell()})",
+                      out)
+        record = self.h.wait_for_launcher_record()
+        folder = self.h.install_dir()
+        expected = ("-del=" + windows_path(self.h.start_dir) + "\\plov_kesto_Varnel.exe"
+                    "-DownLoadEnter-url=" + LOGGED_IN_PAGE)
+        self.assertEqual(record["commandline"], '"' + folder + 'Launcher.exe" ' + expected)
+        self.assertEqual(record["directory"].rstrip("\\") + "\\", folder)
+        self.assertNotIn("e2e-5f3c9a1d", out)  # the session is no log's business
+
+    def test_without_a_desktop_user_the_launcher_is_not_started_and_the_package_kept(self):
+        # The elevated program never starts the launcher with its own token.
+        cases = {  # VARNEL_TEST_SHELL_PROCESS, the log line
+            "none": "Game launcher not started: no desktop shell to start it as the player",
+            # a process that does not exist: its token cannot be had
+            "4294967292": "Game launcher not started: the desktop shell's token was refused "
+                          "(shell process 4294967292, error ",
+        }
+        self.h.make_package(size_mib=1)
+        for shell, line in cases.items():
+            with self.subTest(shell=shell):
+                before = len(self.h.boxes())
+                self.h.extra_env = {"VARNEL_TEST_SHELL_PROCESS": shell}
+                code, out = self.h.run()
+                self.assertIn(line, out)
+                self.assertIn("Run ended : the game's launcher did not start", out)
+                self.assertEqual(self.h.box_texts()[before:], [NOT_STARTED])
+                self.assertIsNone(self.h.launcher_record())
+                with open(self.h.package_path, "rb") as served, \
+                        open(self.in_start_folder(self.h.package_name), "rb") as kept:
+                    self.assertEqual(served.read(), kept.read(), "the verified package stays")
+
     def test_a_launcher_that_is_missing_or_does_not_start_is_reported_and_the_package_kept(self):
         cases = {"missing": [("game/", None), ("game/readme.txt", b"no launcher here")],
                  "not a program": [("Launcher.exe", b"plain text, not a program"), ("game/", None)]}
@@ -58,7 +108,7 @@ class InstallHandOffTest(InstallTestCase):
             before = len(self.h.boxes())
             self.h.run()
             self.h.wait_for(lambda: len(self.h.boxes()) > before, what="the hand-off box")
-            self.assertEqual(self.h.box_texts()[before:], [("WARNING!", "游戏启动失败,请重新运行程序")], what)
+            self.assertEqual(self.h.box_texts()[before:], [NOT_STARTED], what)
             self.assertEqual(self.h.boxes()[before][1:3], ("warning", "ownerless"), what)
             self.assertIsNone(self.h.launcher_record(), what)
             with open(package, "rb") as served, open(self.in_start_folder(self.h.package_name), "rb") as kept:

@@ -10,6 +10,7 @@ program's window callback is swallowed silently.
 Usage: shipping_exe_e2e.py --build BUILD_DIR --i686-build I686_BUILD_DIR
                            [unittest arguments]"""
 import os
+import subprocess
 import sys
 import unittest
 
@@ -32,6 +33,14 @@ def setUpModule():
         raise RuntimeError("no emulated 32-bit Wine: run scripts/setup-emulation.sh")
     # One wineserver for the whole run (each start costs seconds under emulation).
     emulated().wineserver("-p30")
+    # The desktop's shell window, which Wine's explorer does not make: the
+    # game's launcher is started as its user (ended with the wineserver).
+    shell = subprocess.Popen([os.path.join(BUILD, "wine-run"),
+                              os.path.join(I686_BUILD, "bin", "desktop_shell.exe"), "3600"],
+                             env=dict(os.environ, **emulated().env), stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+    if not shell.stdout.readline().startswith(b"shell "):
+        raise RuntimeError("the desktop shell did not start")
 
 
 def tearDownModule():

@@ -186,6 +186,23 @@ class SupportTest(InstallTestCase):
                     self.assertEqual(f.read(4), b"MDMP")
                 self.assertIsNone(self.h.launcher_record())
 
+    def test_a_crash_dump_holds_no_session_of_the_player(self):
+        # The logged-in page's address carries the player's session; the web
+        # page control holds it from its completion to the hand-off.
+        session = "varnel-session-7c41d09e"
+        self.serve_package()
+        self.h.extra_env = {"VARNEL_TEST_FAULT": "access-violation",
+                            "VARNEL_TEST_COMPLETED_PAGE": "http://127.0.0.1/DeDerar.azav?session=" + session}
+        code, _, log, dumps = self.run_logged(timeout=120)
+        self.assertNotEqual(code, 0)
+        self.assertEqual(len(dumps), 1, dumps)
+        with open(dumps[0], "rb") as f:
+            dump = f.read()
+        self.assertEqual(dump[:4], b"MDMP")
+        for form in ("ascii", "utf-16-le"):
+            self.assertFalse(session.encode(form) in dump, f"the session in {form} in {dumps[0]}")
+        self.assertFalse(any(session in line for line in log))
+
 
 if __name__ == "__main__":
     run_e2e(sys.modules[__name__])

@@ -7,6 +7,7 @@
 #include <exdispid.h>
 #include <mshtmhst.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -315,6 +316,20 @@ TEST_F(HtmlCtrlTest, CompletedUrlFollowsTheLastCompletedDocument)
     // The next fitting URL is kept again.
     m_page.DocumentComplete(L"http://127.0.0.1/next.html");
     EXPECT_EQ(m_page.GetCompletedUrl(), "http://127.0.0.1/next.html");
+}
+
+// The session it carries is wiped once passed on, and is kept outside the
+// control object (which may live on a stack a crash dump holds).
+TEST_F(HtmlCtrlTest, CompletedUrlIsKeptOutsideTheControlAndClearedOnRequest)
+{
+    CreateOverThePlaceholder();
+    const std::string url = "http://127.0.0.1/DeDerar.azav?session=web-test-41c9";
+    m_page.DocumentComplete(std::wstring(url.begin(), url.end()));
+    const char* object = reinterpret_cast<const char*>(&m_page);
+    EXPECT_EQ(std::search(object, object + sizeof m_page, url.begin(), url.end()),
+              object + sizeof m_page);
+    m_page.ClearCompletedUrl();
+    EXPECT_EQ(m_page.GetCompletedUrl(), "");
 }
 
 TEST_F(HtmlCtrlTest, TooLongInCodePageBytesIsNotKeptEither)
