@@ -144,6 +144,8 @@ public:
     bool BeginFile(const std::wstring& name) override;
     bool Write(const char* data, size_t size) override;
     bool EndFile(bool whole) override;
+    // The bytes of the files written whole so far.
+    unsigned long long Unpacked() const { return m_unpacked; }
 
 private:
     std::wstring m_destFolder;
@@ -151,11 +153,14 @@ private:
     std::wstring m_target;
     CHeldFolders m_folders;
     CFileHandle m_file;
+    unsigned long long m_fileBytes = 0;
+    unsigned long long m_unpacked = 0;
 };
 
 bool CFileSink::BeginFile(const std::wstring& name)
 {
     m_target = m_destFolder + name;
+    m_fileBytes = 0;
     std::replace(m_target.begin(), m_target.end(), L'/', L'\\');
     if (m_target.size() >= kLongPathLimit) return false;
     if (!m_folders.Reach(m_target.substr(0, m_target.find_last_of(L'\\')))) return false;
@@ -168,6 +173,7 @@ bool CFileSink::BeginFile(const std::wstring& name)
 bool CFileSink::Write(const char* data, size_t size)
 {
     DWORD written = 0;
+    m_fileBytes += size;
     return ::WriteFile(m_file, data, static_cast<DWORD>(size), &written, nullptr) &&
            written == size;
 }
@@ -175,7 +181,10 @@ bool CFileSink::Write(const char* data, size_t size)
 bool CFileSink::EndFile(bool whole)
 {
     bool closed = m_file.Close() != FALSE;
-    if (whole && closed) return true;
+    if (whole && closed) {
+        m_unpacked += m_fileBytes;
+        return true;
+    }
     DeleteFileRetrying(m_target);  // no truncated file is left as if it were whole
     return false;
 }
@@ -232,7 +241,7 @@ bool ExtractArchive(const std::wstring& archivePath, const std::wstring& destFol
 }
 
 bool ExtractOpenArchive(HANDLE archiveFile, const std::wstring& destFolder,
-                        const std::atomic<bool>* stop)
+                        const std::atomic<bool>* stop, unsigned long long* unpackedBytes)
 {
     std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archiveFile));
     if (!archive) {
@@ -246,6 +255,7 @@ bool ExtractOpenArchive(HANDLE archiveFile, const std::wstring& destFolder,
     }
     CFileSink sink(destFolder, stop);
     WalkOutcome outcome = WalkArchive(archive.get(), sink, buffer.get(), kCopyBufferSize);
+    if (unpackedBytes != nullptr) *unpackedBytes = sink.Unpacked();
     LogOutcome(outcome);
     return outcome == WalkOutcome::Unpacked;
 }

@@ -6,6 +6,7 @@
 #include "framework/RegKey.h"
 #include "install/HandOverFile.h"
 #include "install/InstallNames.h"
+#include "install/UninstallEntryDetails.h"
 
 namespace {
 
@@ -16,9 +17,14 @@ void SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
+std::wstring UninstallerPath(const std::wstring& installDir)
+{
+    return installDir + L"game\\" + UninstallerFileName();
+}
+
 std::wstring UninstallCommand(const std::wstring& installDir)
 {
-    return installDir + L"game\\" + UninstallerFileName() + L" " + kUninstallArguments;
+    return UninstallerPath(installDir) + L" " + kUninstallArguments;
 }
 
 // A REG_SZ value of `key`; false when it is missing or of another type.
@@ -74,7 +80,7 @@ std::wstring RegisteredInstallFolder()
     return folder;
 }
 
-void WriteUninstallEntry(const std::wstring& installDir)
+void WriteUninstallEntry(const std::wstring& installDir, unsigned long long unpackedBytes)
 {
     CRegKey key;
     if (key.Create(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_ALL_ACCESS | KEY_WOW64_32KEY) !=
@@ -82,6 +88,7 @@ void WriteUninstallEntry(const std::wstring& installDir)
         return;
     SetStringValue(key, L"DisplayName", kGameName);
     SetStringValue(key, L"UninstallString", UninstallCommand(installDir));
+    WriteUninstallEntryDetails(key, UninstallerPath(installDir), installDir, unpackedBytes);
 }
 
 void RemoveUninstallEntry()

@@ -20,7 +20,9 @@ std::wstring HandedOverInstallFolder(const std::wstring& folder);
 // so this, not the hand-over file in the user's temp folder, says which tree
 // the removal may delete.
 std::wstring RegisteredInstallFolder();
-// DisplayName and UninstallString of the entry; installDir ends with "\".
-// Nothing happens when the key cannot be opened for writing.
-void WriteUninstallEntry(const std::wstring& installDir);
+// DisplayName and UninstallString of the entry, and its details
+// (install/UninstallEntryDetails.h) with the size of the `unpackedBytes`;
+// installDir ends with "\". Nothing happens when the key cannot be opened
+// for writing.
+void WriteUninstallEntry(const std::wstring& installDir, unsigned long long unpackedBytes = 0);
 void RemoveUninstallEntry();

@@ -29,7 +29,8 @@ constexpr TrustWords kTrustWords[] = {
 std::wstring Hex(LONG status)
 {
     wchar_t text[16];
-    std::swprintf(text, sizeof text / sizeof text[0], L"0x%08lX", static_cast<unsigned long>(status));
+    std::swprintf(text, sizeof text / sizeof text[0], L"0x%08lX",
+                  static_cast<unsigned long>(status));
     return text;
 }
 
@@ -47,7 +48,8 @@ std::wstring SignerName(HANDLE state)
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
     CRYPT_PROVIDER_SGNR* signer =
         provider != nullptr ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
-    CRYPT_PROVIDER_CERT* leaf = signer != nullptr ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+    CRYPT_PROVIDER_CERT* leaf =
+        signer != nullptr ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
     if (leaf == nullptr || leaf->pCert == nullptr) return std::wstring();
     wchar_t name[256];
     DWORD length = CertGetNameStringW(leaf->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name,
@@ -85,5 +87,6 @@ std::wstring ExeSignatureText(const std::wstring& path)
 std::wstring ExeSignatureLine()
 {
     std::wstring self = OwnProgramPath();
-    return L"Signature : " + (self.empty() ? L"unknown (no path of the exe)" : ExeSignatureText(self));
+    return L"Signature : " +
+           (self.empty() ? L"unknown (no path of the exe)" : ExeSignatureText(self));
 }
