@@ -1,8 +1,10 @@
 """HTTPS for end-to-end tests: a test CA and server certificates made with
 python3-cryptography, the package server behind TLS on 127.0.0.1, and the
-test CA in (and out of) the Wine prefix's machine root store."""
+test CA in (and out of) the Wine prefix's machine root store. The same CA
+issues code-signing certificates for the exe's signature."""
 import datetime
 import hashlib
+import os
 import ssl
 import tempfile
 import threading
@@ -10,7 +12,8 @@ from http.server import ThreadingHTTPServer
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.hazmat.primitives.serialization import pkcs12
+from cryptography.hazmat.primitives.asymmetric import ec, rsa
 from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
@@ -30,7 +33,7 @@ def _name(text):
     return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, text)])
 
 
-def _certificate(subject, key, issuer, issuer_key, days, ca, host=None):
+def _certificate(subject, key, issuer, issuer_key, days, ca, host=None, code_signing=False):
     now = datetime.datetime.now(datetime.timezone.utc)
     start, end = (now - datetime.timedelta(days=30), now - datetime.timedelta(days=1)) \
         if days < 0 else (now - datetime.timedelta(hours=1), now + datetime.timedelta(days=days))
@@ -41,6 +44,9 @@ def _certificate(subject, key, issuer, issuer_key, days, ca, host=None):
     if host:
         builder = (builder.add_extension(x509.SubjectAlternativeName([x509.DNSName(host)]), False)
                    .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), False))
+    if code_signing:
+        builder = builder.add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.CODE_SIGNING]),
+                                        False)
     for _ in range(SIGNING_TRIES):
         cert = builder.sign(issuer_key, hashes.SHA256())
         if all(part.bit_length() > 248 for part in decode_dss_signature(cert.signature)):
@@ -73,6 +79,37 @@ class TestCa:
             pem.flush()
             context.load_cert_chain(pem.name)
         return context
+
+
+    def pem(self):
+        return self.cert.public_bytes(serialization.Encoding.PEM)
+
+    def code_signer(self, folder, subject, password):
+        """A code-signing certificate from this CA for a new RSA 3072 key,
+        written into `folder` in each form the bundle takes: {"cert", "key"
+        (PEM, unencrypted), "encrypted key" (PEM, under `password`), "pkcs12"
+        (under `password`), "password file", "chain" (this CA, PEM)}."""
+        key = rsa.generate_private_key(public_exponent=65537, key_size=3072)
+        cert = _certificate(subject, key, self.cert.subject, self.key, 30, ca=False,
+                            code_signing=True)
+        pem = serialization.Encoding.PEM
+        pkcs8 = serialization.PrivateFormat.PKCS8
+        locked = serialization.BestAvailableEncryption(password.encode())
+        contents = {  # name: (file, bytes)
+            "cert": ("signer.pem", cert.public_bytes(pem)),
+            "key": ("signer-key.pem", key.private_bytes(pem, pkcs8, serialization.NoEncryption())),
+            "encrypted key": ("signer-key-locked.pem", key.private_bytes(pem, pkcs8, locked)),
+            "pkcs12": ("signer.p12",
+                       pkcs12.serialize_key_and_certificates(b"signer", key, cert, None, locked)),
+            "password file": ("password.txt", password.encode() + b"\n"),
+            "chain": ("ca.pem", self.pem()),
+        }
+        paths = {}
+        for name, (file, data) in contents.items():
+            paths[name] = os.path.join(folder, file)
+            with open(paths[name], "wb") as f:
+                f.write(data)
+        return paths
 
 
 class TlsPackageServer(ThreadingHTTPServer):
