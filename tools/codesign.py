@@ -88,8 +88,9 @@ def sign(source, target, cert, key=None, password=None, name=None, url=None, tim
 def verify(exe, chain, timestamp_chain=None):
     """The signature of `exe` checked against the CA certificates in `chain`
     (no certificate revocation list fetched: the check is of what was just
-    signed): {"signer", "expires", "time-stamped"}; SigningError when it does
-    not verify."""
+    signed), and its time-stamp, if any, against `timestamp_chain` (else the
+    system's certificates): {"signer", "expires", "time-stamped"};
+    SigningError when either does not verify."""
     args = ["verify", "-in", exe, "-CAfile", chain, "-ignore-cdp"]
     if timestamp_chain:
         args += ["-TSA-CAfile", timestamp_chain]
@@ -97,6 +98,10 @@ def verify(exe, chain, timestamp_chain=None):
     if code != 0 or "Signature verification: ok" not in output:
         raise SigningError(f"the signature of {exe} does not verify against {chain}: " +
                            _reason(output))
+    # osslsigncode passes a signature whose time-stamp fails its own check.
+    if "Timestamp Server Signature verification: failed" in output:
+        raise SigningError(f"the time-stamp of {exe} does not verify against "
+                           f"{timestamp_chain or 'the system certificates'}")
     signer = output.split("Signer's certificate:", 1)[-1]
     subject = re.search(r"Subject: *(.*)", signer)
     expires = re.search(r"notAfter *: *(.*)", signer)
@@ -115,6 +120,8 @@ def sign_verified(source, target, chain, timestamp_chain=None, **signing):
     try:
         sign(source, partial, **signing)
         found = verify(partial, chain, timestamp_chain)
+        if signing.get("timestamp_url") and not found["time-stamped"]:
+            raise SigningError(f"{signing['timestamp_url']} gave no time-stamp")
         os.replace(partial, target)
         return found
     finally:

@@ -23,6 +23,9 @@ sys.path[:0] = [os.path.join(HERE, "..", "..", "tools"), os.path.join(HERE, ".."
 import codesign  # noqa: E402
 import tls_fixtures  # noqa: E402
 from cryptography.hazmat.primitives import serialization  # noqa: E402
+from cryptography.x509.oid import ExtendedKeyUsageOID  # noqa: E402
+
+CODE_SIGNING = ExtendedKeyUsageOID.CODE_SIGNING
 
 WINDOWS = {  # case: what Windows answers with the CA trusted
     "unsigned": "none",
@@ -60,8 +63,8 @@ def main():
     probe = os.path.join(build, "bin", "signature_probe.exe")
     with tempfile.TemporaryDirectory(dir=build) as work:
         ca = tls_fixtures.TestCa("Varnel signature probe root")
-        good = signer_files(work, ca, "good", days=30, code_signing=True)
-        expired = signer_files(work, ca, "expired", days=-1, code_signing=True)
+        good = signer_files(work, ca, "good", days=30, usage=CODE_SIGNING)
+        expired = signer_files(work, ca, "expired", days=-1, usage=CODE_SIGNING)
         wrong = signer_files(work, ca, "wrong-usage", days=30, host="not.for.code.test")
         files = {"unsigned": os.path.join(work, "unsigned.exe")}
         shutil.copy(probe, files["unsigned"])

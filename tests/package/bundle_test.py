@@ -135,9 +135,9 @@ class SignedBundleTest(BundleCase):
         return path
 
     def verify(self, path, chain=None):
-        """None when the signature verifies against the chain, else why not."""
+        """None when the signature (and a time-stamp) verifies against the chain, else why not."""
         try:
-            codesign.verify(path, chain or self.signer["chain"])
+            codesign.verify(path, chain or self.signer["chain"], chain or self.signer["chain"])
             return None
         except codesign.SigningError as error:
             return str(error)
@@ -204,6 +204,27 @@ class SignedBundleTest(BundleCase):
         for what, signing, message in cases:
             with self.subTest(what):
                 self.assertIn(message, self.refusal(ARGS.i686_exe, signing))
+
+    def test_a_time_stamped_signature_outlives_the_certificate(self):
+        """A time-stamp authority on 127.0.0.1 (openssl ts) with a certificate
+        from the test CA; a time-stamp that does not verify makes no bundle."""
+        tsa = self.ca.time_stamp_server(self.keys.name)
+        try:
+            url = f"http://127.0.0.1:{tsa.server_address[1]}/"
+            signing = self.signing("--codesign-cert", self.signer["cert"], "--codesign-key",
+                                   self.signer["key"], "--timestamp-url", url)
+            self.assertIn("does not verify against " + self.other_chain, self.refusal(
+                ARGS.i686_exe, (*signing, "--timestamp-chain", self.other_chain)))
+            output = io.StringIO()
+            with contextlib.redirect_stdout(output):
+                self.assertEqual(self.make(ARGS.i686_exe, (*signing, "--timestamp-chain",
+                                                           self.signer["chain"])), 0)
+            self.assertIn(f"verified; time-stamped by {url}: it stays valid after the "
+                          "certificate expires", output.getvalue())
+            self.assertIsNone(self.verify(self.signed_exe()))
+        finally:
+            tsa.shutdown()
+            tsa.server_close()
 
     def test_an_unsigned_bundle_says_so(self):
         output = io.StringIO()
