@@ -1,5 +1,5 @@
-# The release bundle of the shipping 32-bit build: `cmake --build build-i686
-# --target bundle` (scripts/bundle.sh) writes
+# The release bundle of the shipping 32-bit build: scripts/bundle.sh (and,
+# unsigned, `cmake --build build-i686 --target bundle`) writes
 # dist/Varnel-<version>-win32-<signed|unsigned>.zip with plov_kesto_Varnel.exe
 # and the notices of the libraries linked into it.
 ExternalProject_Get_Property(curl_build SOURCE_DIR)

@@ -47,6 +47,13 @@ def read_password(password_file=None, password_env=None):
     return None
 
 
+def _fetches_revocation_lists():
+    """Whether this osslsigncode fetches CRL distribution points when it
+    verifies (2.6 and later: they have -ignore-cdp; Debian 12's 2.5 has neither)."""
+    result = subprocess.run([OSSLSIGNCODE, "verify", "--help"], capture_output=True, text=True)
+    return "-ignore-cdp" in result.stdout + result.stderr
+
+
 def _run(args, password=None):
     result = subprocess.run([OSSLSIGNCODE, *args], input=password, capture_output=True, text=True)
     return result.returncode, result.stdout + result.stderr
@@ -71,7 +78,7 @@ def sign(source, target, cert, key=None, password=None, name=None, url=None, tim
         identity = ["-pkcs12", cert]
     args = ["sign", *identity, "-h", "sha256", "-in", source, "-out", target]
     if password is not None:
-        args += ["-readpass", "-"]
+        args += ["-readpass", "/dev/stdin"]  # osslsigncode 2.5 has no "-" for it
     if name:
         args += ["-n", name]
     if url:
@@ -91,7 +98,9 @@ def verify(exe, chain, timestamp_chain=None):
     signed), and its time-stamp, if any, against `timestamp_chain` (else the
     system's certificates): {"signer", "expires", "time-stamped"};
     SigningError when either does not verify."""
-    args = ["verify", "-in", exe, "-CAfile", chain, "-ignore-cdp"]
+    args = ["verify", "-in", exe, "-CAfile", chain]
+    if _fetches_revocation_lists():
+        args.append("-ignore-cdp")
     if timestamp_chain:
         args += ["-TSA-CAfile", timestamp_chain]
     code, output = _run(args)

@@ -173,8 +173,8 @@ class SignedBundleTest(BundleCase):
         self.assertEqual(self.make(ARGS.i686_exe, self.signing(
             "--codesign-cert", s["cert"], "--codesign-key", s["key"])), 0)
         exe = self.signed_exe()
-        shown = subprocess.run(["osslsigncode", "verify", "-in", exe, "-CAfile", s["chain"],
-                                "-ignore-cdp"], capture_output=True, text=True).stdout
+        shown = subprocess.run(["osslsigncode", "verify", "-in", exe, "-CAfile", s["chain"]],
+                               capture_output=True, text=True).stdout
         self.assertIn("Text description: Quorrin", shown)  # the version resource's product name
         self.assertIn("URL description: https://operator.example.test/", shown)
         self.assertRegex(shown, r"Message digest algorithm *: SHA256")
