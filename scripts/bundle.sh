@@ -24,13 +24,14 @@
 # cmake/Config.cmake. The last lines say what the bundled exe trusts, how it
 # is signed and where it goes.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# Files named on the command line are taken from the caller's folder.
+repo=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
   echo "usage: $0 (--release-keys KEYS_FILE | --unsigned) (--codesign-cert CERT [--codesign-key KEY] --codesign-chain CA_PEM [--codesign-password-file FILE | --codesign-password-env NAME] [--timestamp-url URL [--timestamp-chain PEM]] | --no-codesign) [--company NAME] [--url URL] [--primary URL] [--fallback URL] [--login URL]" >&2
   echo "$0: $1" >&2
   exit 2
 }
-default_of() { sed -n "s/^set($1 \"\\([^\"]*\\)\".*/\\1/p" cmake/Config.cmake; }
+default_of() { sed -n "s/^set($1 \"\\([^\"]*\\)\".*/\\1/p" "$repo/cmake/Config.cmake"; }
 keys="" trust="" primary=$(default_of VARNEL_PRIMARY_ROOT) fallback=$(default_of VARNEL_FALLBACK_ROOT)
 login=$(default_of VARNEL_LOGIN_URL)
 company=$(default_of VARNEL_COMPANY_NAME) url=""
@@ -65,6 +66,7 @@ for root in "$primary" "$fallback"; do
   [[ "$root" =~ ^https?://[^/]+/(.*/)?$ ]] || usage "$root: a server root is an http:// or https:// address ending with /"
 done
 [[ "$login" =~ ^https?://[^/]+/ ]] || usage "$login: the login page is an http:// or https:// address"
+cd "$repo"
 bash scripts/build.sh i686 -DVARNEL_RELEASE_KEYS="$keys" -DVARNEL_PRIMARY_ROOT="$primary" \
   -DVARNEL_FALLBACK_ROOT="$fallback" -DVARNEL_LOGIN_URL="$login" \
   -DVARNEL_COMPANY_NAME="$company" -DVARNEL_OPERATOR_URL="$url"
