@@ -16,6 +16,7 @@
 #include "framework/RegKey.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
+#include "install/UninstallEntryDetails.h"
 #include "log/TextConversion.h"
 
 namespace {
@@ -135,9 +136,12 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
-TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
+// The two strings keep their bytes; beside them only the details
+// (UninstallEntryDetails), no URLInfoAbout in a build without the operator's address.
+TEST_F(InstallRun, UninstallEntryHoldsTheTwoStringsBesideItsDetails)
 {
     m_dlg.m_installDir = L"D:\\CalvornWebGame\\brisk-kesto\\";
+    m_dlg.m_unpackedBytes = 1025;
     m_dlg.WriteUninstallEntry();
     m_dlg.WriteUninstallEntry();  // a later install writes it again over the first
     RegistryValue name = ReadUninstallValue("DisplayName");
@@ -156,7 +160,23 @@ TEST_F(InstallRun, UninstallEntryHoldsExactlyTheTwoStrings)
     DWORD values = 0;
     RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                      nullptr, nullptr, nullptr);
-    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(values, 9u);
+    RegistryValue size = ReadUninstallValue("EstimatedSize");
+    EXPECT_EQ(size.type, DWORD(REG_DWORD));
+    EXPECT_EQ(size.bytes, std::string("\2\0\0\0", 4));  // 1025 bytes: 2 KiB
+    EXPECT_FALSE(ReadUninstallValue("URLInfoAbout").found);
+}
+
+TEST(UninstallEntryDetails, EstimatedSizeIsWholeKiBRoundedUpAndCappedAtADword)
+{
+    const unsigned long long cap = 0xFFFFFFFFull;
+    // clang-format off
+    const struct { unsigned long long bytes; DWORD kib; } cases[] = {
+        {0, 0}, {1, 1}, {1024, 1}, {1025, 2},
+        {cap * 1024, MAXDWORD}, {cap * 1024 + 1, MAXDWORD}, {~0ull, MAXDWORD},
+    };
+    // clang-format on
+    for (const auto& c : cases) EXPECT_EQ(EstimatedSizeKiB(c.bytes), c.kib) << c.bytes;
 }
 
 // The uninstaller finds the game through the entry: a folder no code page
