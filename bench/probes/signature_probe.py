@@ -10,7 +10,10 @@ Seen under Wine 8.0: Wine takes the digest seriously (a changed file is
 TRUST_E_BAD_DIGEST, as on Windows) but not the chain: a signature by a CA it
 does not trust, by an expired certificate or by one not made for code
 signing is "valid" there, where Windows answers CERT_E_UNTRUSTEDROOT,
-CERT_E_EXPIRED and CERT_E_WRONG_USAGE.
+CERT_E_EXPIRED and CERT_E_WRONG_USAGE. Under Wine the first check of a
+process took about 27 ms, the first of a signed file about 155 ms (loading
+the providers and building the chain), later ones about 5 ms: the launcher
+makes one, before its window shows.
 """
 import os
 import shutil
@@ -87,7 +90,8 @@ def main():
                                  capture_output=True).stdout.decode("gbk", "replace")
             print(f"CA {'in the root store' if trusted else 'unknown'}:")
             for case, line in zip(files, out.splitlines()):
-                print(f"  {case:36} Wine: {line.split(': ', 1)[-1].strip():70} Windows (CA trusted): "
+                _, ms, answer = line.rsplit(": ", 2)
+                print(f"  {case:36} {ms:>9}  Wine: {answer.strip():66} Windows (CA trusted): "
                       f"{WINDOWS[case]}")
         tls_fixtures.distrust_in_prefix(reg, ca)
 
