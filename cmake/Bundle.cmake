@@ -1,5 +1,5 @@
-# The release bundle of the shipping 32-bit build: `cmake --build build-i686
-# --target bundle` (scripts/bundle.sh) writes
+# The release bundle of the shipping 32-bit build: scripts/bundle.sh (and,
+# unsigned, `cmake --build build-i686 --target bundle`) writes
 # dist/Varnel-<version>-win32-<signed|unsigned>.zip with plov_kesto_Varnel.exe
 # and the notices of the libraries linked into it.
 ExternalProject_Get_Property(curl_build SOURCE_DIR)
@@ -22,10 +22,15 @@ if(NOT VARNEL_RUNS_HERE)
     set(bundle_trust unsigned)
   endif()
   set(bundle ${VARNEL_DIST_DIR}/Varnel-${PROJECT_VERSION}-win32-${bundle_trust}.zip)
+  # What scripts/bundle.sh hands tools/make_bundle.py (as @bundle-args.txt,
+  # one a line), beside the signing options, which stay out of the cache.
+  list(JOIN VARNEL_BUNDLE_SOURCES "\n" bundle_sources)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bundle-args.txt CONTENT
+    "--exe\n$<TARGET_FILE:plov_kesto_Varnel>\n--objdump\n${CMAKE_OBJDUMP}\n--out\n${bundle}\n${bundle_sources}\n")
+  # An unsigned bundle for a developer's look; operators sign through bundle.sh.
   add_custom_target(bundle
-    COMMAND ${VARNEL_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make_bundle.py
-      --exe $<TARGET_FILE:plov_kesto_Varnel> --objdump ${CMAKE_OBJDUMP} --out ${bundle}
-      ${VARNEL_BUNDLE_SOURCES}
+    COMMAND ${VARNEL_PYTHON} ${CMAKE_SOURCE_DIR}/tools/make_bundle.py @${CMAKE_BINARY_DIR}/bundle-args.txt
+      --no-codesign
     COMMENT "release bundle ${bundle}"
     VERBATIM)
   add_dependencies(bundle plov_kesto_Varnel)

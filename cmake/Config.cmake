@@ -12,3 +12,10 @@ option(VARNEL_ADDRESS_OVERRIDES "honour VARNEL_PRIMARY_ROOT, VARNEL_FALLBACK_ROO
 # overrides the environment variable VARNEL_RELEASE_KEYS, naming such a
 # file, replaces them at run time.
 set(VARNEL_RELEASE_KEYS "" CACHE FILEPATH "keys file for signed releases (empty: unsigned)")
+# The product as Windows shows it: the version resource, the signature's
+# description, the uninstall entry. The company and its address are the
+# operator's (scripts/bundle.sh --company, --url); no address: none shown.
+set(VARNEL_PRODUCT_NAME "Quorrin")
+set(VARNEL_FILE_DESCRIPTION "Quorrin launcher")
+set(VARNEL_COMPANY_NAME "Calvorn" CACHE STRING "the operator's name: the exe's company and the uninstall entry's publisher")
+set(VARNEL_OPERATOR_URL "" CACHE STRING "the operator's web address, shown in the uninstall entry (empty: none)")

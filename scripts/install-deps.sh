@@ -5,7 +5,8 @@
 # with a private 32-bit Wine (scripts/setup-emulation.sh, after this). libcurl and zziplib are built
 # from their pinned sources by the build itself; zlib for them is the static
 # library of libz-mingw-w64-dev. python3-cryptography makes the test CAs and
-# certificates of the HTTPS tests and signs the test releases. The native fuzz
+# certificates of the HTTPS tests and signs the test releases; osslsigncode
+# signs the shipping exe (Authenticode) for the bundle. The native fuzz
 # build (fuzz/) needs clang with its libFuzzer and sanitizer runtimes, zlib for
 # zziplib, and OpenSSL's MD5 to compare ours with.
 set -euo pipefail
@@ -14,7 +15,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 libz-mingw-w64-dev googletest
   xvfb x11-utils imagemagick fonts-wqy-microhei locales
-  curl openssl python3-cryptography
+  curl openssl python3-cryptography osslsigncode
   clang-14 libclang-rt-14-dev zlib1g-dev libssl-dev
 )
 missing=()

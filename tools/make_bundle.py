@@ -5,10 +5,18 @@ notices of the libraries linked into it.
     make_bundle.py --exe build-i686/bin/plov_kesto_Varnel.exe
                    --pins deps/third_party.txt --curl-source DIR
                    --zziplib-source DIR --zlib-header zlib.h --out dist/Varnel-1.0.0-win32.zip
+                   (--no-codesign | --codesign-cert CERT [--codesign-key KEY]
+                    --codesign-chain CA_PEM [--codesign-password-file FILE |
+                    --codesign-password-env NAME] [--url URL]
+                    [--timestamp-url URL] [--timestamp-chain PEM])
 
 The licence texts are read from the libraries' sources as built. The exe is
 checked first (a PE32 i686 file importing only system DLLs, naming no
 environment variable of ours): a bundle is never made around any other.
+Then it is signed (tools/codesign.py: the product name from its version
+resource, the operator's address) and the bundle holds the signed file
+exactly as verified; a signature that does not verify makes no bundle.
+Arguments may come from a file named as @FILE, one a line.
 """
 import argparse
 import os
@@ -19,6 +27,8 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_imports  # noqa: E402
+import codesign  # noqa: E402
+import pe_resources  # noqa: E402
 
 EXE_NAME = "plov_kesto_Varnel.exe"
 # Every environment seam of the program is named VARNEL_...: the address
@@ -95,7 +105,24 @@ def exe_findings(objdump, exe):
     return problems
 
 
+def product_name(exe):
+    with open(exe, "rb") as f:
+        version = pe_resources.version_info(f.read())
+    if not version or not version["strings"].get("ProductName"):
+        raise ValueError(f"{exe} has no product name in its version resource")
+    return version["strings"]["ProductName"]
+
+
+def signed_copy(args, folder):
+    """The exe signed into `folder` and verified; (its path, the line about its signature)."""
+    signed = os.path.join(folder, EXE_NAME)
+    signing = codesign.signing_of(args, product_name(args.exe), args.url, prefix="codesign-")
+    found = codesign.sign_verified(args.exe, signed, **signing)
+    return signed, "code signature: " + codesign.describe(found, args.timestamp_url)
+
+
 def make_bundle(args):
+    """Writes the bundle; the line about the exe's signature."""
     problems = exe_findings(args.objdump, args.exe)
     if problems:
         raise ValueError(f"{args.exe}: " + "; ".join(problems))
@@ -106,27 +133,40 @@ def make_bundle(args):
     handle, partial = tempfile.mkstemp(suffix=".zip.part", dir=folder)
     os.close(handle)
     try:
-        with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as bundle:
-            bundle.write(args.exe, EXE_NAME)
-            bundle.writestr(NOTICES_NAME, text.replace("\n", "\r\n"))
+        with tempfile.TemporaryDirectory(dir=folder) as signing_folder:
+            if args.no_codesign:
+                exe, line = args.exe, ("code signature: none (--no-codesign): Windows shows "
+                                       "\"Unknown publisher\" and SmartScreen warns before it runs")
+            else:
+                exe, line = signed_copy(args, signing_folder)
+            with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as bundle:
+                bundle.write(exe, EXE_NAME)
+                bundle.writestr(NOTICES_NAME, text.replace("\n", "\r\n"))
         os.replace(partial, args.out)
+        return line
     finally:
         if os.path.exists(partial):
             os.remove(partial)
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0], fromfile_prefix_chars="@")
     for name in ("--exe", "--pins", "--curl-source", "--zziplib-source", "--zlib-header", "--out"):
         parser.add_argument(name, required=True)
     parser.add_argument("--objdump", default="i686-w64-mingw32-objdump")
+    parser.add_argument("--no-codesign", action="store_true")
+    parser.add_argument("--url", help="the operator's address, named in the signature")
+    codesign.add_arguments(parser, prefix="codesign-")
     args = parser.parse_args(argv)
+    if args.no_codesign == bool(args.codesign_cert):
+        parser.error("say how the exe is signed: --codesign-cert CERT ... or --no-codesign")
     try:
-        make_bundle(args)
-    except (OSError, ValueError, KeyError) as error:
+        line = make_bundle(args)
+    except (OSError, ValueError, KeyError, codesign.SigningError) as error:
         print(f"make_bundle: {error}", file=sys.stderr)
         return 1
     print(args.out)
+    print(line)
     return 0
 
 

@@ -249,6 +249,7 @@ protected:
     // Install folder, ending with "\" (set by the install thread before
     // m_bInstallDone); the uninstaller sets it without the final "\".
     std::wstring m_installDir;
+    unsigned long long m_unpackedBytes = 0;  // by the install thread's extraction, for the entry
     std::string m_runEnd;  // window thread (the uninstaller: the main thread)
     // Stage B's own folder, held from its check to the run's end (main thread).
     CFileHandle m_heldCopyFolder;

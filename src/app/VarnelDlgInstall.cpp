@@ -57,7 +57,8 @@ bool CVarnelDlg::FinishPackageInstall()
     // A close stops the extraction between entries; the next start, finding
     // the package, unpacks it again over what was written. The package is
     // unpacked through the handle it was checked through, then let go.
-    bool extracted = ExtractOpenArchive(m_checkedPackage, m_installDir, &g_manifestAbandoned);
+    bool extracted =
+        ExtractOpenArchive(m_checkedPackage, m_installDir, &g_manifestAbandoned, &m_unpackedBytes);
     m_checkedPackage.Close();
     // The download is over either way; a failed install keeps the package,
     // which the next start checks and installs without the resume table.
@@ -179,7 +180,7 @@ bool CVarnelDlg::AddDesktopLoginShortcut(const std::wstring& targetName)
     return CreateShortcut(path, m_installDir, targetName, std::wstring());
 }
 
-bool CVarnelDlg::WriteUninstallEntry() { return ::WriteUninstallEntry(m_installDir); }
+bool CVarnelDlg::WriteUninstallEntry() { return ::WriteUninstallEntry(m_installDir, m_unpackedBytes); }
 
 void CVarnelDlg::RecordRelease()
 {

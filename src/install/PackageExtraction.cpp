@@ -146,6 +146,8 @@ public:
     bool BeginFile(const std::wstring& name) override;
     bool Write(const char* data, size_t size) override;
     bool EndFile(bool whole) override;
+    // The bytes of the files written whole so far.
+    unsigned long long Unpacked() const { return m_unpacked; }
 
 private:
     std::wstring m_destFolder;
@@ -155,11 +157,14 @@ private:
     const CHeldFolder* m_folder = nullptr;  // the target's, held by m_folders
     std::wstring m_name;                    // the target's name in it
     CFileHandle m_file;
+    unsigned long long m_fileBytes = 0;
+    unsigned long long m_unpacked = 0;
 };
 
 bool CFileSink::BeginFile(const std::wstring& name)
 {
     m_target = m_destFolder + name;
+    m_fileBytes = 0;
     std::replace(m_target.begin(), m_target.end(), L'/', L'\\');
     if (m_target.size() >= kLongPathLimit) return false;
     size_t cut = m_target.find_last_of(L'\\');
@@ -175,6 +180,7 @@ bool CFileSink::BeginFile(const std::wstring& name)
 bool CFileSink::Write(const char* data, size_t size)
 {
     DWORD written = 0;
+    m_fileBytes += size;
     return ::WriteFile(m_file, data, static_cast<DWORD>(size), &written, nullptr) &&
            written == size;
 }
@@ -182,7 +188,10 @@ bool CFileSink::Write(const char* data, size_t size)
 bool CFileSink::EndFile(bool whole)
 {
     bool closed = m_file.Close() != FALSE;
-    if (whole && closed) return true;
+    if (whole && closed) {
+        m_unpacked += m_fileBytes;
+        return true;
+    }
     // No truncated file is left as if it were whole.
     RetryWhileHeld(L"delete", m_target, [this] {
         return m_folder->RemoveChildFile(m_name, ReadOnlyFile::Cleared) == Removal::Gone;
@@ -242,7 +251,7 @@ bool ExtractArchive(const std::wstring& archivePath, const std::wstring& destFol
 }
 
 bool ExtractOpenArchive(HANDLE archiveFile, const std::wstring& destFolder,
-                        const std::atomic<bool>* stop)
+                        const std::atomic<bool>* stop, unsigned long long* unpackedBytes)
 {
     std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archiveFile));
     if (!archive) {
@@ -256,6 +265,7 @@ bool ExtractOpenArchive(HANDLE archiveFile, const std::wstring& destFolder,
     }
     CFileSink sink(destFolder, stop);
     WalkOutcome outcome = WalkArchive(archive.get(), sink, buffer.get(), kCopyBufferSize);
+    if (unpackedBytes != nullptr) *unpackedBytes = sink.Unpacked();
     LogOutcome(outcome);
     return outcome == WalkOutcome::Unpacked;
 }

@@ -17,9 +17,11 @@ constexpr long kCopyBufferSize = 20 * 1024 * 1024;  // one block serves every en
 // written when an entry's size is unusable or the entries together need
 // more than the drive's free space. False at the first failure; the entries
 // written before it stay. A set `stop` ends the extraction before the next
-// entry (or block of a large one), as a failure.
+// entry (or block of a large one), as a failure. `unpackedBytes`, when
+// given, gets the bytes of the files written whole (the uninstall entry's size).
 bool ExtractOpenArchive(HANDLE archive, const std::wstring& destFolder,
-                        const std::atomic<bool>* stop = nullptr);
+                        const std::atomic<bool>* stop = nullptr,
+                        unsigned long long* unpackedBytes = nullptr);
 // The same for an archive opened here by path, letting others only read it.
 // (A name of its own: an overload would take a char* path for a HANDLE.)
 bool ExtractArchive(const std::wstring& archivePath, const std::wstring& destFolder,

@@ -8,19 +8,12 @@
 #include "install/HandOverFile.h"
 #include "install/InstallNames.h"
 #include "install/ShellShortcuts.h"
+#include "install/UninstallEntryDetails.h"
 
 namespace {
 
 constexpr wchar_t kUninstallStringValue[] = L"UninstallString";
 constexpr wchar_t kInstallLocationValue[] = L"InstallLocation";
-
-bool SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
-{
-    // The size in bytes, the terminating zero counted.
-    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
-           ERROR_SUCCESS;
-}
 
 // Quoted: Program Files holds a blank, and an unquoted command would be
 // looked for at "C:\Program.exe" first.
@@ -124,7 +117,7 @@ bool IsEarlierEntryLayout()
            ReadStringValue(key, kUninstallStringValue, value);
 }
 
-bool WriteUninstallEntry(const std::wstring& installDir)
+bool WriteUninstallEntry(const std::wstring& installDir, unsigned long long unpackedBytes)
 {
     if (UninstallerPath().empty()) return false;
     CRegKey key;
@@ -133,9 +126,10 @@ bool WriteUninstallEntry(const std::wstring& installDir)
         return false;
     // The folder first: an entry whose command names the new place always
     // says where the game is.
-    return SetStringValue(key, L"DisplayName", kGameName) &&
-           SetStringValue(key, kInstallLocationValue, installDir) &&
-           SetStringValue(key, kUninstallStringValue, UninstallCommand());
+    return SetRegistryString(key, L"DisplayName", kGameName) &&
+           SetRegistryString(key, kInstallLocationValue, installDir) &&
+           SetRegistryString(key, kUninstallStringValue, UninstallCommand()) &&
+           WriteUninstallEntryDetails(key, UninstallerPath(), unpackedBytes);
 }
 
 void RemoveUninstallEntry()

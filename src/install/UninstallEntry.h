@@ -32,7 +32,9 @@ std::wstring RegisteredInstallFolder();
 // InstallLocation (its uninstaller lies in the install folder).
 bool IsEarlierEntryLayout();
 // DisplayName, UninstallString (the uninstaller's place, quoted, then
-// "uninstall") and InstallLocation (installDir, which ends with "\"). False
-// when the key or a value cannot be written.
-bool WriteUninstallEntry(const std::wstring& installDir);
+// "uninstall"), InstallLocation (installDir, which ends with "\") and the
+// details (install/UninstallEntryDetails.h) with the size of the
+// `unpackedBytes` (0 when a removal rewrites an earlier layout's entry).
+// False when the key or a value cannot be written.
+bool WriteUninstallEntry(const std::wstring& installDir, unsigned long long unpackedBytes = 0);
 void RemoveUninstallEntry();

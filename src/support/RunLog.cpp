@@ -16,6 +16,7 @@
 #include "log/LogWriter.h"
 #include "log/TextConversion.h"
 #include "release/ReleaseKeyRing.h"
+#include "support/ExeSignature.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void WriteFirstLines(const char* mode, const std::wstring& logPath)
     WriteLog(LOG_NORMAL, std::string("Varnel ") + VARNEL_VERSION + ", " + mode + ", process " +
                              std::to_string(GetCurrentProcessId()));
     WriteLog(LOG_NORMAL, L"Log file : " + (logPath.empty() ? L"none" : logPath));
+    WriteLog(LOG_NORMAL, ExeSignatureLine());
     WriteLog(LOG_NORMAL, "Release keys : " + KeysLine());
     WriteLog(LOG_NORMAL, "Windows : " + WindowsLine());
     WriteLog(LOG_NORMAL, "System code page : " + std::to_string(GetACP()));

@@ -49,10 +49,11 @@ class SupportTest(InstallTestCase):
         code, out, log, _ = self.run_logged()
         self.assertEqual(code, 0)
         self.assertEqual(self.texts(log), self.texts(out))  # the same lines as standard output
-        first = self.texts(log[:8])
+        first = self.texts(log[:9])
         self.assertRegex(first[0], r"^\[NORMAL\]:Varnel \d+\.\d+\.\d+, launch, process \d+$")
         expected_starts = [
             "[NORMAL]:Log file : C:\\users\\",
+            "[NORMAL]:Signature : none",  # the test build is not signed
             "[NORMAL]:Release keys : none, releases unsigned",
             "[NORMAL]:Windows : ",
             "[NORMAL]:System code page : 936",

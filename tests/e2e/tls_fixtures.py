@@ -1,16 +1,20 @@
 """HTTPS for end-to-end tests: a test CA and server certificates made with
 python3-cryptography, the package server behind TLS on 127.0.0.1, and the
-test CA in (and out of) the Wine prefix's machine root store."""
+test CA in (and out of) the Wine prefix's machine root store. The same CA
+issues code-signing certificates for the exe's signature."""
 import datetime
 import hashlib
+import os
 import ssl
+import subprocess
 import tempfile
 import threading
-from http.server import ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from cryptography import x509
 from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.hazmat.primitives.serialization import pkcs12
+from cryptography.hazmat.primitives.asymmetric import ec, rsa
 from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
@@ -30,7 +34,8 @@ def _name(text):
     return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, text)])
 
 
-def _certificate(subject, key, issuer, issuer_key, days, ca, host=None):
+def _certificate(subject, key, issuer, issuer_key, days, ca, host=None, usage=None):
+    """`usage`: an extended key usage (code signing, time-stamping: critical, as RFC 3161 asks)."""
     now = datetime.datetime.now(datetime.timezone.utc)
     start, end = (now - datetime.timedelta(days=30), now - datetime.timedelta(days=1)) \
         if days < 0 else (now - datetime.timedelta(hours=1), now + datetime.timedelta(days=days))
@@ -41,6 +46,9 @@ def _certificate(subject, key, issuer, issuer_key, days, ca, host=None):
     if host:
         builder = (builder.add_extension(x509.SubjectAlternativeName([x509.DNSName(host)]), False)
                    .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), False))
+    if usage:
+        builder = builder.add_extension(x509.ExtendedKeyUsage([usage]),
+                                        usage == ExtendedKeyUsageOID.TIME_STAMPING)
     for _ in range(SIGNING_TRIES):
         cert = builder.sign(issuer_key, hashes.SHA256())
         if all(part.bit_length() > 248 for part in decode_dss_signature(cert.signature)):
@@ -73,6 +81,83 @@ class TestCa:
             pem.flush()
             context.load_cert_chain(pem.name)
         return context
+
+
+    def pem(self):
+        return self.cert.public_bytes(serialization.Encoding.PEM)
+
+    def code_signer(self, folder, subject, password):
+        """A code-signing certificate from this CA for a new RSA 3072 key,
+        written into `folder` in each form the bundle takes: {"cert", "key"
+        (PEM, unencrypted), "encrypted key" (PEM, under `password`), "pkcs12"
+        (under `password`), "password file", "chain" (this CA, PEM)}."""
+        key = rsa.generate_private_key(public_exponent=65537, key_size=3072)
+        cert = _certificate(subject, key, self.cert.subject, self.key, 30, ca=False,
+                            usage=ExtendedKeyUsageOID.CODE_SIGNING)
+        pem = serialization.Encoding.PEM
+        pkcs8 = serialization.PrivateFormat.PKCS8
+        locked = serialization.BestAvailableEncryption(password.encode())
+        contents = {  # name: (file, bytes)
+            "cert": ("signer.pem", cert.public_bytes(pem)),
+            "key": ("signer-key.pem", key.private_bytes(pem, pkcs8, serialization.NoEncryption())),
+            "encrypted key": ("signer-key-locked.pem", key.private_bytes(pem, pkcs8, locked)),
+            "pkcs12": ("signer.p12",
+                       pkcs12.serialize_key_and_certificates(b"signer", key, cert, None, locked)),
+            "password file": ("password.txt", password.encode() + b"\n"),
+            "chain": ("ca.pem", self.pem()),
+        }
+        paths = {}
+        for name, (file, data) in contents.items():
+            paths[name] = os.path.join(folder, file)
+            with open(paths[name], "wb") as f:
+                f.write(data)
+        return paths
+
+
+    def time_stamp_server(self, folder):
+        """An RFC 3161 time-stamp authority on 127.0.0.1 with a certificate from
+        this CA (`openssl ts -reply` answers each query); its address is
+        url(server)."""
+        key = rsa.generate_private_key(public_exponent=65537, key_size=3072)
+        cert = _certificate("Varnel test time-stamp authority", key, self.cert.subject, self.key,
+                            30, ca=False, usage=ExtendedKeyUsageOID.TIME_STAMPING)
+        files = {name: os.path.join(folder, "tsa-" + name) for name in ("key.pem", "cert.pem",
+                                                                          "serial", "openssl.cnf")}
+        with open(files["key.pem"], "wb") as f:
+            f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                      serialization.NoEncryption()))
+        with open(files["cert.pem"], "wb") as f:
+            f.write(cert.public_bytes(serialization.Encoding.PEM))
+        with open(files["serial"], "w", encoding="ascii") as f:
+            f.write("01\n")
+        with open(files["openssl.cnf"], "w", encoding="ascii") as f:
+            f.write(f"[tsa]\ndefault_tsa = test_tsa\n[test_tsa]\nserial = {files['serial']}\n"
+                    "signer_digest = sha256\ndefault_policy = 1.3.6.1.4.1.4146.2.3\n"
+                    "digests = sha256, sha384, sha512\naccuracy = secs:1\nordering = yes\n"
+                    "tsa_name = no\ness_cert_id_chain = no\ness_cert_id_alg = sha256\n")
+        server = ThreadingHTTPServer(("127.0.0.1", 0), _TimeStampHandler)
+        server.files = files
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        return server
+
+
+class _TimeStampHandler(BaseHTTPRequestHandler):
+    def do_POST(self):  # noqa: N802 (the server's name for it)
+        query = self.rfile.read(int(self.headers["Content-Length"]))
+        files = self.server.files
+        reply = subprocess.run(["openssl", "ts", "-reply", "-config", files["openssl.cnf"],
+                                "-queryfile", "/dev/stdin", "-inkey", files["key.pem"],
+                                "-signer", files["cert.pem"], "-out", "/dev/stdout"],
+                               input=query, capture_output=True, check=True).stdout
+        self.send_response(200)
+        self.send_header("Content-Type", "application/timestamp-reply")
+        self.send_header("Content-Length", str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+
+    def log_message(self, *args):
+        pass
 
 
 class TlsPackageServer(ThreadingHTTPServer):

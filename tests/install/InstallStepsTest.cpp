@@ -20,6 +20,7 @@
 #include "framework/RegKey.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
+#include "install/UninstallEntryDetails.h"
 #include "log/TextConversion.h"
 
 namespace {
@@ -158,9 +159,13 @@ TEST_F(InstallRun, LeavesTheLayoutTheShortcutsAndTheEntry)
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
-TEST_F(InstallRun, UninstallEntryHoldsItsNameItsQuotedCommandAndTheInstallFolder)
+// Its name, its quoted command and the install folder, beside them only the
+// details (UninstallEntryDetails), no URLInfoAbout in a build without the
+// operator's address.
+TEST_F(InstallRun, UninstallEntryHoldsItsNameItsQuotedCommandTheInstallFolderAndDetails)
 {
     m_dlg.m_installDir = L"D:\\CalvornWebGame\\brisk-kesto\\";
+    m_dlg.m_unpackedBytes = 1025;
     ASSERT_TRUE(m_dlg.WriteUninstallEntry());
     ASSERT_TRUE(m_dlg.WriteUninstallEntry());  // a later install writes it again over the first
     const std::string command = "\"" + Uninstaller() + "\" uninstall";
@@ -181,7 +186,11 @@ TEST_F(InstallRun, UninstallEntryHoldsItsNameItsQuotedCommandAndTheInstallFolder
     DWORD count = 0;
     RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
                      nullptr, nullptr, nullptr);
-    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(count, 9u);
+    RegistryValue size = ReadUninstallValue("EstimatedSize");
+    EXPECT_EQ(size.type, DWORD(REG_DWORD));
+    EXPECT_EQ(size.bytes, std::string("\2\0\0\0", 4));  // 1025 bytes: 2 KiB
+    EXPECT_FALSE(ReadUninstallValue("URLInfoAbout").found);
     EXPECT_EQ(RegisteredInstallFolder(), L"D:\\CalvornWebGame\\brisk-kesto");
     EXPECT_FALSE(IsEarlierEntryLayout());
 }
@@ -207,6 +216,18 @@ TEST_F(InstallRun, RegisteredInstallFolderOfTheEarlierLayout)
         EXPECT_TRUE(IsEarlierEntryLayout()) << c.folder;
         EXPECT_EQ(AnsiFromWide(RegisteredInstallFolder()), c.read) << c.folder;
     }
+}
+
+TEST(UninstallEntryDetails, EstimatedSizeIsWholeKiBRoundedUpAndCappedAtADword)
+{
+    const unsigned long long cap = 0xFFFFFFFFull;
+    // clang-format off
+    const struct { unsigned long long bytes; DWORD kib; } cases[] = {
+        {0, 0}, {1, 1}, {1024, 1}, {1025, 2},
+        {cap * 1024, MAXDWORD}, {cap * 1024 + 1, MAXDWORD}, {~0ull, MAXDWORD},
+    };
+    // clang-format on
+    for (const auto& c : cases) EXPECT_EQ(EstimatedSizeKiB(c.bytes), c.kib) << c.bytes;
 }
 
 // The uninstaller finds the game through the entry: a folder no code page

@@ -39,4 +39,5 @@ public:
     using CVarnelDlg::m_pDownloadManager;
     using CVarnelDlg::m_pHasher;
     using CVarnelDlg::m_pTask;
+    using CVarnelDlg::m_unpackedBytes;
 };
