@@ -9,6 +9,7 @@ not followed.
     check_links.py [--root DIR] [PAGE.md ...]
 """
 import argparse
+import os
 import re
 import sys
 from pathlib import Path
@@ -86,7 +87,7 @@ def main():
     failures = 0
     for page in pages:
         for number, target, reason in broken_links(page, args.root):
-            print(f"{page.relative_to(args.root)}:{number}: {target}: {reason}")
+            print(f"{os.path.relpath(page, args.root)}:{number}: {target}: {reason}")
             failures += 1
     if failures:
         print(f"{failures} broken link(s)")
