@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Emulated 32-bit Wine for the shipping exe's test (into build/emulation;
-# registers i386 ELF with binfmt_misc: see the README).
+# registers i386 ELF with binfmt_misc: see docs/testing.md).
 bash scripts/setup-emulation.sh build
 # The fuzz targets' seed corpora, once each (native, seconds).
 bash scripts/fuzz-replay.sh
