@@ -5,7 +5,7 @@ same run, each beside the design's own bound:
 
 - unlimited: a 1 GiB file from nginx on 127.0.0.1;
 - 4 MB/s and 12 MB/s per connection: a smaller file from the project's
-  package server (tools/package_server.py) with its rate fault, which holds
+  package server (tests/helpers/package_server.py) with its rate fault, which holds
   per connection at every moment (each byte leaves when it is due, small send
   buffer), so a 2 MiB range cannot slip through faster than the rate.
 
@@ -31,7 +31,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+sys.path[:0] = [os.path.join(HERE, "..", "tools"), os.path.join(HERE, "..", "tools", "release")]
 import timeline  # noqa: E402
 from demo import free_port, nginx_conf  # noqa: E402
 from sign_release import file_digest  # noqa: E402
@@ -88,7 +88,7 @@ class Bench:
                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         faults = [f"--fault=/r{rate // 1_000_000}/client.bin=rate:{rate}" for rate in RATES]
         self.servers.append(subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "..", "tools", "package_server.py"), "--root",
+            [sys.executable, os.path.join(HERE, "..", "tests", "helpers", "package_server.py"), "--root",
              os.path.join(self.work, "www"), "--port", str(limited_port), "--lifetime", "7200", *faults],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(1.0)

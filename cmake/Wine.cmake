@@ -29,7 +29,7 @@ function(varnel_add_wine_test)
   list(POP_FRONT T_COMMAND target)
   set(cmd ${VARNEL_WINE_RUN} $<TARGET_FILE:${target}> ${T_COMMAND})
   if(T_SERVER)
-    set(cmd ${VARNEL_PYTHON} ${CMAKE_SOURCE_DIR}/tools/package_server.py
+    set(cmd ${VARNEL_PYTHON} ${CMAKE_SOURCE_DIR}/tests/helpers/package_server.py
       --root ${T_SERVER} --lifetime 900 --run -- ${cmd})
   endif()
   if(NOT T_TIMEOUT)

@@ -10,7 +10,7 @@
 #             [--company NAME] [--url URL]
 #             [--primary URL] [--fallback URL] [--login URL]
 # --release-keys: the exe takes only releases signed by a key of the file
-# (tools/release_key.py makes its lines); --unsigned: it trusts the
+# (tools/release/release_key.py makes its lines); --unsigned: it trusts the
 # manifest's MD5 as served, for an operator who publishes no statements.
 # --codesign-cert: a PEM certificate with its PEM key, or a PKCS#12 file;
 # its password (if any) from a file or an environment variable, never from
@@ -71,7 +71,7 @@ bash scripts/build.sh i686 -DVARNEL_RELEASE_KEYS="$keys" -DVARNEL_PRIMARY_ROOT="
   -DVARNEL_FALLBACK_ROOT="$fallback" -DVARNEL_LOGIN_URL="$login" \
   -DVARNEL_COMPANY_NAME="$company" -DVARNEL_OPERATOR_URL="$url"
 [ "$codesign" = signed ] || signing=(--no-codesign)
-made=$(python3 tools/make_bundle.py @build-i686/bundle-args.txt ${url:+--url "$url"} "${signing[@]}")
+made=$(python3 tools/release/make_bundle.py @build-i686/bundle-args.txt ${url:+--url "$url"} "${signing[@]}")
 echo "primary package server:  $primary"
 echo "fallback package server: $fallback"
 echo "login page:              $login"

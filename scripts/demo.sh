@@ -12,7 +12,7 @@
 #   bash scripts/demo.sh stage SERVED [KEYS_FILE]
 #                                   staging: the whole launch of your own
 #                                   release, SERVED being the folder that
-#                                   tools/publish_release.py wrote, trusting
+#                                   tools/release/publish_release.py wrote, trusting
 #                                   only KEYS_FILE (without it: unsigned)
 set -euo pipefail
 cd "$(dirname "$0")/.."

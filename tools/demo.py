@@ -19,7 +19,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "release"))
 import make_package  # noqa: E402
 import release_key  # noqa: E402
 import sign_release  # noqa: E402

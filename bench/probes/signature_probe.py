@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, "..", "..", "tools"), os.path.join(HERE, "..", "..", "tests", "e2e")]
+sys.path[:0] = [os.path.join(HERE, "..", "..", "tools", "release"), os.path.join(HERE, "..", "..", "tests", "e2e")]
 import codesign  # noqa: E402
 import tls_fixtures  # noqa: E402
 from cryptography.hazmat.primitives import serialization  # noqa: E402

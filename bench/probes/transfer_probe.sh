@@ -12,7 +12,7 @@ work=$build/bench-probe-transfer
 rm -rf "$work"
 mkdir -p "$work/www"
 head -c $((chunks * 2097152)) /dev/urandom > "$work/www/chunks.bin"
-python3 tools/package_server.py --root "$work/www" --port-file "$work/port" --lifetime 300 &
+python3 tests/helpers/package_server.py --root "$work/www" --port-file "$work/port" --lifetime 300 &
 server=$!
 trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done

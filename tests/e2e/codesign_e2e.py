@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end tests of the exe a player trusts: plov_kesto_Varnel.exe signed
-(tools/codesign.py, as the bundle signs it) by a code-signing certificate
+(tools/release/codesign.py, as the bundle signs it) by a code-signing certificate
 of a test CA, run under Wine. The uninstaller copy an install makes is the
 signed file itself and verifies; the log's first lines say what
 WinVerifyTrust answers of the running exe (signed, unsigned, changed after
@@ -15,7 +15,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import InstallTestCase, run_e2e, windows_path  # noqa: E402
-import codesign  # noqa: E402  (the harness put tools/ on the path)
+import codesign  # noqa: E402  (the harness put tools/release/ on the path)
 import pe_resources  # noqa: E402
 import tls_fixtures  # noqa: E402
 

@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import CHUNK, MINIMIZE, PACKAGE_FOLDER, STATUS, TITLE, Harness, run_e2e  # noqa: E402
-import make_package  # noqa: E402  (the harness put tools/ on the path)
+import make_package  # noqa: E402  (the harness put tools/release/ on the path)
 
 BUILD = None
 

@@ -18,7 +18,7 @@ import unittest
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path[:0] = [os.path.join(HERE, "..", "..", "tools", "release"), os.path.join(HERE, "..", "helpers")]
 import make_package  # noqa: E402
 import package_server  # noqa: E402
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of signed releases: the real plov_kesto_Varnel.exe under
-Wine and Xvfb, trusting only a key made by tools/release_key.py (through
+Wine and Xvfb, trusting only a key made by tools/release/release_key.py (through
 VARNEL_RELEASE_KEYS, which the test build honours), against package servers
-on 127.0.0.1 whose releases tools/sign_release.py signed (or that an
+on 127.0.0.1 whose releases tools/release/sign_release.py signed (or that an
 attacker changed).
 
 Usage: signed_release_e2e.py --build BUILD_DIR [unittest arguments]"""

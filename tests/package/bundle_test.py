@@ -20,7 +20,7 @@ import unittest
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, "..", "..", "tools"), os.path.join(HERE, "..", "e2e")]
+sys.path[:0] = [os.path.join(HERE, "..", "..", "tools", "release"), os.path.join(HERE, "..", "e2e")]
 import codesign  # noqa: E402
 import make_bundle  # noqa: E402
 import pe_resources  # noqa: E402

@@ -10,7 +10,7 @@ and prints the public line for the keys file that the build compiles in
   KEY_ID <base64 of the 65-byte uncompressed point>
 
 --keys-file FILE appends that line to FILE as well. Keep the private key
-off the package servers; it signs releases (tools/sign_release.py).
+off the package servers; it signs releases (tools/release/sign_release.py).
 Needs Python 3 with the cryptography package (Debian: python3-cryptography).
 """
 import argparse

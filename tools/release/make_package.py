@@ -17,7 +17,7 @@ existing package; --variant N fills the data files with other bytes of the
 same length (a changed package of the same name and size). With
 --sign-key KEY.pem --key-id ID [--release N] [--expires TIME] each manifest
 gets its signed release statement "Download.cfg.sig" beside it, written as
-the tests need it, without the operator's checks (tools/sign_release.py).
+the tests need it, without the operator's checks (tools/release/sign_release.py).
 Prints the package's path, size and MD5.
 """
 import argparse

@@ -13,7 +13,7 @@ notices of the libraries linked into it.
 The licence texts are read from the libraries' sources as built. The exe is
 checked first (a PE32 i686 file importing only system DLLs, naming no
 environment variable of ours): a bundle is never made around any other.
-Then it is signed (tools/codesign.py: the product name from its version
+Then it is signed (tools/release/codesign.py: the product name from its version
 resource, the operator's address) and the bundle holds the signed file
 exactly as verified; a signature that does not verify makes no bundle.
 Arguments may come from a file named as @FILE, one a line.
@@ -25,7 +25,8 @@ import sys
 import tempfile
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)),
+                os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")]  # check_imports
 import check_imports  # noqa: E402
 import codesign  # noqa: E402
 import pe_resources  # noqa: E402

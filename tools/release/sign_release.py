@@ -19,7 +19,7 @@ another.
 Nothing is signed, and the exit code is 1 with one line saying what to fix,
 when the key is not the one the keys file (the file the exe was built with)
 names under KEY_ID, the expiry is past, or the manifest does not name this
-package by its file name, size and MD5. tools/publish_release.py writes the
+package by its file name, size and MD5. tools/release/publish_release.py writes the
 manifests and signs them in one step.
 Needs Python 3 with the cryptography package (Debian: python3-cryptography).
 """
@@ -105,7 +105,7 @@ def load_private_key(path):
     with open(path, "rb") as f:
         key = serialization.load_pem_private_key(f.read(), password=None)
     if not isinstance(key, ec.EllipticCurvePrivateKey) or key.curve.name != "secp256r1":
-        raise ReleaseError(f"{path} is not an ECDSA P-256 private key (tools/release_key.py makes one)")
+        raise ReleaseError(f"{path} is not an ECDSA P-256 private key (tools/release/release_key.py makes one)")
     return key
 
 
@@ -125,7 +125,7 @@ def check_key(private_key, keys_path, key_id):
     point = keys_file_points(keys_path).get(key_id)
     if point is None:
         raise ReleaseError(f"key id {key_id} is not in {keys_path}: use the id that "
-                           "tools/release_key.py wrote there for this key")
+                           "tools/release/release_key.py wrote there for this key")
     if point != public_point(private_key):
         raise ReleaseError(f"this private key is not the key {keys_path} names {key_id}: "
                            "sign with that key or give its own id")
@@ -162,7 +162,7 @@ def check_manifest_names_package(manifest_path, manifest_bytes, package):
     for what, stated, real in zip(("file name", "size", "MD5"), (name, size, md5.lower()), actual):
         if stated != real:
             raise ReleaseError(f"{manifest_path} names {what} {stated}, but {package} has {real}: "
-                               "write the manifest from the package (tools/publish_release.py)")
+                               "write the manifest from the package (tools/release/publish_release.py)")
 
 
 def write_statement(key_path, key_id, manifest, package, release, expires=None, out=None):
@@ -193,7 +193,7 @@ def sign(key_path, keys_path, key_id, manifest, package, release, expires=None, 
 
 def add_signing_arguments(parser):
     """The options that sign_release.py and publish_release.py share."""
-    parser.add_argument("--key", help="private key file (tools/release_key.py)")
+    parser.add_argument("--key", help="private key file (tools/release/release_key.py)")
     parser.add_argument("--keys", help="the keys file the shipping exe was built with")
     parser.add_argument("--id", help="the key's id, as in the keys file")
     parser.add_argument("--release", type=check_release_number,
