@@ -15,7 +15,7 @@
 #include <cstring>
 #include <memory>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "app/Md5.h"
 #include "app/PackageHasher.h"
 #include "download/DownloadManager.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "install/PackageExtraction.h"
 #include "log/LogWriter.h"
 

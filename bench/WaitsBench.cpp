@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "app/ManifestFetch.h"
 #include "download/DownLoadUnit.h"
 #include "download/DownloadManager.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "install/ShellShortcuts.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "ProbeTiming.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "support/ExeSignature.h"
 
 int wmain(int argc, wchar_t** argv)

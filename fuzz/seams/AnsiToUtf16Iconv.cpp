@@ -1,7 +1,7 @@
 // The code page conversions of the fuzz build: code page 936 (the program's
 // system code page, and the zip names' code page) through the C library's
 // iconv, strict like MB_ERR_INVALID_CHARS. Each UTF-16 unit lands in one wchar_t, as on Windows.
-#include "download/AnsiToUtf16.h"
+#include "encoding/AnsiToUtf16.h"
 
 #include <iconv.h>
 

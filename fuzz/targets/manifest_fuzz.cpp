@@ -11,7 +11,7 @@
 #include "app/ManifestText.h"
 #include "download/DownloadTask.h"
 #include "download/ResumeIdentity.h"
-#include "download/SplitString.h"
+#include "encoding/SplitString.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "download/PlainName.h"
+#include "encoding/PlainName.h"
 
 namespace {
 

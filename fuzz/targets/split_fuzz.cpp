@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "download/SplitString.h"
+#include "encoding/SplitString.h"
 
 namespace {
 

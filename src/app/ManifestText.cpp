@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "download/AnsiToUtf16.h"
-#include "download/PlainName.h"
-#include "download/SplitString.h"
-#include "log/Utf8.h"
+#include "encoding/AnsiToUtf16.h"
+#include "encoding/PlainName.h"
+#include "encoding/SplitString.h"
+#include "encoding/Utf8.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/LauncherLock.h"
 #include "app/RunMode.h"
 #include "app/VarnelDlg.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "support/CrashReport.h"
 #include "support/RunLog.h"
 #include "texts/MessageBox.h"

@@ -10,7 +10,7 @@
 #include "log/LogWriter.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 namespace {
 

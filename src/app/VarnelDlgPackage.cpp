@@ -16,7 +16,7 @@
 #include "framework/UnfollowedFile.h"
 #include "install/InstalledRelease.h"
 #include "log/LogWriter.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "release/ReleaseKeyRing.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"

@@ -20,7 +20,7 @@
 #include "install/RunningGame.h"
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
-#include "log/Utf8.h"
+#include "encoding/Utf8.h"
 #include "texts/MessageBox.h"
 #include "texts/UserTexts.h"
 

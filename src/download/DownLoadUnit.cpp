@@ -12,12 +12,12 @@
 #include "download/ChunkObserver.h"
 #include "download/DownloadManager.h"
 #include "download/RangeReply.h"
-#include "download/SplitString.h"
+#include "encoding/SplitString.h"
 #include "download/TransferHandle.h"
-#include "log/Utf8.h"
+#include "encoding/Utf8.h"
 #include "download/WorkerThread.h"
 #include "log/LogWriter.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 long DownLoadUnit::s_stallSeconds = 30;
 

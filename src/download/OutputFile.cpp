@@ -7,7 +7,7 @@
 #include <string>
 
 #include "download/DownloadManager.h"
-#include "download/PlainName.h"
+#include "encoding/PlainName.h"
 #include "framework/FileRetry.h"
 #include "framework/Handle.h"
 #include "framework/Paths.h"

@@ -5,7 +5,7 @@
 #include "framework/FileRetry.h"
 #include "framework/Paths.h"
 #include "framework/UnfollowedFile.h"
-#include "log/Utf8.h"
+#include "encoding/Utf8.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "download/AnsiToUtf16.h"
-#include "download/PlainName.h"
-#include "log/Utf8.h"
+#include "encoding/AnsiToUtf16.h"
+#include "encoding/PlainName.h"
+#include "encoding/Utf8.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <utility>
 
-#include "log/TextConversion.h"
-#include "log/Utf8.h"
+#include "encoding/TextConversion.h"
+#include "encoding/Utf8.h"
 
 namespace {
 // Written on the window thread by construction and destruction only, while

@@ -14,7 +14,7 @@
 #include "framework/PrivateText.h"
 #include "framework/UnfollowedFile.h"
 #include "log/LogWriter.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "log/LogWriter.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "release/ReleaseKeyRing.h"
 #include "support/ExeSignature.h"
 

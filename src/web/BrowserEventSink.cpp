@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "web/OleControlSite.h"
 
 namespace {

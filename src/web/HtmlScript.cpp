@@ -4,7 +4,7 @@
 
 #include "texts/MessageBox.h"
 #include "framework/Paths.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "NarrowPaths.h"
 #include "BoxWatcher.h"
 #include "CurrentFolder.h"

@@ -1,5 +1,5 @@
 // Units fetching real byte ranges from the package server into real files.
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "download/DownLoadUnit.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DownloadTestSupport.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "download/OutputFile.h"
 #include "framework/Handle.h"
 

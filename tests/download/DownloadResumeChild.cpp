@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "download/ChunkFlagTable.h"
 #include "download/DownloadManager.h"
 #include "log/LogWriter.h"

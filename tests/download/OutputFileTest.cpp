@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "BoxWatcher.h"
 #include "DownloadTestSupport.h"
 #include "framework/Handle.h"

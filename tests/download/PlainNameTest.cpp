@@ -1,6 +1,6 @@
 // The plain-name rules for the manifest's file name and folder pieces.
-#include "download/AnsiToUtf16.h"
-#include "download/PlainName.h"
+#include "encoding/AnsiToUtf16.h"
+#include "encoding/PlainName.h"
 
 #include <gtest/gtest.h>
 

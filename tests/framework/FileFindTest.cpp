@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "TestFiles.h"
 #include "framework/FileFind.h"
 

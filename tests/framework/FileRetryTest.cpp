@@ -9,7 +9,7 @@
 #include "TestFiles.h"
 #include "framework/Handle.h"
 #include "log/LogWriter.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "framework/Image.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "NarrowPaths.h"
 #include "CurrentFolder.h"
 #include "TestFiles.h"

@@ -21,7 +21,7 @@
 #include "install/ShellShortcuts.h"
 #include "install/UninstallEntry.h"
 #include "install/UninstallEntryDetails.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 namespace {
 

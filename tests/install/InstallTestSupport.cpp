@@ -17,7 +17,7 @@
 #include "framework/FileFind.h"
 #include "framework/Handle.h"
 #include "framework/RegKey.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/ShellShortcuts.h"

@@ -8,7 +8,7 @@
 
 #include "TestFiles.h"
 #include "log/LogWriter.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 namespace {
 

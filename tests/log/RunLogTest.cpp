@@ -10,7 +10,7 @@
 #include "framework/Handle.h"
 #include "framework/FileFind.h"
 #include "log/LogWriter.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 namespace {
 

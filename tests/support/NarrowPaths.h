@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "app/LauncherParameters.h"
 #include "app/PackageCheck.h"
 #include "framework/FileRetry.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "framework/FileFind.h"
 #include "framework/Handle.h"
 

@@ -10,7 +10,7 @@
 
 #include "SkinTestSupport.h"
 #include "TestFiles.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "resource.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageDialog.h"

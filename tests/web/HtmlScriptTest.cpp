@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 #include "web/HtmlScript.h"
 
 namespace {

@@ -10,7 +10,7 @@
 // %VARNEL_LAUNCHER_SECONDS% seconds (default 3).
 #include <windows.h>
 
-#include "log/Utf8.h"
+#include "encoding/Utf8.h"
 
 #include <cstdio>
 #include <cstdlib>

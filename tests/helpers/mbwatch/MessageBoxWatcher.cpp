@@ -12,7 +12,7 @@
 // boxes, after the time-out (default 300 s), or when it is terminated.
 #include <windows.h>
 
-#include "log/Utf8.h"
+#include "encoding/Utf8.h"
 
 #include <cstdio>
 #include <map>

@@ -11,7 +11,7 @@
 // window of that title appeared within the wait (default 10 s).
 #include <windows.h>
 
-#include "log/Utf8.h"
+#include "encoding/Utf8.h"
 
 #include <cstdio>
 #include <string>

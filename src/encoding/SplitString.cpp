@@ -1,4 +1,4 @@
-#include "download/SplitString.h"
+#include "encoding/SplitString.h"
 
 namespace {
 

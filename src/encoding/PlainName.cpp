@@ -1,4 +1,4 @@
-#include "download/PlainName.h"
+#include "encoding/PlainName.h"
 
 namespace {
 

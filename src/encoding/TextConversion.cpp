@@ -1,4 +1,4 @@
-#include "log/TextConversion.h"
+#include "encoding/TextConversion.h"
 
 #include <windows.h>
 

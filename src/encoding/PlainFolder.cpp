@@ -1,6 +1,6 @@
 // The folder side of the plain-name rules.
-#include "download/PlainName.h"
-#include "download/SplitString.h"
+#include "encoding/PlainName.h"
+#include "encoding/SplitString.h"
 
 bool IsPlainFolder(const std::wstring& folder)
 {

@@ -1,4 +1,4 @@
-#include "log/Utf8.h"
+#include "encoding/Utf8.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Lenient conversions between UTF-16 and the system's ANSI code page, for
-// texts shown or logged (log/Utf8.h converts UTF-8 by its own rules;
-// download/AnsiToUtf16.h refuses what does not convert). Standard output and
+// texts shown or logged (encoding/Utf8.h converts UTF-8 by its own rules;
+// encoding/AnsiToUtf16.h refuses what does not convert). Standard output and
 // the older narrow texts are in the ANSI code page; paths are UTF-16.
 #pragma once
 

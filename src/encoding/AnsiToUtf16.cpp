@@ -1,4 +1,4 @@
-#include "download/AnsiToUtf16.h"
+#include "encoding/AnsiToUtf16.h"
 
 #include <windows.h>
 
