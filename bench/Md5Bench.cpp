@@ -15,7 +15,7 @@
 #include "app/Md5.h"
 #include "app/PackageCheck.h"
 #include "app/PackageHasher.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 namespace {
 

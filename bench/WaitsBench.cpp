@@ -25,7 +25,7 @@
 #include "download/DownLoadUnit.h"
 #include "download/DownloadManager.h"
 #include "download/WorkerThread.h"
-#include "framework/FileRetry.h"
+#include "platform/FileRetry.h"
 
 namespace {
 

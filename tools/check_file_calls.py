@@ -24,10 +24,10 @@ import sys
 
 # The door: the only files that may call the guarded functions.
 DOOR_FILES = {
-    "src/framework/UnfollowedFile.h", "src/framework/UnfollowedFile.cpp",
-    "src/framework/FileRetry.h", "src/framework/FileRetry.cpp",
-    "src/framework/ProtectedFolder.h", "src/framework/ProtectedFolder.cpp",
-    "src/framework/HeldFolder.h", "src/framework/HeldFolder.cpp",
+    "src/platform/UnfollowedFile.h", "src/platform/UnfollowedFile.cpp",
+    "src/platform/FileRetry.h", "src/platform/FileRetry.cpp",
+    "src/platform/ProtectedFolder.h", "src/platform/ProtectedFolder.cpp",
+    "src/platform/HeldFolder.h", "src/platform/HeldFolder.cpp",
 }
 
 # The functions that create, open for writing, rename, copy, link or delete
@@ -200,7 +200,7 @@ def main():
                     matched.add(key)
                 else:
                     findings.append(f"{relative}:{line}: {function} calls {call} outside the file "
-                                    "door (src/framework/UnfollowedFile.h): go through the door, "
+                                    "door (src/platform/UnfollowedFile.h): go through the door, "
                                     "or list it in ALLOWED with why no path a user can redirect "
                                     "reaches it")
     for key in sorted(set(ALLOWED) - matched):

@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 class LauncherLock {
 public:

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "app/Md5.h"
-#include "framework/FileRetry.h"
-#include "framework/Handle.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileRetry.h"
+#include "platform/Handle.h"
+#include "platform/UnfollowedFile.h"
 #include "release/ReleaseCrypto.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "release/ReleaseStatement.h"
 
 struct PackageDigests {

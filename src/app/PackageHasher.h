@@ -20,7 +20,7 @@
 #include "download/ChunkObserver.h"
 #include "download/Runnable.h"
 #include "download/WorkerThread.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "release/ReleaseCrypto.h"
 
 class PackageHasher : public ChunkObserver, public Runnable {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 // The desktop user's token, ready to start a program with.
 struct DesktopUserToken {

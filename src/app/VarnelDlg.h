@@ -18,7 +18,7 @@
 #include "download/DownloadJob.h"
 #include "download/DownloadTask.h"
 #include "download/ObjectPool.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "release/ReleaseStatement.h"
 #include "ui/ImageDialog.h"
 #include "ui/ProgressST.h"

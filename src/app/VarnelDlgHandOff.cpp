@@ -3,9 +3,9 @@
 
 #include "app/LauncherParameters.h"
 #include "app/UnelevatedStart.h"
-#include "framework/FileRetry.h"
-#include "framework/Paths.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileRetry.h"
+#include "platform/Paths.h"
+#include "platform/UnfollowedFile.h"
 #include "install/InstallNames.h"
 #include "log/LogWriter.h"
 #include "texts/MessageBox.h"

@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "app/BuiltInAddresses.h"
-#include "framework/FileRetry.h"
-#include "framework/Paths.h"
-#include "framework/ProtectedFolder.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileRetry.h"
+#include "platform/Paths.h"
+#include "platform/ProtectedFolder.h"
+#include "platform/UnfollowedFile.h"
 #include "install/FolderRemoval.h"
 #include "install/HandOverFile.h"
 #include "install/InstallLocation.h"

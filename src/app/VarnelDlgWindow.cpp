@@ -10,7 +10,7 @@
 #include "app/ManifestFetch.h"
 #include "download/DownloadManager.h"
 #include "framework/DC.h"
-#include "framework/FileRetry.h"
+#include "platform/FileRetry.h"
 #include "framework/WinApp.h"
 #include "log/LogWriter.h"
 #include "resource.h"

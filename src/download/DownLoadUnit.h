@@ -16,7 +16,7 @@
 #include "download/ChunkFlagTable.h"
 #include "download/RangeReply.h"
 #include "download/Runnable.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 class DownloadManager;
 class WorkerThread;

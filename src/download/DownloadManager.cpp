@@ -8,8 +8,8 @@
 
 #include "download/ChunkObserver.h"
 #include "download/DownLoadUnit.h"
-#include "framework/CriticalSection.h"
-#include "framework/Handle.h"
+#include "platform/CriticalSection.h"
+#include "platform/Handle.h"
 #include "log/LogWriter.h"
 
 namespace {

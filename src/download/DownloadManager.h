@@ -17,7 +17,7 @@
 #include "download/DownloadJob.h"
 #include "download/ObjectPool.h"
 #include "download/ServerWatch.h"
-#include "framework/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 class DownLoadUnit;
 

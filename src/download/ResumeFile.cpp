@@ -8,9 +8,9 @@
 #include "download/ChunkFlagTable.h"
 #include "download/FileStart.h"
 #include "download/ResumeIdentity.h"
-#include "framework/FileRetry.h"
-#include "framework/Handle.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileRetry.h"
+#include "platform/Handle.h"
+#include "platform/UnfollowedFile.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 class ServerWatch {
 public:

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "download/Runnable.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 class WorkerThread {
 public:

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "framework/FileRetry.h"
-#include "framework/Paths.h"
+#include "platform/FileRetry.h"
+#include "platform/Paths.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Removing folder trees for the uninstaller. The tree is walked through
-// handles (framework/HeldFolder.h): every folder and file is reached
+// handles (platform/HeldFolder.h): every folder and file is reached
 // relative to the held, checked folder above it, and a junction or symbolic
 // link is never followed: its content lies elsewhere.
 #pragma once
 
 #include <string>
 
-#include "framework/HeldFolder.h"
+#include "platform/HeldFolder.h"
 
 // Deletes the folder `name` of the held `parent` with everything below it;
 // false when the folder stays. Each folder is checked as it is opened and

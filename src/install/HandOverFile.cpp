@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "framework/FileRetry.h"
-#include "framework/Paths.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileRetry.h"
+#include "platform/Paths.h"
+#include "platform/UnfollowedFile.h"
 #include "encoding/Utf8.h"
 
 namespace {

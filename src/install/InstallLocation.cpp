@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "framework/UnfollowedFile.h"
+#include "platform/UnfollowedFile.h"
 #include "install/FolderRemoval.h"
 
 DriveQueries RealDriveQueries()

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "framework/RegKey.h"
+#include "platform/RegKey.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <new>
 #include <vector>
 
-#include "framework/FileRetry.h"
-#include "framework/Handle.h"
-#include "framework/HeldFolder.h"
-#include "framework/Paths.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileRetry.h"
+#include "platform/Handle.h"
+#include "platform/HeldFolder.h"
+#include "platform/Paths.h"
+#include "platform/UnfollowedFile.h"
 #include "install/InstallLocation.h"
 #include "install/ZipWalk.h"
 #include "log/LogWriter.h"
@@ -33,7 +33,7 @@ std::wstring ParentOf(std::wstring path)
 
 // The folders the file of an entry is written into, from the install
 // folder's parent down: the top held by its path, each level below opened
-// relative to the held level above it (framework/HeldFolder.h), checked as
+// relative to the held level above it (platform/HeldFolder.h), checked as
 // it is reached (a junction or symbolic link is refused, never entered),
 // made when missing, and held while entries are written below it. A level
 // is never reached by path again, so a folder renamed away after its check

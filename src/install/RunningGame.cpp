@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "install/InstallNames.h"
 
 namespace {

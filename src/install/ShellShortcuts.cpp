@@ -5,9 +5,9 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "framework/ComPtr.h"
-#include "framework/Paths.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/ComPtr.h"
+#include "platform/Paths.h"
+#include "platform/UnfollowedFile.h"
 #include "install/InstallNames.h"
 #include "log/LogWriter.h"
 

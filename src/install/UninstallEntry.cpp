@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "framework/Paths.h"
-#include "framework/RegKey.h"
+#include "platform/Paths.h"
+#include "platform/RegKey.h"
 #include "install/HandOverFile.h"
 #include "install/InstallNames.h"
 #include "install/ShellShortcuts.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 class LogFile {
 public:

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/CriticalSection.h"
+#include "platform/CriticalSection.h"
 #include "log/LogFile.h"
 #include "log/LogLine.h"
 

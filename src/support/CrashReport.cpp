@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "app/BuiltInAddresses.h"
-#include "framework/Handle.h"
-#include "framework/PrivateText.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/Handle.h"
+#include "platform/PrivateText.h"
+#include "platform/UnfollowedFile.h"
 #include "log/LogWriter.h"
 #include "encoding/TextConversion.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "framework/Paths.h"
+#include "platform/Paths.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/BuiltInAddresses.h"
-#include "framework/FileFind.h"
-#include "framework/Paths.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileFind.h"
+#include "platform/Paths.h"
+#include "platform/UnfollowedFile.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "log/LogWriter.h"

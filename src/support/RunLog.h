@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 class LogWriter;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "framework/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "framework/WinApp.h"
 #include "ui/PixelRuns.h"
 

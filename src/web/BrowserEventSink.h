@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "framework/ComPtr.h"
+#include "platform/ComPtr.h"
 
 class CBrowserEvents {
 public:

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "framework/ComPtr.h"
+#include "platform/ComPtr.h"
 #include "web/BrowserEventSink.h"
 #include "web/OleControlContainer.h"
 

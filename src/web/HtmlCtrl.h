@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/PrivateText.h"
+#include "platform/PrivateText.h"
 #include "web/DocHostOccManager.h"
 #include "web/HtmlScript.h"
 #include "web/HtmlView.h"

@@ -3,7 +3,7 @@
 #include <mbstring.h>
 
 #include "texts/MessageBox.h"
-#include "framework/Paths.h"
+#include "platform/Paths.h"
 #include "encoding/TextConversion.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ComPtr.h"
+#include "platform/ComPtr.h"
 
 class CHtmlScript {
 public:

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "framework/ComPtr.h"
+#include "platform/ComPtr.h"
 
 class COleControlContainer;
 class COleControlSite;

@@ -10,7 +10,7 @@
 #include "TestDigest.h"
 #include "TestFiles.h"
 #include "app/Md5.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "release/ReleaseCrypto.h"
 
 namespace {

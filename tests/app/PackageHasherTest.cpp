@@ -13,7 +13,7 @@
 
 #include "TestFiles.h"
 #include "app/Md5.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "release/ReleaseCrypto.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 namespace {
 

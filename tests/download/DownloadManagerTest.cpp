@@ -9,7 +9,7 @@
 #include "DownloadTestSupport.h"
 #include "encoding/TextConversion.h"
 #include "download/OutputFile.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 namespace {
 

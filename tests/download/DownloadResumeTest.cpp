@@ -6,7 +6,7 @@
 
 #include "DownloadTestSupport.h"
 #include "TestServer.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "DownloadTestSupport.h"
 
 #include "TestServer.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 DownloadScene::DownloadScene() : m_dir("dl"), m_folder(m_dir.Path())
 {

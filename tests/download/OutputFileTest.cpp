@@ -6,8 +6,8 @@
 #include "encoding/TextConversion.h"
 #include "BoxWatcher.h"
 #include "DownloadTestSupport.h"
-#include "framework/Handle.h"
-#include "framework/Paths.h"
+#include "platform/Handle.h"
+#include "platform/Paths.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <unknwn.h>
 
-#include "framework/ComPtr.h"
+#include "platform/ComPtr.h"
 
 namespace {
 

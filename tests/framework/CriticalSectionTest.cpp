@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "framework/CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 namespace {
 

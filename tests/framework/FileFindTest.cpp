@@ -6,7 +6,7 @@
 
 #include "encoding/TextConversion.h"
 #include "TestFiles.h"
-#include "framework/FileFind.h"
+#include "platform/FileFind.h"
 
 namespace {
 

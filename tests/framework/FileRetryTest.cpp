@@ -1,4 +1,4 @@
-#include "framework/FileRetry.h"
+#include "platform/FileRetry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "log/LogWriter.h"
 #include "encoding/TextConversion.h"
 

@@ -3,7 +3,7 @@
 // Attach and Detach.
 #include <gtest/gtest.h>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 namespace {
 

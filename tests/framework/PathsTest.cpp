@@ -7,8 +7,8 @@
 #include "NarrowPaths.h"
 #include "CurrentFolder.h"
 #include "TestFiles.h"
-#include "framework/Handle.h"
-#include "framework/Paths.h"
+#include "platform/Handle.h"
+#include "platform/Paths.h"
 
 namespace {
 

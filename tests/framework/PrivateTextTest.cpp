@@ -1,6 +1,6 @@
 // CPrivateText: the text on the heap, the buffers the crash report finds
 // and wipes.
-#include "framework/PrivateText.h"
+#include "platform/PrivateText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // HKEY_CURRENT_USER, removed afterwards).
 #include <gtest/gtest.h>
 
-#include "framework/RegKey.h"
+#include "platform/RegKey.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "NarrowPaths.h"
 
 #include "TestFiles.h"
-#include "framework/FileFind.h"
-#include "framework/Handle.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileFind.h"
+#include "platform/Handle.h"
+#include "platform/UnfollowedFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "NarrowPaths.h"
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "install/FolderRemoval.h"
 #include "install/InstallLocation.h"
 

@@ -14,9 +14,9 @@
 
 #include "TestFiles.h"
 #include "WaitUntil.h"
-#include "framework/FileFind.h"
-#include "framework/Handle.h"
-#include "framework/RegKey.h"
+#include "platform/FileFind.h"
+#include "platform/Handle.h"
+#include "platform/RegKey.h"
 #include "encoding/TextConversion.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"

@@ -14,7 +14,7 @@
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "ZipWriter.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "install/InstallLocation.h"
 #include "install/PackageExtraction.h"
 #include "install/ZipWalk.h"

@@ -14,7 +14,7 @@
 #include "InstallTestSupport.h"
 #include "TestFiles.h"
 #include "WaitUntil.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 #include "install/InstallLocation.h"
 #include "install/InstalledRelease.h"
 #include "install/ShellShortcuts.h"

@@ -10,7 +10,7 @@
 
 #include "CurrentFolder.h"
 #include "TestFiles.h"
-#include "framework/FileFind.h"
+#include "platform/FileFind.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "framework/Handle.h"
-#include "framework/FileFind.h"
+#include "platform/Handle.h"
+#include "platform/FileFind.h"
 #include "log/LogWriter.h"
 #include "encoding/TextConversion.h"
 

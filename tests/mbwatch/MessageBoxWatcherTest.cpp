@@ -5,7 +5,7 @@
 
 #include "BoxWatcher.h"
 #include "TestFiles.h"
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 namespace {
 

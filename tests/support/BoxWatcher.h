@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 struct SeenBox {
     std::string caption;

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "encoding/TextConversion.h"
-#include "framework/FileFind.h"
-#include "framework/Handle.h"
+#include "platform/FileFind.h"
+#include "platform/Handle.h"
 
 ScratchDir::ScratchDir(const std::string& tag)
 {

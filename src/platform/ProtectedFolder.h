@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 // Who besides administrators may read the folder's files.
 enum class FolderReaders {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/Handle.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/Handle.h"
+#include "platform/UnfollowedFile.h"
 
 // What reaching a folder found.
 enum class FolderReach {

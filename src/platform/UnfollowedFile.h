@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "framework/Handle.h"
+#include "platform/Handle.h"
 
 // Paths are full or relative; one past MAX_PATH is reached in its "\\?\" form.
 

@@ -1,4 +1,4 @@
-#include "framework/PrivateText.h"
+#include "platform/PrivateText.h"
 
 #include <windows.h>
 

@@ -1,13 +1,13 @@
-#include "framework/UnfollowedFile.h"
+#include "platform/UnfollowedFile.h"
 
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "framework/FileRetry.h"
-#include "framework/HeldFolder.h"
-#include "framework/Paths.h"
+#include "platform/FileRetry.h"
+#include "platform/HeldFolder.h"
+#include "platform/Paths.h"
 
 namespace {
 

@@ -26,5 +26,5 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail);
 // as it is ("\\?\" turns off the system's clean-up of "/", "." and "..").
 std::wstring LongPathForm(const std::wstring& path);
 // True when a file or folder stands at that path (the file door's KindAt,
-// framework/UnfollowedFile.h).
+// platform/UnfollowedFile.h).
 bool PathExists(const std::wstring& path);

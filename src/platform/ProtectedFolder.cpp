@@ -1,4 +1,4 @@
-#include "framework/ProtectedFolder.h"
+#include "platform/ProtectedFolder.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "framework/FileRetry.h"
-#include "framework/Handle.h"
-#include "framework/HeldFolder.h"
-#include "framework/Paths.h"
-#include "framework/UnfollowedFile.h"
+#include "platform/FileRetry.h"
+#include "platform/Handle.h"
+#include "platform/HeldFolder.h"
+#include "platform/Paths.h"
+#include "platform/UnfollowedFile.h"
 
 namespace {
 

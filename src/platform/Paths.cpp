@@ -1,10 +1,10 @@
-#include "framework/Paths.h"
+#include "platform/Paths.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "framework/UnfollowedFile.h"
+#include "platform/UnfollowedFile.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "framework/HeldFolder.h"
+#include "platform/HeldFolder.h"
 
 #include <winternl.h>
 
 #include <memory>
 #include <utility>
 
-#include "framework/Paths.h"
+#include "platform/Paths.h"
 
 // Not in mingw-w64's winternl.h; exported by ntdll on Windows and Wine.
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID,

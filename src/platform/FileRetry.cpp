@@ -1,11 +1,11 @@
-#include "framework/FileRetry.h"
+#include "platform/FileRetry.h"
 
 #include <shellapi.h>
 
 #include <set>
 
-#include "framework/CriticalSection.h"
-#include "framework/Paths.h"
+#include "platform/CriticalSection.h"
+#include "platform/Paths.h"
 #include "log/LogWriter.h"
 
 std::atomic<bool>& FileRetriesAbandoned()
