@@ -187,13 +187,15 @@ binfmt() {
 # A 32-bit prefix, made as build/wine-session makes the 64-bit one: without a
 # display, with the .NET and HTML engines switched off (nothing to fetch).
 prefix() {
-  [ -f "$root/prefix/system.reg" ] && return 0
-  rm -rf "$root/prefix"
-  mkdir -p "$root/prefix"
-  env -u DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
-    WINEPREFIX="$root/prefix" "$root/wine" wineboot -i >/dev/null 2>&1 || true
-  WINEPREFIX="$root/prefix" "$root/wineserver" -w
-  [ -f "$root/prefix/system.reg" ] || { echo "32-bit wine prefix creation failed" >&2; exit 1; }
+  if [ ! -f "$root/prefix/system.reg" ]; then
+    rm -rf "$root/prefix"
+    mkdir -p "$root/prefix"
+    env -u DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+      WINEPREFIX="$root/prefix" "$root/wine" wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX="$root/prefix" "$root/wineserver" -w
+    [ -f "$root/prefix/system.reg" ] || { echo "32-bit wine prefix creation failed" >&2; exit 1; }
+  fi
+  bash scripts/prepare-test-prefix.sh "$root/prefix"
 }
 
 mkdir -p "$root"

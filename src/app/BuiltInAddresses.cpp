@@ -24,4 +24,13 @@ std::string FallbackServerRoot()
 }
 std::string LoginPageAddress() { return Overridden("VARNEL_LOGIN_URL", VARNEL_LOGIN_URL); }
 std::string TestFaultRequested() { return Overridden("VARNEL_TEST_FAULT", ""); }
-std::string TestSetting(const char* name) { return Overridden(name, ""); }
+std::string TestSetting(TestSettingName name)
+{
+    switch (name) {
+    case TestSettingName::ShellProcess: return Overridden("VARNEL_TEST_SHELL_PROCESS", "");
+    case TestSettingName::CompletedPage: return Overridden("VARNEL_TEST_COMPLETED_PAGE", "");
+    case TestSettingName::PauseAt: return Overridden("VARNEL_TEST_PAUSE_AT", "");
+    case TestSettingName::PauseFile: return Overridden("VARNEL_TEST_PAUSE_FILE", "");
+    }
+    return std::string();
+}

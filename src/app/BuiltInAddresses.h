@@ -15,13 +15,18 @@ std::string LoginPageAddress();
 // The fault a test asks the program to raise (VARNEL_TEST_FAULT): read like
 // the addresses, so always empty in a build without the overrides.
 std::string TestFaultRequested();
-// A setting a test gives the program in the environment variable `name`
-// (VARNEL_TEST_...): read like the addresses, so always empty in a build
-// without the overrides. VARNEL_TEST_SHELL_PROCESS: the desktop shell,
-// "none" for no shell window or a process id to take as the shell's (empty:
-// the system's shell window); VARNEL_TEST_COMPLETED_PAGE: a page address the
-// web page control takes as completed, as the browser Wine lacks would.
-std::string TestSetting(const char* name);
+// The settings a test gives the program in the environment, read like the
+// addresses, so always empty in a build without the overrides (whose exe
+// then holds none of their names):
+enum class TestSettingName {
+    ShellProcess,   // VARNEL_TEST_SHELL_PROCESS: "none" for no shell window, or a
+                    // process id to take as the shell's (empty: the system's)
+    CompletedPage,  // VARNEL_TEST_COMPLETED_PAGE: a page address the web page
+                    // control takes as completed, as the browser Wine lacks would
+    PauseAt,        // VARNEL_TEST_PAUSE_AT: the uninstaller's point to pause at
+    PauseFile,      // VARNEL_TEST_PAUSE_FILE: the file whose presence holds the pause
+};
+std::string TestSetting(TestSettingName name);
 
 // Manifest paths under each server's root; each is used exactly as written.
 constexpr const char* kPrimaryManifestPath = "resource/kestoPLOV/DownLoad_Mini/Download.cfg";

@@ -11,7 +11,7 @@ namespace {
 // A test build may name another process, or none.
 DWORD ShellProcessId()
 {
-    const std::string asked = TestSetting("VARNEL_TEST_SHELL_PROCESS");
+    const std::string asked = TestSetting(TestSettingName::ShellProcess);
     if (asked == "none") return 0;
     if (!asked.empty()) return std::strtoul(asked.c_str(), nullptr, 10);
     DWORD process = 0;

@@ -64,9 +64,9 @@ std::wstring TempCopyFolderStem() { return UninstallEntryName() + L"."; }
 // the temp copy's folder at that moment. Nothing in the shipping exe.
 void PauseForTest(const char* point)
 {
-    if (TestSetting("VARNEL_TEST_PAUSE_AT") != point) return;
+    if (TestSetting(TestSettingName::PauseAt) != point) return;
     std::wstring file;
-    if (!Utf8ToUtf16(TestSetting("VARNEL_TEST_PAUSE_FILE"), file) || file.empty()) return;
+    if (!Utf8ToUtf16(TestSetting(TestSettingName::PauseFile), file) || file.empty()) return;
     for (DWORD waited = 0; PathExists(file) && waited < kTestPauseLimitMs;
          waited += kTestPauseStepMs)
         Sleep(kTestPauseStepMs);

@@ -126,7 +126,7 @@ void CVarnelDlg::LayoutControls()
     m_webPage.CreateOverPlaceholder(IDC_WEB_PAGE, this, static_cast<CHtml_Host_Handlers*>(this));
     m_webPage.Navigate(LoginPageAddress().c_str());
     // Test builds: the page the browser (Wine has none) would have completed.
-    const std::string completedPage = TestSetting("VARNEL_TEST_COMPLETED_PAGE");
+    const std::string completedPage = TestSetting(TestSettingName::CompletedPage);
     if (!completedPage.empty()) m_webPage.OnDocumentComplete(completedPage.c_str());
     for (CTransparentStatic* label : {&m_lblDownloadPercent, &m_lblActivityPercent, &m_lblStatus})
         label->SetTextColor(kLabelColour);
