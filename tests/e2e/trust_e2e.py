@@ -25,7 +25,8 @@ LOCKED_ELSEWHERE = ("WARNING!", "另一个登录器正在运行,请关闭它后�
 LOCK_NAME = r"Global\CalvornWebGame.brisk-kesto.launcher"
 # System DLLs the exe imports that are not KnownDLLs, and so could be taken
 # from the program's folder.
-PLANTED_DLLS = ("bcrypt", "crypt32", "dbghelp", "gdiplus", "iphlpapi", "msimg32", "secur32")
+PLANTED_DLLS = ("bcrypt", "crypt32", "dbghelp", "gdiplus", "iphlpapi", "msimg32", "secur32",
+                "winhttp")
 PROXY_VARIABLES = ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
                    "ALL_PROXY")
 
