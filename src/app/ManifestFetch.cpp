@@ -49,7 +49,7 @@ bool FetchThrough(char* buffer, const std::string& address, const std::string& p
     if (g_manifestAbandoned) return false;
     CURL* curl = NewTransferHandle();
     if (!curl) return false;
-    UseProxy(curl, proxy);
+    UseProxy(curl, proxy, address);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ManifestWriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, buffer);

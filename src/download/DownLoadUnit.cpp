@@ -157,7 +157,7 @@ bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
     if (!BuildChunkUrl(chunk, root, url)) return false;
     // The way the round chose for this server: the manifest's, through the
     // same proxy (and over its kept connection) or direct.
-    if (!UseProxy(static_cast<CURL*>(m_curl), m_manager->ProxyFor(root)))
+    if (!UseProxy(static_cast<CURL*>(m_curl), m_manager->ProxyFor(root), root))
         WriteLog(LOG_ERROR, "curl_easy_setopt(CURLOPT_PROXY)");
     SetTransferOptions(url, chunk);
     CURLcode result = curl_easy_perform(static_cast<CURL*>(m_curl));

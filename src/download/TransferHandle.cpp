@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "download/ProxyChoice.h"
 #include "download/ServerCertificate.h"
 #include "log/LogWriter.h"
 
@@ -87,9 +88,19 @@ CURL* NewTransferHandle()
     return curl;
 }
 
-bool UseProxy(CURL* curl, const std::string& proxy)
+bool UseProxy(CURL* curl, const std::string& proxy, const std::string& address)
 {
-    return curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK;
+    // libcurl (8.21) cannot write the absolute address of a server named by
+    // an IPv6 literal ("http://[::1]:8080/...": its request ends with
+    // CURLE_OUT_OF_MEMORY before a byte is sent), so such a server is
+    // reached through a CONNECT tunnel, where the request keeps its own form.
+    std::string scheme, host;
+    int port = 0;
+    bool literalV6 = SplitAddress(address, scheme, host, port) &&
+                     host.find(':') != std::string::npos;
+    long tunnel = !proxy.empty() && literalV6 ? 1L : 0L;
+    return curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, tunnel) == CURLE_OK;
 }
 
 ProxyOutcome JudgeProxy(CURL* curl, CURLcode result, long& status)

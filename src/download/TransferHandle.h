@@ -18,8 +18,9 @@
 // Null when libcurl cannot make the handle or refuses an option.
 CURL* NewTransferHandle();
 
-// The proxy of the next transfers: "http://host:port", or "" for none.
-bool UseProxy(CURL* curl, const std::string& proxy);
+// The proxy of the next transfers to `address`: "http://host:port", or ""
+// for none. A server named by an IPv6 literal is reached by CONNECT.
+bool UseProxy(CURL* curl, const std::string& proxy, const std::string& address);
 
 // What a transfer through a proxy came to: the proxy asked for a login the
 // program cannot give (407 after Negotiate and NTLM, or offering neither),
