@@ -98,9 +98,11 @@ bool SystemProxySettings::EvaluateScript(const std::string& address, bool autoDe
     WINHTTP_PROXY_INFO info = {};
     if (!WinHttpGetProxyForUrl(session.get(), wideAddress.c_str(), &options, &info)) {
         DWORD error = GetLastError();
-        if (autoDetect && scriptUrl.empty()) m_detectionFailed = true;
-        WriteLog(LOG_WARNING, "Proxy script not evaluated (error " + std::to_string(error) +
-                                  ") for " + address);
+        // Detection that finds no WPAD is the common case (it is on by default).
+        bool detectionOnly = autoDetect && scriptUrl.empty();
+        if (detectionOnly) m_detectionFailed = true;
+        WriteLog(detectionOnly ? LOG_NORMAL : LOG_WARNING,
+                 "Proxy script not evaluated (error " + std::to_string(error) + ") for " + address);
         return false;
     }
     std::string proxy = TakeText(info.lpszProxy);

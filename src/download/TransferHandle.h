@@ -7,9 +7,9 @@
 #include <string>
 
 // A new easy handle with the options every transfer needs: HTTP and HTTPS
-// only; no proxy, not even one named in the environment (http_proxy,
-// ALL_PROXY, ...: any process of the user can set those, and Windows
-// programs take no proxy from them); and for HTTPS the server's certificate
+// only; no proxy until UseProxy names the round's, and never one named in
+// the environment (http_proxy, ALL_PROXY, no_proxy, ...: any process of the
+// user can set those, and Windows programs take no proxy from them); and for HTTPS the server's certificate
 // chain and host name checked against the system's root store before the
 // request is sent (a refused server counts as one that did not deliver).
 // Through a proxy, the requests go by the absolute address (HTTPS by

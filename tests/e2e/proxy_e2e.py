@@ -21,6 +21,7 @@ import make_package  # noqa: E402
 import package_server  # noqa: E402
 import proxy_settings  # noqa: E402
 import release_key  # noqa: E402
+import tls_fixtures  # noqa: E402
 
 BUILD = None
 KEY_ID = "operator-1"
@@ -51,6 +52,8 @@ class ProxyTest(unittest.TestCase):
         self.h.start_watcher()
 
     def tearDown(self):
+        if getattr(self, "trusted_ca", None):
+            tls_fixtures.distrust_in_prefix(self.h, self.trusted_ca)
         for key, value in (USER_VALUE, MACHINE_VALUE):
             self.h.reg("delete", key, "/v", value, "/f")
         self.h.cleanup()
@@ -185,6 +188,40 @@ class ProxyTest(unittest.TestCase):
         self.assertEqual(proxy.state.connections, 0)
         self.assertGreaterEqual(self.h.primary.state.counts.get(self.package_path(), 0), 2)
         self.assertIn("(Internet Options, bypass list)", out)
+
+    def test_https_goes_through_the_proxy_by_connect_with_the_same_certificate_check(self):
+        self.trusted_ca = tls_fixtures.TestCa("Varnel test root (trusted)")
+        unknown_ca = tls_fixtures.TestCa("Varnel test root (unknown)")
+        for case, ca in (("trusted", self.trusted_ca), ("unknown-ca", unknown_ca)):
+            with self.subTest(case):
+                if case != "trusted":
+                    self.tearDown()
+                    self.setUp()
+                tls_fixtures.trust_in_prefix(self.h, self.trusted_ca)
+                tls = tls_fixtures.start_tls_server(
+                    self.h.served, [ca.server_context(PRIMARY_NAME)])
+                self.extra_servers.append(tls)
+                proxy, address = self.proxy()
+                proxy.state.names[PRIMARY_NAME] = tls.server_address[:2]
+                # The fallback direct, named by the bypass list.
+                self.h.extra_env.update({"VARNEL_PRIMARY_ROOT": f"https://{PRIMARY_NAME}/",
+                                         "VARNEL_FALLBACK_ROOT": self.h.url(self.h.fallback)})
+                self.write_value(USER_VALUE, proxy_settings.internet_options(
+                    proxy=address, bypass="127.0.0.1"))
+                self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, sign=self.signed())
+                self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, fallback=True,
+                                    sign=self.signed())
+                _, out = self.h.run()
+                self.assert_installed(out)
+                self.assertIn(f"{PRIMARY_NAME}:443", proxy.state.targets("CONNECT"))
+                if case == "trusted":
+                    self.assertGreaterEqual(tls.state.counts.get(self.package_path(), 0), 2)
+                    self.assertEqual(self.h.fallback.state.counts, {})
+                else:
+                    # Refused after the tunnel's handshake, before any request.
+                    self.assertEqual(tls.state.counts, {})
+                    self.assertGreaterEqual(
+                        self.h.fallback.state.counts.get(self.package_path(), 0), 2)
 
     # ---- proxies that fail ------------------------------------------------------------
     def test_a_failing_proxy_passes_to_the_next_one_the_settings_name(self):
