@@ -3,7 +3,9 @@
 bench_download.exe) against `curl -o` and `aria2c -x2 -s2 -k2M`, all in the
 same run, each beside the design's own bound:
 
-- unlimited: a 1 GiB file from nginx on 127.0.0.1;
+- unlimited: a 1 GiB file from nginx on 127.0.0.1, and the same through
+  Debian's tinyproxy on 127.0.0.1 (ours and curl, each beside its direct
+  run): what a forward proxy on the way costs;
 - 4 MB/s and 12 MB/s per connection: a smaller file from the project's
   package server (tests/helpers/package_server.py) with its rate fault, which holds
   per connection at every moment (each byte leaves when it is due, small send
@@ -15,7 +17,7 @@ per-connection rate (unlimited: curl's measured rate) and pauses 100 ms.
   ninja -C build bench_download && bench/download.py --build build [--runs 3]
       [--mib 1024] [--limited-mib 128]
 
-Installs nginx-light and aria2 with apt-get when they are missing. All files
+Installs nginx-light, aria2 and tinyproxy with apt-get when they are missing. All files
 live in BUILD/bench-download and are removed at the end; the servers are
 stopped by their PIDs. Each aria2 run is checked in its log to have
 fetched over two connections, none refused."""
@@ -100,14 +102,36 @@ class Bench:
             raise SystemExit(f"wrong file from {path}")
         os.remove(path)
 
-    def ours(self, root, folder, size, first, hashing=None):
+    def proxy(self):
+        """tinyproxy on 127.0.0.1, started here and stopped by its PID."""
+        port = free_port()
+        conf = os.path.join(self.work, "tinyproxy.conf")
+        with open(conf, "w") as f:
+            f.write(f"Port {port}\nListen 127.0.0.1\nTimeout 600\nMaxClients 16\n"
+                    f"LogLevel Critical\nAllow 127.0.0.1\nDisableViaHeader Yes\n")
+        tinyproxy = shutil.which("tinyproxy") or "/usr/bin/tinyproxy"
+        self.servers.append(subprocess.Popen([tinyproxy, "-d", "-c", conf],
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(1.0)
+        self.proxy_url = f"http://127.0.0.1:{port}"
+
+    def ours_proxied(self, root, folder, size, first):
+        return self.ours(root, folder, size, first, proxy=self.proxy_url)
+
+    def curl_proxied(self, root, folder, size, first):
+        path = os.path.join(self.out, "curl.bin")
+        return self.peer(["curl", "-s", "-x", self.proxy_url, "-o", path, f"{root}{folder}/client.bin"],
+                         path, folder, first)
+
+    def ours(self, root, folder, size, first, hashing=None, proxy=None):
         """Seconds of our download; `hashing` ("md5" or "md5+sha256") computes
         the digests while it arrives. The driver's fields stay in `fields`."""
         driver = os.path.join(self.build, "bin", "bench_download.exe")
         began = time.time()
         process = subprocess.Popen([os.path.join(self.build, "wine-run"), driver,
                                     "Z:" + self.out.replace("/", "\\"), root, folder, "client.bin", str(size),
-                                    *([hashing] if hashing else [])],
+                                    *([hashing] if hashing else []),
+                                    *([f"proxy={proxy}"] if proxy else [])],
                                    stdout=subprocess.PIPE, text=True)
         memory = timeline.Memory(process.pid)  # wine-run execs Wine: the same process
         line = process.communicate()[0].strip()
@@ -163,10 +187,12 @@ def main():
     parser.add_argument("--mib", type=int, default=1024, help="size of the unlimited case")
     parser.add_argument("--limited-mib", type=int, default=128, help="size of the rate-limited cases")
     args = parser.parse_args()
-    timeline.ensure_tools(("nginx-light", "nginx"), ("aria2", "aria2c"), ("curl", "curl"))
+    timeline.ensure_tools(("nginx-light", "nginx"), ("aria2", "aria2c"), ("curl", "curl"),
+                          ("tinyproxy", "tinyproxy"))
     bench = Bench(args)
     bench.prepare()
     bench.serve()
+    bench.proxy()
     size, limited = args.mib << 20, args.limited_mib << 20
     cases = [("unlimited", bench.unlimited_root, "pkg", size, None)] + \
             [(f"{rate // 1_000_000} MB/s", bench.limited_root, f"r{rate // 1_000_000}", limited, rate)
@@ -180,6 +206,12 @@ def main():
                 print(f"{name} {tool}: {' '.join(f'{t:.2f}' for t in times)}", file=sys.stderr)
                 if name == "unlimited" and tool == "ours":
                     memory = bench.memory
+        proxied = {}
+        for tool in ("ours", "curl"):
+            method = getattr(bench, tool + "_proxied")
+            proxied[tool] = [method(bench.unlimited_root, "pkg", size, run == 0) for run in range(args.runs)]
+            print(f"unlimited {tool} through the proxy: {' '.join(f'{t:.2f}' for t in proxied[tool])}",
+                  file=sys.stderr)
         print(f"\nfrom 127.0.0.1, {args.runs} runs each, seconds; ratio = the design bound's time / "
               f"this one's (above 1: faster than the bound)")
         print(f"{'case':<20} {'tool':<6} {'min':>8} {'median':>8} {'bound/this':>11} {'ours/this':>10}")
@@ -193,6 +225,15 @@ def main():
             basis = "curl's rate" if rate is None else "the per-connection rate"
             print(f"{label:<20} {'bound':<6} {'':>8} {bound:8.2f}   ({basis}, 100 ms after every turn)")
         (total, anon, mapped), peak, base = memory
+        direct = {tool: statistics.median(results["unlimited", tool]) for tool in ("ours", "curl")}
+        print(f"\nthrough tinyproxy on 127.0.0.1, {size >> 20} MiB, {args.runs} runs each, "
+              f"against the direct runs above")
+        print(f"{'tool':<8} {'min':>8} {'median':>8} {'MB/s':>8} {'direct MB/s':>12} {'proxy/direct':>13}")
+        for tool in ("ours", "curl"):
+            times = proxied[tool]
+            median = statistics.median(times)
+            print(f"{tool:<8} {min(times):8.2f} {median:8.2f} {size / median / 1e6:8.1f} "
+                  f"{size / direct[tool] / 1e6:12.1f} {direct[tool] / median:13.2f}")
         print(f"ours, unlimited, resident while downloading: at most {total:.1f} MiB as Linux counts the "
               f"Wine process ({anon:.1f} anonymous, {mapped:.1f} file-backed: Wine's DLLs and libraries, views); "
               f"peak working set as Windows reports it {peak:.1f} MiB, {base:.1f} MiB before the download")

@@ -5,7 +5,7 @@
 # them from the system folder only (src/app/DllSearch.cpp). comctl32 stays an
 # ordinary import: the application manifest binds it to the system's side-by-
 # side version 6, which the loader takes before any folder.
-set(VARNEL_DELAY_LOADED_DLLS bcrypt crypt32 dbghelp gdiplus iphlpapi msimg32 secur32 wintrust)
+set(VARNEL_DELAY_LOADED_DLLS bcrypt crypt32 dbghelp gdiplus iphlpapi msimg32 secur32 winhttp wintrust)
 
 # varnel_delay_imports(target): links `target` against delay-load import
 # libraries of those DLLs, made at configure time from the toolchain's

@@ -51,7 +51,10 @@ endfunction()
 varnel_third_party(curl LIBRARY curl ARCHIVE lib/libcurl.a
   LINK ${VARNEL_ZLIB} bcrypt advapi32 crypt32 secur32 ws2_32 iphlpapi
   OPTIONS -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_CURL_EXE=OFF
-    -DCURL_USE_SCHANNEL=ON -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_LIBPSL=OFF
+    # A proxy's Negotiate and NTLM logins through SSPI, with the signed-in
+    # user's own credentials (no password is ever stored or asked for).
+    -DCURL_WINDOWS_SSPI=ON -DUSE_LIBIDN2=OFF
     -DCURL_USE_LIBSSH2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF
     -DCURL_DISABLE_LDAP=ON -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF
     # One translation unit (libcurl supports it): about 30 s instead of over

@@ -34,7 +34,7 @@ SYSTEM_DLLS = {
     "gdi32.dll", "gdiplus.dll", "imm32.dll", "iphlpapi.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll",
     "normaliz.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "secur32.dll",
     "shell32.dll", "shlwapi.dll", "urlmon.dll", "user32.dll", "userenv.dll", "uxtheme.dll",
-    "version.dll", "winmm.dll", "wintrust.dll", "ws2_32.dll",
+    "version.dll", "winhttp.dll", "winmm.dll", "wintrust.dll", "ws2_32.dll",
 }
 # KnownDLLs on every supported Windows (7 to 11, 32- and 64-bit), and comctl32
 # (side by side through the manifest): the only DLLs the import table may name.

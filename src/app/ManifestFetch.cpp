@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "download/ProxyChoice.h"
 #include "download/TransferHandle.h"
+#include "log/LogWriter.h"
 
 long g_manifestStallSeconds = 30;
 long g_manifestTotalSeconds = 30;
@@ -33,13 +35,21 @@ size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer
     return n;
 }
 
-bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused)
+namespace {
+
+// One transfer of the text through `proxy` ("" for direct); `outcome` says
+// how the proxy fared, when there was one.
+bool FetchThrough(char* buffer, const std::string& address, const std::string& proxy,
+                  bool* bodyRefused, ProxyOutcome& outcome, long& status)
 {
     buffer[0] = '\0';
     if (bodyRefused != nullptr) *bodyRefused = false;
+    outcome = ProxyOutcome::Passed;
+    status = 0;
     if (g_manifestAbandoned) return false;
     CURL* curl = NewTransferHandle();
     if (!curl) return false;
+    UseProxy(curl, proxy, address);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ManifestWriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, buffer);
@@ -50,9 +60,37 @@ bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, EndWhenAbandoned);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     CURLcode result = curl_easy_perform(curl);
-    long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!proxy.empty() && !g_manifestAbandoned) outcome = JudgeProxy(curl, result, status);
     curl_easy_cleanup(curl);
     if (bodyRefused != nullptr) *bodyRefused = result == CURLE_WRITE_ERROR && status == kHttpOk;
     return result == CURLE_OK && status == kHttpOk;
+}
+
+}  // namespace
+
+bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused,
+                    ServerRoute* route)
+{
+    ProxyOutcome outcome = ProxyOutcome::Passed;
+    long status = 0;
+    if (!route) return FetchThrough(buffer, address, "", bodyRefused, outcome, status);
+    for (;;) {
+        const std::string proxy = route->CurlProxy();
+        bool delivered = FetchThrough(buffer, address, proxy, bodyRefused, outcome, status);
+        if (outcome == ProxyOutcome::LoginRefused) {
+            route->loginRefused = status;
+            WriteLog(LOG_ERROR, "Proxy asks for a login that cannot be given : " +
+                                    route->Chosen().proxy + " status " + std::to_string(status) +
+                                    " for " + address);
+            return false;
+        }
+        if (outcome == ProxyOutcome::Passed || route->chosen + 1 >= route->hops.size())
+            return delivered;
+        // The next way the settings name: every later request of the round takes it.
+        ++route->chosen;
+        WriteLog(LOG_WARNING, "Proxy failed : " + proxy + " status " + std::to_string(status) +
+                                  " for " + address + ", now " +
+                                  (route->Chosen().IsDirect() ? "direct" : route->Chosen().proxy));
+    }
 }

@@ -7,6 +7,8 @@
 
 #include "app/ManifestText.h"
 
+struct ServerRoute;
+
 // The manifest buffer: kManifestCapacity characters and the NUL.
 using ManifestBuffer = char[kManifestCapacity + 1];
 
@@ -35,4 +37,9 @@ extern std::atomic<bool> g_manifestAbandoned;
 // `bodyRefused`, it tells whether a 200 reply's body was refused (too long
 // for the buffer, or holding a NUL): the server delivered, but no text of
 // the kind asked for.
-bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused = nullptr);
+// With `route`, the text comes by the route's chosen way (direct without
+// one); a proxy that fails passes the request to the route's next way, which
+// is chosen from then on; a proxy that asks for a login the program cannot
+// give sets the route's loginRefused (logged) and fails.
+bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused = nullptr,
+                    ServerRoute* route = nullptr);

@@ -11,6 +11,8 @@
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
 #include "download/OutputFile.h"
+#include "download/ProxyChoice.h"
+#include "download/SystemProxySettings.h"
 #include "platform/FileRetry.h"
 #include "platform/Paths.h"
 #include "platform/UnfollowedFile.h"
@@ -51,12 +53,12 @@ void ReportReleaseKeys(const ReleaseKeyRing& keys)
 // With release keys, a manifest counts only with a statement beside it on
 // the same server that verifies; the log names the reason when it does not.
 bool ReleaseAdmits(const std::string& address, const std::string& text,
-                   const ManifestFields& fields, ManifestRound& round)
+                   const ManifestFields& fields, ManifestRound& round, ServerRoute& route)
 {
     if (!round.keys.required) return true;
     ReleaseVerdict verdict = FetchReleaseStatement(address, text, fields.size,
                                                    round.installedRelease, round.keys.keys,
-                                                   round.statement);
+                                                   round.statement, &route);
     if (verdict == ReleaseVerdict::Verified) {
         WriteLog(LOG_NORMAL, "Release verified with key " + round.statement.keyId + " : " +
                                  ReleaseStatementAddress(address));
@@ -74,15 +76,38 @@ bool ReleaseAdmits(const std::string& address, const std::string& text,
 
 // A manifest counts as delivered by a server only when the transfer ended
 // with status 200, the text passes every check and the release admits it.
-bool FetchValidManifest(const std::string& address, ManifestFields& fields, ManifestRound& round)
+// The manifest and its statement come by the server's route.
+bool FetchValidManifest(const std::string& address, ManifestFields& fields, ManifestRound& round,
+                        ServerRoute& route)
 {
     ManifestBuffer buffer;
-    if (!FetchSmallText(buffer, address)) return false;
+    if (!FetchSmallText(buffer, address, nullptr, &route)) return false;
     if (!ParseManifest(buffer, fields)) {
         WriteLog(LOG_WARNING, "Manifest refused : " + address);
         return false;
     }
-    return ReleaseAdmits(address, buffer, fields, round);
+    return ReleaseAdmits(address, buffer, fields, round, route);
+}
+
+// The route to each server, chosen when the round starts and logged. The
+// player's Internet Options count only when releases are signed: any
+// program of the player can change them, and then no proxy can change what
+// is installed, only withhold it.
+ServerRoute RouteTo(const std::string& root, const ManifestRound& round,
+                    SystemProxySettings& settings)
+{
+    ServerRoute route = ChooseRoute(root, round.keys.required, settings);
+    WriteLog(LOG_NORMAL, route.Describe());
+    return route;
+}
+
+// Whether a proxy on the way to either server asked for a login the
+// program cannot give: the round ends with its box, no other way is tried.
+bool ProxyLoginRefused(const ServerRoute& route)
+{
+    if (!route.loginRefused) return false;
+    if (!g_manifestAbandoned) ShowTaskModalBox(kProxyLoginRefused, kCaptionWarning, MB_ICONWARNING);
+    return true;
 }
 
 }  // namespace
@@ -98,9 +123,15 @@ int CVarnelDlg::FetchManifest()
     // Each round begins with both servers trusted, the one that delivered
     // the manifest in use and the other behind it.
     std::string current = PrimaryServerRoot(), other = FallbackServerRoot();
-    if (!FetchValidManifest(current + kPrimaryManifestPath, fields, round)) {
+    SystemProxySettings proxySettings;
+    ServerRoute currentRoute = RouteTo(current, round, proxySettings);
+    ServerRoute otherRoute = RouteTo(other, round, proxySettings);
+    if (!FetchValidManifest(current + kPrimaryManifestPath, fields, round, currentRoute)) {
+        if (ProxyLoginRefused(currentRoute)) return 0;
         std::swap(current, other);
-        if (!FetchValidManifest(current + kFallbackManifestPath, fields, round)) {
+        std::swap(currentRoute, otherRoute);
+        if (!FetchValidManifest(current + kFallbackManifestPath, fields, round, currentRoute)) {
+            if (ProxyLoginRefused(currentRoute)) return 0;
             // After a close nobody is there to read it.
             if (!g_manifestAbandoned)
                 ShowTaskModalBox(round.releaseRefused ? kReleaseNotVerified : kManifestFailed,
@@ -109,6 +140,7 @@ int CVarnelDlg::FetchManifest()
         }
     }
     m_pDownloadManager->Servers().NewRound(current, other);
+    m_pDownloadManager->SetRoutes({currentRoute, otherRoute});
     m_pTask.reset(
         new DownloadTask{fields.fileName, fields.remoteFolder, fields.size, fields.record});
     m_expectedMd5 = fields.expectedMd5;

@@ -155,6 +155,10 @@ bool DownLoadUnit::FetchAttempt(ChunkJob& chunk)
     m_attemptAsked = RangeAsked{first, first + chunk.length - 1, chunk.job->task->size};
     m_attemptReceived = 0;
     if (!BuildChunkUrl(chunk, root, url)) return false;
+    // The way the round chose for this server: the manifest's, through the
+    // same proxy (and over its kept connection) or direct.
+    if (!UseProxy(static_cast<CURL*>(m_curl), m_manager->ProxyFor(root), root))
+        WriteLog(LOG_ERROR, "curl_easy_setopt(CURLOPT_PROXY)");
     SetTransferOptions(url, chunk);
     CURLcode result = curl_easy_perform(static_cast<CURL*>(m_curl));
     if (result != CURLE_OK && m_running) WriteLog(LOG_ERROR, "curl_easy_perform");

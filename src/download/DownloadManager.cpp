@@ -57,6 +57,20 @@ std::string DownloadManager::BaseUrl() const
     return root;
 }
 
+void DownloadManager::SetRoutes(std::vector<ServerRoute> routes)
+{
+    ScopedLock held(m_routesLock);
+    m_routes = std::move(routes);
+}
+
+std::string DownloadManager::ProxyFor(const std::string& root) const
+{
+    ScopedLock held(m_routesLock);
+    for (const ServerRoute& route : m_routes)
+        if (route.root == root) return route.CurlProxy();
+    return "";
+}
+
 int DownloadManager::PrepareUnits()
 {
     ScopedLock held(m_unitsLock);

@@ -16,6 +16,7 @@
 #include "download/ChunkJob.h"
 #include "download/DownloadJob.h"
 #include "download/ObjectPool.h"
+#include "download/ProxyChoice.h"
 #include "download/ServerWatch.h"
 #include "platform/CriticalSection.h"
 
@@ -45,6 +46,12 @@ public:
     void SetOtherBaseUrl(const std::string& url);
     std::string BaseUrl() const;
     ServerWatch& Servers() { return m_servers; }
+    // The routes to the round's servers (the way each manifest came, or the
+    // first its settings name), set before PrepareUnits; every range request
+    // to a root goes by its route's chosen way.
+    void SetRoutes(std::vector<ServerRoute> routes);
+    // CURLOPT_PROXY for requests to `root`: "" (direct) for a root without a route.
+    std::string ProxyFor(const std::string& root) const;
 
     // Creates and starts the two units (idle until chunks are queued) and
     // returns their number. A second call while units run changes nothing.
@@ -104,6 +111,8 @@ private:
     std::list<ChunkJob*> m_pending;   // under the pending-queue lock
     std::list<ChunkJob*> m_finished;  // under the finished-queue lock
     ServerWatch m_servers;            // locks of its own
+    std::vector<ServerRoute> m_routes;  // under m_routesLock
+    mutable CriticalSection m_routesLock;
     // Written by Start (fetch thread) and CollectFinished, read by GetProgress.
     std::atomic<uint32_t> m_totalSize{0};
     std::atomic<uint32_t> m_bytesDone{0};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "download/ProxyChoice.h"
 #include "download/ServerCertificate.h"
 #include "log/LogWriter.h"
 
@@ -47,10 +48,27 @@ int CheckServerBeforeRequest(void* handle, char*, char*, int, int)
     return CURL_PREREQFUNC_ABORT;
 }
 
+// "Proxy-Connection:" with no value: libcurl leaves out the header it would
+// add to requests through a proxy, so they read as the direct ones do apart
+// from the absolute address. Made once, kept for the process.
+curl_slist* RequestHeaders()
+{
+    static curl_slist* const headers = curl_slist_append(nullptr, "Proxy-Connection:");
+    return headers;
+}
+
 bool SetSafetyOptions(CURL* curl)
 {
     return curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK &&
+           // No host list from the environment (no_proxy) either.
+           curl_easy_setopt(curl, CURLOPT_NOPROXY, "") == CURLE_OK &&
+           // A proxy's login: Negotiate or NTLM through SSPI with the user's
+           // own Windows credentials (":"), never Basic or a stored password.
+           curl_easy_setopt(curl, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_NTLM) ==
+               CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":") == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_HTTPHEADER, RequestHeaders()) == CURLE_OK &&
            // The revocation choice of our own check, for libcurl's too.
            curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, CURLSSLOPT_REVOKE_BEST_EFFORT) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, CheckServerBeforeRequest) == CURLE_OK &&
@@ -68,4 +86,42 @@ CURL* NewTransferHandle()
         return nullptr;
     }
     return curl;
+}
+
+bool UseProxy(CURL* curl, const std::string& proxy, const std::string& address)
+{
+    // libcurl (8.21) cannot write the absolute address of a server named by
+    // an IPv6 literal ("http://[::1]:8080/...": its request ends with
+    // CURLE_OUT_OF_MEMORY before a byte is sent), so such a server is
+    // reached through a CONNECT tunnel, where the request keeps its own form.
+    std::string scheme, host;
+    int port = 0;
+    bool literalV6 = SplitAddress(address, scheme, host, port) &&
+                     host.find(':') != std::string::npos;
+    long tunnel = !proxy.empty() && literalV6 ? 1L : 0L;
+    return curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, tunnel) == CURLE_OK;
+}
+
+ProxyOutcome JudgeProxy(CURL* curl, CURLcode result, long& status)
+{
+    long connectStatus = 0, replyStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &replyStatus);
+    status = connectStatus ? connectStatus : replyStatus;
+    if (status == kProxyLoginStatus) return ProxyOutcome::LoginRefused;
+    // A tunnel the proxy would not open, or a proxy that could not reach
+    // the server (it answers for it with 502, 503 or 504).
+    if (connectStatus >= 300 || (replyStatus >= 502 && replyStatus <= 504))
+        return ProxyOutcome::Failed;
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PROXY:
+    case CURLE_OPERATION_TIMEDOUT: return ProxyOutcome::Failed;
+    default: return ProxyOutcome::Passed;
+    }
 }

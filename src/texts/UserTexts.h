@@ -20,6 +20,9 @@ constexpr wchar_t kStatusInstalling[] = L"微端安装中...";
 constexpr wchar_t kManifestFailed[] = L"配置文件下载错误,请重新运行程序";
 // A server delivered a manifest, but no release statement verified it.
 constexpr wchar_t kReleaseNotVerified[] = L"游戏版本无法验证,请稍后重新运行程序";
+// The proxy the network settings name asks for a login the program cannot
+// give (Basic, or a Windows login it refuses).
+constexpr wchar_t kProxyLoginRefused[] = L"代理服务器要求登录,无法连接,请检查网络设置";
 constexpr wchar_t kDownloadFailed[] = L"资源下载错误,请稍后重新运行程序";
 constexpr wchar_t kPackageMissing[] = L"文件错误";
 constexpr wchar_t kPackageCheckFailed[] = L"文件验证错误";

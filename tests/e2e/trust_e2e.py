@@ -26,7 +26,7 @@ LOCK_NAME = r"Global\CalvornWebGame.brisk-kesto.launcher"
 # System DLLs the exe imports that are not KnownDLLs, and so could be taken
 # from the program's folder.
 PLANTED_DLLS = ("bcrypt", "crypt32", "dbghelp", "gdiplus", "iphlpapi", "msimg32", "secur32",
-                "wintrust")
+                "winhttp", "wintrust")
 PROXY_VARIABLES = ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
                    "ALL_PROXY")
 

@@ -245,12 +245,16 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
 
+class ThreadingHTTPServer6(ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+
 def start_server(root, faults=(), port=0, host="127.0.0.1"):
-    """Starts serving `root` on `host` (a loopback address) in a daemon
-    thread; returns the server (its .state holds faults and counts; call
-    .shutdown() to stop)."""
+    """Starts serving `root` on `host` (a loopback address, "::1" for IPv6)
+    in a daemon thread; returns the server (its .state holds faults and
+    counts; call .shutdown() to stop)."""
     os.makedirs(root, exist_ok=True)
-    server = ThreadingHTTPServer((host, port), Handler)
+    server = (ThreadingHTTPServer6 if ":" in host else ThreadingHTTPServer)((host, port), Handler)
     server.daemon_threads = True
     server.root = root
     server.state = State()
