@@ -78,9 +78,6 @@ ALLOWED = {
     ("src/install/PackageExtraction.cpp", "ExtractArchive", "CreateFileW"):
         "opens a package for reading only (OPEN_EXISTING, GENERIC_READ); the program "
         "never calls it (it unpacks through the handle it checked), the tests do",
-    ("src/download/OutputFile.cpp", "RenameOpenFile", "SetFileInformationByHandle"):
-        "renames the held partial file (opened as itself) onto the package's name: "
-        "the rename replaces what stands there as a name, never writes through it",
 }
 
 SOURCE_EXTENSIONS = (".cpp", ".h", ".hpp", ".cc", ".inl")

@@ -10,7 +10,6 @@
 #include "app/PackageHasher.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
-#include "download/OutputFile.h"
 #include "download/ProxyChoice.h"
 #include "download/SystemProxySettings.h"
 #include "platform/FileRetry.h"
@@ -155,7 +154,7 @@ BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
     std::wstring package = PackagePath();
     if (!output.IsValid() ||
         !RetryWhileHeld(L"rename", package + L".tmp",
-                        [&] { return RenameOpenFile(output, package); })) {
+                        [&] { return RenameHeldFile(output, package); })) {
         if (FileRetriesAbandoned()) return FALSE;  // closed meanwhile: nobody to tell
         WriteLog(LOG_ERROR, L"Package cannot be renamed (error " +
                                 std::to_wstring(GetLastError()) + L") : " + package + L".tmp");

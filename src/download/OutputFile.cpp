@@ -1,9 +1,5 @@
 // DownloadManager::OpenOutputFile: the pre-sized output file and its mapping.
-#include "download/OutputFile.h"
 
-#include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "download/DownloadManager.h"
@@ -106,19 +102,4 @@ bool DownloadManager::OpenOutputFile(DownloadJob* job)
     job->mapping = mapping;
     job->file = file.Detach();
     return true;
-}
-
-bool RenameOpenFile(HANDLE file, const std::wstring& newPath)
-{
-    const std::wstring name = LongPathForm(newPath);
-    // The structure ends in the name's first character; the rest follows it.
-    size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]());
-    if (!buffer) return false;
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
-    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != FALSE;
 }

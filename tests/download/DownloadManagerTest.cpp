@@ -8,8 +8,8 @@
 
 #include "DownloadTestSupport.h"
 #include "encoding/TextConversion.h"
-#include "download/OutputFile.h"
 #include "platform/Handle.h"
+#include "platform/UnfollowedFile.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST_F(Manager, CollectAccountsEveryWaitingChunkAndReturnsTheJobOnce)
     // The mapping is closed and the file still held: nobody else can rename
     // it, its own handle can.
     EXPECT_FALSE(MoveFileA("client.zip.tmp", "client.zip"));
-    EXPECT_TRUE(RenameOpenFile(m_job.file, WideFromAnsi(m_scene.Dir().File("client.zip"))));
+    EXPECT_TRUE(RenameHeldFile(m_job.file, WideFromAnsi(m_scene.Dir().File("client.zip"))));
     EXPECT_TRUE(FileExists("client.zip"));
     EXPECT_FALSE(FileExists("client.zip.tmp"));
 }
