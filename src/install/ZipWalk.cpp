@@ -132,6 +132,8 @@ bool AwaitDirectory(Walk& walk)
     if (fseeko(walk.archive, 0, SEEK_END) != 0) return false;
     uint64_t size = static_cast<uint64_t>(ftello(walk.archive));
     uint64_t tailStart = size > kEndRecordSearch ? size - kEndRecordSearch : 0;
+    // The last chunk first: the download brings it first.
+    if (size > 0 && !AwaitBytes(walk, size - 1, 1)) return false;
     std::vector<unsigned char> tail(static_cast<size_t>(size - tailStart));
     if (!ReadAt(walk, tailStart, tail.data(), tail.size())) return false;
     constexpr size_t kEndRecordSize = 22;
@@ -146,7 +148,8 @@ bool AwaitDirectory(Walk& walk)
         uint64_t before = directorySize + 2 * kEndRecordSearch < position
                               ? position - directorySize - 2 * kEndRecordSearch
                               : 0;
-        return AwaitBytes(walk, std::min(directoryStart, before), size);
+        uint64_t start = std::min(directoryStart, before);
+        return AwaitBytes(walk, start, size - start);
     }
     return true;  // no end record: zziplib finds none either
 }
