@@ -3,6 +3,7 @@
 #include "app/VarnelDlg.h"
 
 #include "app/PackageHasher.h"
+#include "app/StreamedInstall.h"
 #include "download/DownloadManager.h"
 #include "framework/WinApp.h"
 #include "resource.h"
@@ -23,8 +24,10 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
 
 CVarnelDlg::~CVarnelDlg()
 {
+    if (m_bStreaming) m_pStreamed->Stop();
     WaitForWorkerThreads();
     m_pDownloadManager.reset();
-    m_pHasher.reset();  // after the units that tell it of their chunks
+    m_pStreamed.reset();  // after the units that tell it of their chunks
+    m_pHasher.reset();
     m_pTask.reset();
 }

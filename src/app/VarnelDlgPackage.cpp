@@ -155,6 +155,7 @@ BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
     if (!output.IsValid() ||
         !RetryWhileHeld(L"rename", package + L".tmp",
                         [&] { return RenameHeldFile(output, package); })) {
+        EndStreamedInstall();
         if (FileRetriesAbandoned()) return FALSE;  // closed meanwhile: nobody to tell
         WriteLog(LOG_ERROR, L"Package cannot be renamed (error " +
                                 std::to_wstring(GetLastError()) + L") : " + package + L".tmp");
@@ -167,6 +168,8 @@ BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
     if (VerifyPackage(output) != 0) {
         // Never keep a package that failed, nor its resume table: the next
         // start would take it as present. Start downloads afresh instead.
+        // The install that unpacked it meanwhile ends first (it holds it).
+        EndStreamedInstall();
         output.Close();
         RemoveOwnFileRetrying(package);
         ForgetDownload();

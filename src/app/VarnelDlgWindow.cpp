@@ -1,6 +1,7 @@
 // The window side of the main window: creation, layout, painting, keys and
 // the two caption buttons.
 #include "app/VarnelDlg.h"
+#include "app/StreamedInstall.h"
 
 #include <commctrl.h>
 
@@ -196,6 +197,7 @@ void CVarnelDlg::OnCloseClicked()
     g_manifestAbandoned = true;
     FileRetriesAbandoned() = true;
     if (m_pDownloadManager) m_pDownloadManager->StopUnits();
+    if (m_bStreaming) m_pStreamed->Stop();  // its thread waits for no chunk any more
     EndDialog(IDCANCEL);
 }
 

@@ -93,7 +93,10 @@ bool DownloadManager::Start(DownloadJob* job, const ChunkFlagTable& flags)
         WriteLog(LOG_ERROR, L"Create file fail : " + name);
         return false;
     }
-    if (job->observer) job->observer->OutputMapped(job->mapping);
+    if (job->observer) {
+        job->observer->OutputOpened(job->file);
+        job->observer->OutputMapped(job->mapping);
+    }
     QueueChunks(job, flags);
     return true;
 }

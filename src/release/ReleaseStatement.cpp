@@ -1,5 +1,7 @@
 #include "release/ReleaseStatement.h"
 
+#include <cstring>
+
 #include <vector>
 
 #include "release/Base64.h"
@@ -160,4 +162,11 @@ bool ParseReleaseStatement(const std::string& text, ReleaseStatement& statement)
            ParseSha256Hex(package, statement.packageSha256) &&
            (!statement.hasExpiry || ParseUtcTime(expires, statement.expiresUtc)) && IsKeyId(key) &&
            ParseSignature(signature, statement.signature);
+}
+
+bool ChunkDigestMatches(const ReleaseStatement& statement, uint32_t index,
+                        const uint8_t digest[32])
+{
+    return index < statement.chunkSha256.size() &&
+           std::memcmp(statement.chunkSha256[index].data(), digest, 32) == 0;
 }

@@ -13,9 +13,11 @@
 // headers: it also builds natively (and is fuzzed there).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ReleaseStatement {
     uint64_t release = 0;  // the publication's number, 1 up
@@ -27,7 +29,14 @@ struct ReleaseStatement {
     std::string keyId;
     uint8_t signature[64] = {};  // r || s, big-endian each
     size_t signedLength = 0;     // the bytes of the text the signature covers
+    // SHA-256 of each 2 MiB chunk of the package, in order; empty for a
+    // statement that carries none.
+    std::vector<std::array<uint8_t, 32>> chunkSha256;
 };
+
+// Whether the statement names chunk `index` with exactly this digest.
+bool ChunkDigestMatches(const ReleaseStatement& statement, uint32_t index,
+                        const uint8_t digest[32]);
 
 // The longest key id: printable ASCII without blanks.
 constexpr size_t kMaxKeyIdLength = 64;
