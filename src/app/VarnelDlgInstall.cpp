@@ -59,8 +59,9 @@ bool CVarnelDlg::FinishPackageInstall()
     // A close stops the extraction between entries; the next start, finding
     // the package, unpacks it again over what was written. The package is
     // unpacked through the handle it was checked through, then let go.
-    bool extracted = m_bStreamedUnpacked || ExtractOpenArchive(m_checkedPackage, m_installDir,
-                                                               &g_manifestAbandoned, &m_unpackedBytes);
+    bool extracted =
+        m_bStreamedUnpacked ||
+        ExtractOpenArchive(m_checkedPackage, m_installDir, &g_manifestAbandoned, &m_unpackedBytes);
     m_checkedPackage.Close();
     // The download is over either way; a failed install keeps the package,
     // which the next start checks and installs without the resume table.
@@ -80,10 +81,11 @@ bool CVarnelDlg::AwaitStreamedPackage(bool folderMade)
         WriteLog(LOG_NORMAL, streamed.ChecksChunks()
                                  ? "Unpacking as the package arrives, each chunk checked"
                                  : "Unpacking as the package arrives, into a new install folder");
-        m_bStreamedUnpacked = ExtractOpenArchive(streamed.File(), m_installDir, &g_manifestAbandoned,
-                                                 &m_unpackedBytes, &streamed);
+        m_bStreamedUnpacked = ExtractOpenArchive(streamed.File(), m_installDir,
+                                                 &g_manifestAbandoned, &m_unpackedBytes, &streamed);
     } else if (folderMade) {
-        WriteLog(LOG_NORMAL, "Earlier install in the folder: unpacking once the package is checked");
+        WriteLog(LOG_NORMAL,
+                 "Earlier install in the folder: unpacking once the package is checked");
     }
     streamed.LetGoOfFile();
     if (streamed.WaitForVerdict()) return true;

@@ -208,7 +208,8 @@ std::unique_ptr<StreamedInstall> CVarnelDlg::MakeStreamedInstall()
     // A statement with a digest for every chunk gates each chunk; an older
     // statement, or none, leaves the check to the whole package.
     const ReleaseStatement* statement = m_pReleaseStatement.get();
-    if (statement && statement->chunkSha256.size() != ChunkCount(m_pTask->size)) statement = nullptr;
+    if (statement && statement->chunkSha256.size() != ChunkCount(m_pTask->size))
+        statement = nullptr;
     DownloadManager* manager = m_pDownloadManager.get();
     return std::make_unique<StreamedInstall>(
         m_pTask->size, statement, m_chunkFlags,

@@ -241,7 +241,8 @@ void LogOutcome(WalkOutcome outcome)
     case WalkOutcome::TargetFailed: WriteLog(LOG_NORMAL, L"无法访问文件"); return;
     case WalkOutcome::Stopped: WriteLog(LOG_NORMAL, "Extraction stopped by the close"); return;
     case WalkOutcome::Refused:
-        WriteLog(LOG_ERROR, "Extraction stopped: a chunk of the package was refused");
+        WriteLog(LOG_ERROR,
+                 "Extraction stopped: a chunk of the package was refused or will not come");
         return;
     case WalkOutcome::Unreadable:
     case WalkOutcome::EntryFailed: WriteLog(LOG_NORMAL, L"解压失败"); return;

@@ -137,7 +137,8 @@ bool AwaitDirectory(Walk& walk)
     std::vector<unsigned char> tail(static_cast<size_t>(size - tailStart));
     if (!ReadAt(walk, tailStart, tail.data(), tail.size())) return false;
     constexpr size_t kEndRecordSize = 22;
-    for (size_t at = tail.size() >= kEndRecordSize ? tail.size() - kEndRecordSize + 1 : 0; at-- > 0;) {
+    for (size_t at = tail.size() >= kEndRecordSize ? tail.size() - kEndRecordSize + 1 : 0;
+         at-- > 0;) {
         const unsigned char* record = tail.data() + at;
         if (Le32(record) != 0x06054b50) continue;
         uint64_t position = tailStart + at;
@@ -172,8 +173,8 @@ bool LocalHeaderAgrees(Walk& walk, ZZIP_ENTRY* entry, uint64_t& dataOffset)
     uint32_t unpacked = zzip_file_header_get_usize(&local);
     bool sizesAgree = packed == zzip_disk_entry_get_csize(record) &&
                       unpacked == zzip_disk_entry_get_usize(record);
-    bool sizesLater = (zzip_file_header_get_flags(&local) & kDescriptorFlag) != 0 && packed == 0 &&
-                      unpacked == 0;
+    bool sizesLater =
+        (zzip_file_header_get_flags(&local) & kDescriptorFlag) != 0 && packed == 0 && unpacked == 0;
     dataOffset = offset + sizeof local + zzip_file_header_sizeof_tails(&local);
     return sizesAgree || sizesLater;
 }
@@ -253,7 +254,8 @@ WalkOutcome CopyDeflated(Walk& walk, uint64_t offset, unsigned long long packed,
         if (!walk.sink.KeepGoing()) return WalkOutcome::Stopped;
         if (stream.avail_in == 0) {
             if (packed == 0) return WalkOutcome::EntryFailed;  // the data ended early
-            size_t piece = PieceAt(walk, offset, std::min<unsigned long long>(packed, kInflateInput));
+            size_t piece =
+                PieceAt(walk, offset, std::min<unsigned long long>(packed, kInflateInput));
             if (!ReadAt(walk, offset, walk.input.data(), piece)) return ReadFailure(walk);
             stream.next_in = walk.input.data();
             stream.avail_in = static_cast<uInt>(piece);

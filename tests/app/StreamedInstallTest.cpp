@@ -37,10 +37,12 @@ protected:
                                           const ChunkFlagTable& done = ChunkFlagTable())
     {
         auto gate = std::make_unique<StreamedInstall>(
-            kSize, statement, done, [this](uint32_t index) {
+            kSize, statement, done,
+            [this](uint32_t index) {
                 m_lastHurried = index;
                 ++m_hurries;
-            }, nullptr);
+            },
+            nullptr);
         gate->OutputOpened(m_image.File());
         gate->OutputMapped(m_image.Mapping());
         return gate;

@@ -150,10 +150,11 @@ private:
 ::testing::AssertionResult SameBytes(const std::string& found, const std::string& expected)
 {
     if (found == expected) return ::testing::AssertionSuccess();
-    size_t at = std::mismatch(found.begin(), found.begin() + std::min(found.size(), expected.size()),
-                              expected.begin())
-                    .first -
-                found.begin();
+    size_t at =
+        std::mismatch(found.begin(), found.begin() + std::min(found.size(), expected.size()),
+                      expected.begin())
+            .first -
+        found.begin();
     return ::testing::AssertionFailure() << found.size() << " bytes where " << expected.size()
                                          << " were expected, first difference at " << at;
 }
@@ -286,8 +287,9 @@ TEST_F(StreamedExtraction, ARefusedChunkLeavesNoFileOfItsEntry)
     EXPECT_FALSE(Extract(arrival));
     EXPECT_EQ(ListTree(m_scratch.File("dest")), "Launcher.exe game\\ game\\data\\");
     EXPECT_TRUE(SameBytes(ReadWholeFile(Dest() + "Launcher.exe"), entries[0].data));
-    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{
-                                 "[ERROR]:Extraction stopped: a chunk of the package was refused"});
+    EXPECT_EQ(m_log.Lines(),
+              std::vector<std::string>{"[ERROR]:Extraction stopped: a chunk of the package was "
+                                       "refused or will not come"});
 }
 
 }  // namespace

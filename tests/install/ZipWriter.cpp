@@ -73,7 +73,8 @@ constexpr uint16_t kDescriptorFlag = 1u << 3;
 void PutCrcAndSizes(std::string& out, const ZipEntry& entry, uint32_t crc)
 {
     Put32(out, crc);
-    Put32(out, static_cast<uint32_t>(entry.statedPacked >= 0 ? entry.statedPacked : StoredSize(entry)));
+    Put32(out,
+          static_cast<uint32_t>(entry.statedPacked >= 0 ? entry.statedPacked : StoredSize(entry)));
     Put32(out, static_cast<uint32_t>(entry.statedSize >= 0 ? entry.statedSize : entry.data.size()));
 }
 
