@@ -134,6 +134,7 @@ TEST(ParseReleaseStatement, TakesExactlyTheFormat)
         {"v3, no chunk line",            Whole(Signed3("3", 0)),                           REFUSED},
         {"v3, largest package",          Whole(Signed3("4294967295", 2048)),               OK},
         {"v3, package of 4 GiB",         Whole(Signed3("4294967296", 2049)),               REFUSED},
+        {"v3, 4 GiB + 3, count wrapped", Whole(Signed3("4294967299", 1)),                  REFUSED},
         {"v3, upper-case chunk hex",     Whole(Inserted(Signed3("3", 0), "key ",
                                          "chunk-sha256 " + std::string(64, 'C') + "\n")),  REFUSED},
         {"v3, short chunk hex",          Whole(Inserted(Signed3("3", 0), "key ",
