@@ -165,7 +165,7 @@ class SignedReleaseTest(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(text.replace(b"\n", b"\r\n"))
         def first_format():  # validly signed, but in the format without a release number
-            self.sign(self.key, KEY_ID)
+            self.sign(self.key, KEY_ID, version=2)
             path = self.primary_manifest() + ".sig"
             with open(path, "rb") as f:
                 text = f.read()
@@ -215,11 +215,11 @@ class SignedReleaseTest(unittest.TestCase):
                     self.h.fallback.state.counts.get("/" + make_package.FALLBACK_MANIFEST), 1)
                 self.assert_not_installed()
 
-    def sign(self, key, key_id, expires=None):
+    def sign(self, key, key_id, expires=None, version=sign_release.DEFAULT_STATEMENT_VERSION):
         """A statement the operator's checks would refuse to write (an expired
         one, a stranger's key under our id): what an attacker can serve."""
         sign_release.write_statement(key, key_id, self.primary_manifest(), self.h.package_path, 1,
-                                     expires)
+                                     expires, version=version)
 
     # ---- a package that is not the signed one ----------------------------------------
     def test_a_package_with_the_manifests_md5_but_not_the_signed_sha256_is_refused(self):
