@@ -70,16 +70,16 @@ bool FetchThrough(SmallTextBuffer& buffer, const std::string& address, const std
 
 }  // namespace
 
-bool FetchSmallText(char* text, const std::string& address, bool* bodyRefused,
+bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused,
                     ServerRoute* route, size_t capacity)
 {
-    SmallTextBuffer buffer = {text, capacity};
+    SmallTextBuffer target = {buffer, capacity};
     ProxyOutcome outcome = ProxyOutcome::Passed;
     long status = 0;
-    if (!route) return FetchThrough(buffer, address, "", bodyRefused, outcome, status);
+    if (!route) return FetchThrough(target, address, "", bodyRefused, outcome, status);
     for (;;) {
         const std::string proxy = route->CurlProxy();
-        bool delivered = FetchThrough(buffer, address, proxy, bodyRefused, outcome, status);
+        bool delivered = FetchThrough(target, address, proxy, bodyRefused, outcome, status);
         if (outcome == ProxyOutcome::LoginRefused) {
             route->loginRefused = status;
             WriteLog(LOG_ERROR, "Proxy asks for a login that cannot be given : " +

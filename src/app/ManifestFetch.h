@@ -38,8 +38,9 @@ extern long g_manifestTotalSeconds;
 extern std::atomic<bool> g_manifestAbandoned;
 
 // True when the transfer completed with HTTP status 200 and its whole body
-// fitted the buffer of `capacity` characters and the NUL: only then is the buffer's text what the server
-// publishes (an error page of any status is not). No redirects; the handle's
+// fitted the buffer (`capacity` characters and the NUL): only then is the
+// buffer's text what the server publishes (an error page of any status is
+// not). No redirects; the handle's
 // own safety options (no proxy, HTTPS checked) come from NewTransferHandle.
 // Whether the text is a manifest is ParseManifest's question. With
 // `bodyRefused`, it tells whether a 200 reply's body was refused (too long
