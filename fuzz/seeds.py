@@ -161,15 +161,25 @@ def zips(out):
 
 
 def statement(expires="expires 2027-06-30T00:00:00Z\n", size="209715200", key="release-2026",
-              signature=None, manifest="ab" * 32, release="7", version="2"):
+              signature=None, manifest="ab" * 32, release="7", version="2", chunks=""):
     """A release statement in the signed format (the signature bytes are not a
-    real ECDSA signature: the parser does not look at their value)."""
+    real ECDSA signature: the parser does not look at their value); `chunks`:
+    version 3's chunk lines."""
     if signature is None:
         signature = base64.b64encode(bytes(range(64))).decode()
     number = "release %s\n" % release if release is not None else ""
     return ("varnel-release %s\n%smanifest-sha256 %s\npackage-size %s\npackage-sha256 %s\n%s"
-            "key %s\nsignature %s\n" % (version, number, manifest, size, "0f" * 32, expires, key,
-                                         signature)).encode()
+            "%skey %s\nsignature %s\n" % (version, number, manifest, size, "0f" * 32, expires,
+                                           chunks, key, signature)).encode()
+
+
+def chunk_lines(count, digit="c"):
+    return "".join("chunk-sha256 %s%04x\n" % (digit * 60, i) for i in range(count))
+
+
+def chunked(size, count, **fields):
+    """A version 3 statement for a package of `size` bytes with `count` chunk lines."""
+    return statement(size=str(size), version="3", chunks=chunk_lines(count), **fields)
 
 
 def signatures(out):
@@ -191,6 +201,20 @@ def signatures(out):
     write(out, "release-zero", statement(release="0"))
     write(out, "release-leading-zero", statement(release="07"))
     write(out, "release-largest", statement(release="9999999999999999999"))
+    chunk = 2 * 1024 * 1024
+    write(out, "v3-chunks", chunked(100 * chunk, 100))
+    write(out, "v3-last-chunk-shorter", chunked(2 * chunk + 1, 3))
+    write(out, "v3-one-chunk-short", chunked(2 * chunk + 1, 2))
+    write(out, "v3-one-chunk-more", chunked(2 * chunk + 1, 4))
+    write(out, "v3-empty-package", chunked(0, 0, expires=""))
+    write(out, "v3-largest-package", chunked(4294967295, 2048))
+    write(out, "v3-above-32-bits", chunked(4294967296 + 3, 1))
+    write(out, "v3-upper-hex-chunk", statement(size="3", version="3",
+                                               chunks=chunk_lines(1, "C")))
+    write(out, "v3-chunk-before-expiry", statement(size="3", version="3", expires="",
+                                                   chunks=chunk_lines(1)
+                                                   + "expires 2027-06-30T00:00:00Z\n"))
+    write(out, "v2-with-chunk", statement(size="3", chunks=chunk_lines(1)))
 
 
 def main():

@@ -1,7 +1,9 @@
 // The release statement "Download.cfg.sig" as the server sends it, and the
 // decision on it. The format is canonical, so an accepted statement written
 // out again from its parsed fields gives back the very bytes; the signature
-// covers exactly the bytes before its own line; and the verdict is the first
+// covers exactly the bytes before its own line; version 3 holds exactly a
+// chunk digest per 2 MiB chunk of the package, and each matches only its
+// own chunk; and the verdict is the first
 // failing check in the documented order (format, key, signature, manifest
 // digest, package size, expiry with a day's slack, release number against
 // the installed one). The verifier's answer, the manifest's digest and size,
@@ -59,12 +61,37 @@ std::string UtcTime(int64_t seconds)
 
 std::string SignedPart(const ReleaseStatement& s)
 {
-    std::string text = "varnel-release 2\nrelease " + std::to_string(s.release) +
-                       "\nmanifest-sha256 " + DigestToHex(s.manifestSha256, 32) +
-                       "\npackage-size " + std::to_string(s.packageSize) + "\npackage-sha256 " +
+    std::string text = "varnel-release " + std::to_string(s.version) + "\nrelease " +
+                       std::to_string(s.release) + "\nmanifest-sha256 " +
+                       DigestToHex(s.manifestSha256, 32) + "\npackage-size " +
+                       std::to_string(s.packageSize) + "\npackage-sha256 " +
                        DigestToHex(s.packageSha256, 32) + "\n";
     if (s.hasExpiry) text += "expires " + UtcTime(s.expiresUtc) + "\n";
+    for (const Sha256Digest& chunk : s.chunkSha256)
+        text += "chunk-sha256 " + DigestToHex(chunk.data(), 32) + "\n";
     return text + "key " + s.keyId + "\n";
+}
+
+// Version 3 signs one digest per chunk of the package, version 2 none; each
+// chunk's digest matches only itself and nothing past the last chunk does.
+void CheckChunks(const ReleaseStatement& s)
+{
+    FUZZ_CHECK(s.version == 2 || s.version == 3);
+    if (s.version == 2) {
+        FUZZ_CHECK(s.chunkSha256.empty());
+    } else {
+        FUZZ_CHECK(s.packageSize <= 0xFFFFFFFFu);
+        const uint32_t size = static_cast<uint32_t>(s.packageSize);
+        FUZZ_CHECK(s.chunkSha256.size() == size / CHUNK_SIZE + (size % CHUNK_SIZE != 0));
+    }
+    for (uint32_t i = 0; i < s.chunkSha256.size(); ++i) {
+        Sha256Digest other = s.chunkSha256[i];
+        other[i % 32] ^= 1;
+        FUZZ_CHECK(ChunkDigestMatches(s, i, s.chunkSha256[i].data()));
+        FUZZ_CHECK(!ChunkDigestMatches(s, i, other.data()));
+    }
+    const uint8_t any[32] = {};
+    FUZZ_CHECK(!ChunkDigestMatches(s, static_cast<uint32_t>(s.chunkSha256.size()), any));
 }
 
 // What the verifier was handed, and its answer for this run.
@@ -105,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string signedPart = SignedPart(parsed);
         FUZZ_CHECK(parsed.signedLength == signedPart.size());
         FUZZ_CHECK(signedPart + "signature " + Base64(parsed.signature, 64) + "\n" == text);
+        CheckChunks(parsed);
     }
 
     // The manifest matches the statement's digest and size, or differs in one.

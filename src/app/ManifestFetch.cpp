@@ -23,13 +23,14 @@ int EndWhenAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 }  // namespace
 
-size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer)
+size_t SmallTextWriteCallback(char* data, size_t size, size_t count, void* target)
 {
     const size_t n = size * count;
     const size_t refused = n + 1;  // any value other than n ends the transfer
-    char* text = static_cast<char*>(buffer);
+    const SmallTextBuffer& buffer = *static_cast<SmallTextBuffer*>(target);
+    char* text = buffer.text;
     const size_t held = std::strlen(text);
-    if (n > kManifestCapacity - held || std::memchr(data, '\0', n)) return refused;
+    if (n > buffer.capacity - held || std::memchr(data, '\0', n)) return refused;
     std::memcpy(text + held, data, n);
     text[held + n] = '\0';
     return n;
@@ -39,10 +40,10 @@ namespace {
 
 // One transfer of the text through `proxy` ("" for direct); `outcome` says
 // how the proxy fared, when there was one.
-bool FetchThrough(char* buffer, const std::string& address, const std::string& proxy,
+bool FetchThrough(SmallTextBuffer& buffer, const std::string& address, const std::string& proxy,
                   bool* bodyRefused, ProxyOutcome& outcome, long& status)
 {
-    buffer[0] = '\0';
+    buffer.text[0] = '\0';
     if (bodyRefused != nullptr) *bodyRefused = false;
     outcome = ProxyOutcome::Passed;
     status = 0;
@@ -51,8 +52,8 @@ bool FetchThrough(char* buffer, const std::string& address, const std::string& p
     if (!curl) return false;
     UseProxy(curl, proxy, address);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ManifestWriteCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, buffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, SmallTextWriteCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, g_manifestStallSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_manifestStallSeconds);
@@ -70,14 +71,15 @@ bool FetchThrough(char* buffer, const std::string& address, const std::string& p
 }  // namespace
 
 bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused,
-                    ServerRoute* route)
+                    ServerRoute* route, size_t capacity)
 {
+    SmallTextBuffer target = {buffer, capacity};
     ProxyOutcome outcome = ProxyOutcome::Passed;
     long status = 0;
-    if (!route) return FetchThrough(buffer, address, "", bodyRefused, outcome, status);
+    if (!route) return FetchThrough(target, address, "", bodyRefused, outcome, status);
     for (;;) {
         const std::string proxy = route->CurlProxy();
-        bool delivered = FetchThrough(buffer, address, proxy, bodyRefused, outcome, status);
+        bool delivered = FetchThrough(target, address, proxy, bodyRefused, outcome, status);
         if (outcome == ProxyOutcome::LoginRefused) {
             route->loginRefused = status;
             WriteLog(LOG_ERROR, "Proxy asks for a login that cannot be given : " +

@@ -12,11 +12,19 @@ struct ServerRoute;
 // The manifest buffer: kManifestCapacity characters and the NUL.
 using ManifestBuffer = char[kManifestCapacity + 1];
 
-// libcurl write callback. Appends the bytes of each call to the text already
-// in the buffer (a body may arrive in several calls); a body that grows past
-// the buffer, or holds a NUL byte, is refused (the transfer then ends with a
-// write error) and nothing is written past the buffer.
-size_t ManifestWriteCallback(char* data, size_t size, size_t count, void* buffer);
+// A text as it arrives: room for `capacity` characters and the NUL at
+// `text`, which holds a NUL-ended text from the start.
+struct SmallTextBuffer {
+    char* text;
+    size_t capacity;
+};
+
+// libcurl write callback; `target` is a SmallTextBuffer. Appends the bytes
+// of each call to the text already in the buffer (a body may arrive in
+// several calls); a body that grows past the capacity, or holds a NUL byte,
+// is refused (the transfer then ends with a write error) and nothing is
+// written past the buffer.
+size_t SmallTextWriteCallback(char* data, size_t size, size_t count, void* target);
 
 // A transfer that moves no byte for this long fails, so that a stalled
 // server cannot hold the fetch thread (and the window's close) forever.
@@ -30,8 +38,9 @@ extern long g_manifestTotalSeconds;
 extern std::atomic<bool> g_manifestAbandoned;
 
 // True when the transfer completed with HTTP status 200 and its whole body
-// fitted the buffer: only then is the buffer's text what the server
-// publishes (an error page of any status is not). No redirects; the handle's
+// fitted the buffer (`capacity` characters and the NUL): only then is the
+// buffer's text what the server publishes (an error page of any status is
+// not). No redirects; the handle's
 // own safety options (no proxy, HTTPS checked) come from NewTransferHandle.
 // Whether the text is a manifest is ParseManifest's question. With
 // `bodyRefused`, it tells whether a 200 reply's body was refused (too long
@@ -42,4 +51,4 @@ extern std::atomic<bool> g_manifestAbandoned;
 // is chosen from then on; a proxy that asks for a login the program cannot
 // give sets the route's loginRefused (logged) and fails.
 bool FetchSmallText(char* buffer, const std::string& address, bool* bodyRefused = nullptr,
-                    ServerRoute* route = nullptr);
+                    ServerRoute* route = nullptr, size_t capacity = kManifestCapacity);

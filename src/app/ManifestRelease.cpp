@@ -1,5 +1,7 @@
 #include "app/ManifestRelease.h"
 
+#include <cstring>
+
 #include "app/ManifestFetch.h"
 #include "release/ReleaseCrypto.h"
 
@@ -14,11 +16,14 @@ ReleaseVerdict FetchReleaseStatement(const std::string& manifestAddress,
                                      const std::vector<ReleaseKey>& keys,
                                      ReleaseStatement& statement, ServerRoute* route)
 {
-    ManifestBuffer buffer;  // a statement is well under the manifest's 512 characters
+    // Up to the longest statement (a package of 4 GiB - 1 bytes, 2048 chunk
+    // lines): a longer body is refused as it arrives.
+    std::string buffer(kMaxStatementLength + 1, '\0');
     bool refused = false;
-    if (!FetchSmallText(buffer, ReleaseStatementAddress(manifestAddress), &refused,
-                        route))
+    if (!FetchSmallText(&buffer[0], ReleaseStatementAddress(manifestAddress), &refused, route,
+                        kMaxStatementLength))
         return refused ? ReleaseVerdict::Malformed : ReleaseVerdict::Missing;
+    buffer.resize(std::strlen(buffer.c_str()));
     uint8_t manifestSha256[32];
     if (!Sha256Of(manifestText.data(), manifestText.size(), manifestSha256))
         return ReleaseVerdict::ManifestDigest;

@@ -16,9 +16,10 @@ std::string ReleaseStatementAddress(const std::string& manifestAddress);
 // Fetches "Download.cfg.sig" beside the manifest at `manifestAddress` and
 // checks it against the manifest's text (its bytes as served) and size
 // field and the release installed here (0: none) under `keys`; Missing when
-// it could not be fetched. It comes by the manifest's route (FetchSmallText).
-// On Verified,
-// `statement` holds the package's signed size and SHA-256.
+// it could not be fetched, Malformed when it is longer than
+// kMaxStatementLength. It comes by the manifest's route (FetchSmallText).
+// On Verified, `statement` holds the package's signed size and SHA-256 and,
+// for version 3, its chunks' SHA-256.
 ReleaseVerdict FetchReleaseStatement(const std::string& manifestAddress,
                                      const std::string& manifestText, uint32_t manifestSize,
                                      uint64_t installedRelease,

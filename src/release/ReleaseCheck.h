@@ -42,9 +42,10 @@ using ReleaseClock = int64_t (*)();
 ReleaseClock& ReleaseClockSeam();
 
 // Checks a fetched statement against the manifest it lies beside and the
-// release installed here (0: none): format, key, signature, manifest digest,
-// package size, expiry, release number, in that order (the first failure is
-// the verdict). The installed release itself counts: that is a reinstall.
+// release installed here (0: none): format (in version 3 also a chunk line
+// per chunk of the signed size), key, signature, manifest digest, package
+// size, expiry, release number, in that order (the first failure is the
+// verdict). The installed release itself counts: that is a reinstall.
 // Fills `statement` as parsed.
 ReleaseVerdict CheckReleaseStatement(const std::string& text, const uint8_t manifestSha256[32],
                                      uint32_t manifestSize, uint64_t installedRelease,

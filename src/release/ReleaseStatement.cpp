@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include <vector>
-
 #include "release/Base64.h"
 
 namespace {
 
-constexpr char kFirstLine[] = "varnel-release 2";
+constexpr char kVersion2Line[] = "varnel-release 2";
+constexpr char kVersion3Line[] = "varnel-release 3";
+constexpr uint64_t kMaxChunkedPackageSize = 0xFFFFFFFFu;  // the chunk geometry's 32 bits
 constexpr size_t kMaxSizeDigits = 19;  // below 2^63: no overflow possible
 
 // Reads the statement line by line; each line must end with LF.
@@ -87,6 +87,22 @@ bool ParseSignature(const std::string& text, uint8_t signature[64])
     return true;
 }
 
+// Version 3's chunk lines: exactly as many as a package of the size field's
+// bytes has chunks. Reads at most one line more than that.
+bool ReadChunkDigests(LineReader& reader, const std::string& sizeField,
+                      std::vector<Sha256Digest>& digests)
+{
+    uint64_t size = 0;
+    if (!ParseByteCount(sizeField, size) || size > kMaxChunkedPackageSize) return false;
+    const uint32_t count = ChunkCount(static_cast<uint32_t>(size));
+    std::string hex;
+    while (digests.size() <= count && reader.Field("chunk-sha256", hex)) {
+        digests.emplace_back();
+        if (!ParseSha256Hex(hex, digests.back().data())) return false;
+    }
+    return digests.size() == count;
+}
+
 // Digits at `at` of `text`, exactly `count` of them, as a number.
 bool Digits(const std::string& text, size_t at, size_t count, int& value)
 {
@@ -147,11 +163,15 @@ bool ParseReleaseStatement(const std::string& text, ReleaseStatement& statement)
 {
     LineReader reader(text);
     std::string release, manifest, size, package, expires, key, signature;
-    if (!reader.Line(kFirstLine) || !reader.Field("release", release) ||
+    statement.version = reader.Line(kVersion3Line) ? 3 : reader.Line(kVersion2Line) ? 2 : 0;
+    statement.chunkSha256.clear();
+    if (statement.version == 0 || !reader.Field("release", release) ||
         !reader.Field("manifest-sha256", manifest) ||
         !reader.Field("package-size", size) || !reader.Field("package-sha256", package))
         return false;
     statement.hasExpiry = reader.Field("expires", expires);
+    if (statement.version == 3 && !ReadChunkDigests(reader, size, statement.chunkSha256))
+        return false;
     if (!reader.Field("key", key)) return false;
     statement.signedLength = reader.Position();
     if (!reader.Field("signature", signature) || !reader.AtEnd()) return false;
@@ -167,6 +187,6 @@ bool ParseReleaseStatement(const std::string& text, ReleaseStatement& statement)
 bool ChunkDigestMatches(const ReleaseStatement& statement, uint32_t index,
                         const uint8_t digest[32])
 {
-    return index < statement.chunkSha256.size() &&
+    return statement.version == 3 && index < statement.chunkSha256.size() &&
            std::memcmp(statement.chunkSha256[index].data(), digest, 32) == 0;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ScopedOverride.h"
+#include "app/ManifestRelease.h"
 #include "TestFiles.h"
 #include "TestServer.h"
 
@@ -21,14 +22,15 @@ size_t Feed(ManifestBuffer& buffer, const std::string& body, size_t piece)
     size_t taken = 0;
     for (size_t at = 0; at < body.size(); at += piece) {
         std::string part = body.substr(at, piece);
-        size_t got = ManifestWriteCallback(&part[0], 1, part.size(), buffer);
+        SmallTextBuffer target = {buffer, kManifestCapacity};
+        size_t got = SmallTextWriteCallback(&part[0], 1, part.size(), &target);
         if (got != part.size()) return taken;
         taken += got;
     }
     return taken;
 }
 
-TEST(ManifestWriteCallback, GathersTheBodyAcrossCallsUpToTheBufferSize)
+TEST(SmallTextWriteCallback, GathersTheBodyAcrossCallsUpToTheBufferSize)
 {
     // clang-format off
     struct { const char* row; std::string body; size_t piece; bool whole; } cases[] = {
@@ -51,15 +53,16 @@ TEST(ManifestWriteCallback, GathersTheBodyAcrossCallsUpToTheBufferSize)
     }
 }
 
-TEST(ManifestWriteCallback, NothingIsWrittenPastTheBuffer)
+TEST(SmallTextWriteCallback, NothingIsWrittenPastTheBuffer)
 {
     char guarded[sizeof(ManifestBuffer) + 8];
     std::memset(guarded, '#', sizeof guarded);
     guarded[0] = '\0';
+    SmallTextBuffer target = {guarded, kManifestCapacity};
     std::string first(kManifestCapacity - 3, 'k');
-    EXPECT_EQ(ManifestWriteCallback(&first[0], 1, first.size(), guarded), first.size());
+    EXPECT_EQ(SmallTextWriteCallback(&first[0], 1, first.size(), &target), first.size());
     std::string over = "abcd";
-    EXPECT_NE(ManifestWriteCallback(&over[0], 1, over.size(), guarded), over.size());
+    EXPECT_NE(SmallTextWriteCallback(&over[0], 1, over.size(), &target), over.size());
     EXPECT_EQ(std::string(guarded + sizeof(ManifestBuffer), 8), std::string(8, '#'));
     EXPECT_EQ(std::strlen(guarded), first.size());
 }
@@ -151,6 +154,41 @@ TEST_F(FetchSmallTextTest, AnAbandonedTransferEndsAtOnceAndNoneStartsAfterIt)
     EXPECT_EQ(test_server::Counts()["/after-close.cfg"], 0);
     g_manifestAbandoned = false;
     test_server::SetFault("/abandoned.cfg", "");
+}
+
+// The longest statement the format allows: a package of 4 GiB - 1 bytes,
+// every field at its longest.
+std::string LongestStatement()
+{
+    std::string text = "varnel-release 3\nrelease 9999999999999999999\nmanifest-sha256 " +
+                       std::string(64, 'a') + "\npackage-size 4294967295\npackage-sha256 " +
+                       std::string(64, 'b') + "\nexpires 2027-06-30T00:00:00Z\n";
+    for (size_t i = 0; i < kMaxStatementChunks; ++i)
+        text += "chunk-sha256 " + std::string(64, 'c') + "\n";
+    return text + "key " + std::string(kMaxKeyIdLength, 'k') + "\nsignature " +
+           std::string(86, 'A') + "==\n";
+}
+
+TEST_F(FetchSmallTextTest, TheStatementFetchTakesTheLongestStatementAndNotAByteMore)
+{
+    const std::string longest = LongestStatement();
+    ASSERT_EQ(longest.size(), kMaxStatementLength);
+    // Whole, it reaches the parser and the key check (no key is trusted here).
+    Serve("longest.cfg.sig", longest);
+    ReleaseStatement statement;
+    EXPECT_STREQ(ReleaseVerdictName(FetchReleaseStatement(test_server::Root() + "longest.cfg",
+                                                          "m", 0xFFFFFFFFu, 0, {}, statement)),
+                 "unknown key");
+    EXPECT_EQ(statement.chunkSha256.size(), kMaxStatementChunks);
+    // One byte more is refused as it arrives.
+    const std::string url = Serve("longer.cfg.sig", longest + "#");
+    EXPECT_STREQ(ReleaseVerdictName(FetchReleaseStatement(test_server::Root() + "longer.cfg", "m",
+                                                          0xFFFFFFFFu, 0, {}, statement)),
+                 "malformed");
+    std::string buffer(kMaxStatementLength + 1, '\0');
+    bool refused = false;
+    EXPECT_FALSE(FetchSmallText(&buffer[0], url, &refused, nullptr, kMaxStatementLength));
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(FetchSmallTextTest, MissingServerOrPathFails)

@@ -25,6 +25,7 @@ protected:
     ReleaseStatement StatementWithWrongChunk(uint32_t wrong)
     {
         ReleaseStatement statement;
+        statement.version = 3;
         for (uint32_t index = 0; index < ChunkCount(kSize); ++index) {
             std::array<uint8_t, 32> digest{};
             Sha256Of(m_bytes.data() + ChunkOffset(index), ChunkLength(kSize, index), digest.data());

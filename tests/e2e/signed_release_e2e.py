@@ -76,15 +76,32 @@ class SignedReleaseTest(unittest.TestCase):
 
     # ---- a verified release installs --------------------------------------------
     def test_a_release_signed_with_a_trusted_key_installs_and_hands_off(self):
-        self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID))
-        code, out = self.h.run()
-        self.assertEqual(code, 0)
-        self.assertEqual(self.h.boxes(), [])
-        self.assertIsNotNone(self.h.launcher_record(), "Launcher.exe was not started")
-        self.assertIsNotNone(self.h.install_dir(), "no uninstall entry")
-        self.assertIn("Signed releases only: 1 release key(s)", out)
-        self.assertIn("Release verified with key " + KEY_ID, out)
-        self.assertEqual(self.h.primary.state.counts.get("/" + make_package.PRIMARY_MANIFEST + ".sig"), 1)
+        # Version 3 (a digest per 2 MiB chunk, the last chunk shorter) and
+        # version 2 (none), as the operator's tools write them.
+        for version in (3, 2):
+            with self.subTest(version=version):
+                if version != 3:
+                    self.h.cleanup()
+                    self.new_harness(f"version-{version}")
+                self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID))
+                sign_release.write_statement(self.key, KEY_ID, self.primary_manifest(),
+                                             self.h.package_path, 1, version=version)
+                with open(self.primary_manifest() + ".sig", "rb") as f:
+                    lines = f.read().decode("ascii").splitlines()
+                size = os.path.getsize(self.h.package_path)
+                self.assertEqual(lines[0], f"varnel-release {version}")
+                self.assertNotEqual(size % sign_release.CHUNK_SIZE, 0)
+                self.assertEqual(len([line for line in lines if line.startswith("chunk-sha256 ")]),
+                                 -(-size // sign_release.CHUNK_SIZE) if version == 3 else 0)
+                code, out = self.h.run()
+                self.assertEqual(code, 0)
+                self.assertEqual(self.h.boxes(), [])
+                self.assertIsNotNone(self.h.launcher_record(), "Launcher.exe was not started")
+                self.assertIsNotNone(self.h.install_dir(), "no uninstall entry")
+                self.assertIn("Signed releases only: 1 release key(s)", out)
+                self.assertIn("Release verified with key " + KEY_ID, out)
+                self.assertEqual(self.h.primary.state.counts.get(
+                    "/" + make_package.PRIMARY_MANIFEST + ".sig"), 1)
 
     def test_a_refused_primary_release_sends_the_launch_to_the_fallbacks_signed_one(self):
         self.h.make_package(size_mib=3, folder=PACKAGE_FOLDER, sign=(self.key, KEY_ID))
@@ -148,7 +165,7 @@ class SignedReleaseTest(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(text.replace(b"\n", b"\r\n"))
         def first_format():  # validly signed, but in the format without a release number
-            self.sign(self.key, KEY_ID)
+            self.sign(self.key, KEY_ID, version=2)
             path = self.primary_manifest() + ".sig"
             with open(path, "rb") as f:
                 text = f.read()
@@ -157,9 +174,19 @@ class SignedReleaseTest(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(sign_release.with_signature(signed, sign_release.load_private_key(self.key)))
 
-        def oversized():  # longer than any statement: refused as it arrives
+        def oversized():  # longer than any statement (160,171 bytes): refused as it arrives
             with open(self.primary_manifest() + ".sig", "ab") as f:
-                f.write(b"#" * 600)
+                f.write(b"#" * 200000)
+
+        def chunk_line_dropped():  # validly signed, but a chunk line fewer than the size has
+            path = self.primary_manifest() + ".sig"
+            with open(path, "rb") as f:
+                text = f.read()
+            signed = text[:text.index(b"signature ")]
+            first = signed.index(b"chunk-sha256 ")
+            signed = signed[:first] + signed[signed.index(b"\n", first) + 1:]
+            with open(path, "wb") as f:
+                f.write(sign_release.with_signature(signed, sign_release.load_private_key(self.key)))
         # What changed after signing, and the reason the log must name.
         cases = [
             (missing, "missing"),
@@ -170,6 +197,7 @@ class SignedReleaseTest(unittest.TestCase):
             (crlf_line_ends, "malformed"),
             (oversized, "malformed"),
             (first_format, "malformed"),
+            (chunk_line_dropped, "malformed"),
         ]
         for index, (change, reason) in enumerate(cases):
             with self.subTest(reason=reason):
@@ -187,11 +215,11 @@ class SignedReleaseTest(unittest.TestCase):
                     self.h.fallback.state.counts.get("/" + make_package.FALLBACK_MANIFEST), 1)
                 self.assert_not_installed()
 
-    def sign(self, key, key_id, expires=None):
+    def sign(self, key, key_id, expires=None, version=sign_release.DEFAULT_STATEMENT_VERSION):
         """A statement the operator's checks would refuse to write (an expired
         one, a stranger's key under our id): what an attacker can serve."""
         sign_release.write_statement(key, key_id, self.primary_manifest(), self.h.package_path, 1,
-                                     expires)
+                                     expires, version=version)
 
     # ---- a package that is not the signed one ----------------------------------------
     def test_a_package_with_the_manifests_md5_but_not_the_signed_sha256_is_refused(self):

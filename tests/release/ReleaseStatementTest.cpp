@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ScopedOverride.h"
+#include "download/ChunkFlagTable.h"
 #include "release/Base64.h"
 #include "release/ReleaseCheck.h"
 #include "release/ReleaseKeys.h"
@@ -35,6 +36,40 @@ std::string Whole(const std::string& signedPart)
 {
     return signedPart + "signature " + kSignature64 + "\n";
 }
+
+// `text` with `lines` put before its line that begins with `before`.
+std::string Inserted(std::string text, const char* before, const std::string& lines)
+{
+    return text.insert(text.find(before), lines);
+}
+
+// A digest of its own for each chunk index (lower-case hex).
+std::string ChunkHex(size_t index)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex(64, 'c');
+    for (size_t i = 0; i < 4; ++i) hex[63 - i] = kDigits[index >> (4 * i) & 15];
+    return hex;
+}
+
+std::string ChunkLines(size_t count)
+{
+    std::string lines;
+    for (size_t i = 0; i < count; ++i) lines += "chunk-sha256 " + ChunkHex(i) + "\n";
+    return lines;
+}
+
+// Version 3's lines before the signature: version 2's, with `chunks` chunk
+// lines before the key line.
+std::string Signed3(const std::string& size, size_t chunks, const std::string& expires = "",
+                    const std::string& key = "fixture-1", const std::string& release = "5")
+{
+    std::string text = Signed(size, expires, key, kManifestHex, release);
+    return Inserted(text.replace(0, 16, "varnel-release 3"), "key ", ChunkLines(chunks));
+}
+
+const std::string kOneChunk = std::to_string(CHUNK_SIZE);
+const std::string kChunkAndAByte = std::to_string(CHUNK_SIZE + 1);
 
 constexpr bool OK = true;
 constexpr bool REFUSED = false;
@@ -87,6 +122,33 @@ TEST(ParseReleaseStatement, TakesExactlyTheFormat)
         {"blank after signature",        Signed() + "signature " + kSignature64 + " \n",   REFUSED},
         {"expiry after key",             Signed() + "expires 2027-06-30T00:00:00Z\nsignature " +
                                          kSignature64 + "\n",                              REFUSED},
+        // version 3: a chunk line per 2 MiB chunk, before the key line
+        {"v3, one short chunk",          Whole(Signed3("3", 1)),                           OK},
+        {"v3, with an expiry",           Whole(Signed3("3", 1, "2027-06-30T00:00:00Z")),   OK},
+        {"v3, exactly one chunk",        Whole(Signed3(kOneChunk, 1)),                     OK},
+        {"v3, last chunk shorter",       Whole(Signed3(kChunkAndAByte, 2)),                OK},
+        {"v3, a chunk line too few",     Whole(Signed3(kChunkAndAByte, 1)),                REFUSED},
+        {"v3, a chunk line too many",    Whole(Signed3(kChunkAndAByte, 3)),                REFUSED},
+        {"v3, empty package, no chunk",  Whole(Signed3("0", 0)),                           OK},
+        {"v3, empty package, a chunk",   Whole(Signed3("0", 1)),                           REFUSED},
+        {"v3, no chunk line",            Whole(Signed3("3", 0)),                           REFUSED},
+        {"v3, largest package",          Whole(Signed3("4294967295", 2048)),               OK},
+        {"v3, package of 4 GiB",         Whole(Signed3("4294967296", 2049)),               REFUSED},
+        {"v3, 4 GiB + 3, count wrapped", Whole(Signed3("4294967299", 1)),                  REFUSED},
+        {"v3, upper-case chunk hex",     Whole(Inserted(Signed3("3", 0), "key ",
+                                         "chunk-sha256 " + std::string(64, 'C') + "\n")),  REFUSED},
+        {"v3, short chunk hex",          Whole(Inserted(Signed3("3", 0), "key ",
+                                         "chunk-sha256 " + std::string(63, 'c') + "\n")),  REFUSED},
+        {"v3, blank after chunk hex",    Whole(Inserted(Signed3("3", 0), "key ",
+                                         "chunk-sha256 " + ChunkHex(0) + " \n")),          REFUSED},
+        {"v3, chunk line before expiry", Whole(Inserted(Signed3("3", 0, "2027-06-30T00:00:00Z"),
+                                         "expires ", ChunkLines(1))),                      REFUSED},
+        {"v3, chunk line before size",   Whole(Inserted(Signed3("3", 0), "package-size ",
+                                         ChunkLines(1))),                                  REFUSED},
+        {"v3, chunk line after key",     Signed3("3", 0) + ChunkLines(1) + "signature " +
+                                         kSignature64 + "\n",                              REFUSED},
+        {"v2 with a chunk line",         Whole(Inserted(Signed("3"), "key ", ChunkLines(1))), REFUSED},
+        {"version 4",                    "varnel-release 4" + Whole(Signed3("3", 1)).substr(16), REFUSED},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -109,6 +171,63 @@ TEST(ParseReleaseStatement, GivesEveryFieldAndTheSignedLength)
     EXPECT_TRUE(statement.hasExpiry);
     EXPECT_EQ(statement.expiresUtc, 1814313600);  // date -u -d 2027-06-30 +%s
     EXPECT_EQ(statement.keyId, "fixture-1");
+}
+
+TEST(ParseReleaseStatement, GivesTheVersionAndTheChunkDigestsInOrder)
+{
+    ReleaseStatement statement;
+    ASSERT_TRUE(ParseReleaseStatement(Whole(Signed3(kChunkAndAByte, 2)), statement));
+    EXPECT_EQ(statement.version, 3);
+    ASSERT_EQ(statement.chunkSha256.size(), 2u);
+    EXPECT_EQ(statement.chunkSha256[0][31], 0x00);
+    EXPECT_EQ(statement.chunkSha256[1][31], 0x01);
+    EXPECT_EQ(statement.chunkSha256[1][0], 0xcc);
+    EXPECT_EQ(statement.signedLength, Signed3(kChunkAndAByte, 2).size());
+
+    ASSERT_TRUE(ParseReleaseStatement(Whole(Signed(kChunkAndAByte)), statement));
+    EXPECT_EQ(statement.version, 2);
+    EXPECT_TRUE(statement.chunkSha256.empty());  // none left from the statement before
+}
+
+TEST(ParseReleaseStatement, TheLongestStatementIsExactlyTheFetchLimit)
+{
+    const std::string longest = Whole(Signed3("4294967295", 2048, "2027-06-30T00:00:00Z",
+                                              std::string(kMaxKeyIdLength, 'k'),
+                                              "9999999999999999999"));
+    ReleaseStatement statement;
+    ASSERT_TRUE(ParseReleaseStatement(longest, statement));
+    EXPECT_EQ(statement.chunkSha256.size(), kMaxStatementChunks);
+    EXPECT_EQ(longest.size(), kMaxStatementLength);
+}
+
+TEST(ChunkDigestMatches, TakesOnlyTheSignedDigestOfThatChunk)
+{
+    ReleaseStatement v3, v2;
+    ASSERT_TRUE(ParseReleaseStatement(Whole(Signed3(kChunkAndAByte, 2)), v3));
+    ASSERT_TRUE(ParseReleaseStatement(Whole(Signed(kChunkAndAByte)), v2));
+    Sha256Digest flipped = v3.chunkSha256[1];
+    flipped[17] ^= 0x01;
+    struct Row {
+        const char* rule;
+        const ReleaseStatement& statement;
+        uint32_t index;
+        Sha256Digest digest;
+        bool expected;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"chunk 0, its digest",          v3, 0, v3.chunkSha256[0], true},
+        {"the last chunk, its digest",   v3, 1, v3.chunkSha256[1], true},
+        {"chunk 0, chunk 1's digest",    v3, 0, v3.chunkSha256[1], false},
+        {"one bit off",                  v3, 1, flipped,           false},
+        {"past the last chunk",          v3, 2, v3.chunkSha256[1], false},
+        {"far past",                     v3, 0xFFFFFFFFu, v3.chunkSha256[0], false},
+        {"version 2 signs no chunk",     v2, 0, v3.chunkSha256[0], false},
+    };
+    // clang-format on
+    for (const Row& row : rows)
+        EXPECT_EQ(ChunkDigestMatches(row.statement, row.index, row.digest.data()), row.expected)
+            << "row: " << row.rule;
 }
 
 TEST(ParseUtcTime, CountsSecondsFromTheEpoch)
@@ -243,6 +362,9 @@ TEST(CheckReleaseStatement, NamesTheFirstFailingCheck)
         {"expiry before rollback", expiring,                     manifest,      3, AcceptsAll, kExpiry + slack + 1, 6, ReleaseVerdict::Expired},
         {"signature before rollback", Whole(Signed()),           manifest,      3, RefusesAll, 0,                   6, ReleaseVerdict::BadSignature},
         {"bad signature first",    Whole(Signed()),              otherManifest, 4, RefusesAll, 0,                   0, ReleaseVerdict::BadSignature},
+        {"v3, all good",           Whole(Signed3("3", 1)),       manifest,      3, AcceptsAll, 0,                   0, ReleaseVerdict::Verified},
+        {"v3, a chunk line short", Whole(Signed3(kChunkAndAByte, 1)), manifest, CHUNK_SIZE + 1, AcceptsAll, 0,   0, ReleaseVerdict::Malformed},
+        {"v3, other size",         Whole(Signed3("3", 1)),       manifest,      4, AcceptsAll, 0,                   0, ReleaseVerdict::PackageSize},
     };
     // clang-format on
     for (const Row& row : rows) {

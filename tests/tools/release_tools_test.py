@@ -11,6 +11,7 @@ import os
 import shutil
 import sys
 import tempfile
+import types
 import unittest
 import zipfile
 
@@ -26,6 +27,16 @@ import sign_release  # noqa: E402
 
 KEY_ID = "operator-1"
 FUTURE = "2099-06-30T00:00:00Z"
+CHUNK = 2 * 1024 * 1024  # src/download/ChunkFlagTable.h
+
+
+def chunk_lines(path):
+    """The chunk lines a version 3 statement must hold for the file, read
+    apart from the tool: the SHA-256 of each 2 MiB slice, the last shorter."""
+    with open(path, "rb") as f:
+        data = f.read()
+    return [f"chunk-sha256 {hashlib.sha256(data[at:at + CHUNK]).hexdigest()}"
+            for at in range(0, len(data), CHUNK)]
 
 
 def run(main, argv):
@@ -63,6 +74,11 @@ class ReleaseToolsTest(unittest.TestCase):
         with zipfile.ZipFile(cls.package, "w") as archive:
             archive.writestr("Launcher.exe", b"MZ launcher")
             archive.writestr("game/readme.txt", b"Quorrin")
+        # Two chunks and a shorter third: 2 MiB, 2 MiB, the rest.
+        cls.big_package = os.path.join(cls.dir, "QuorrinBig.zip")
+        with zipfile.ZipFile(cls.big_package, "w") as archive:
+            archive.writestr("Launcher.exe", b"MZ launcher")
+            archive.writestr("game/data.bin", os.urandom(2 * CHUNK + 12345))
 
     @classmethod
     def tearDownClass(cls):
@@ -78,10 +94,10 @@ class ReleaseToolsTest(unittest.TestCase):
         with open(self.manifest, "wb") as f:
             f.write(f"resource/client,{name},{size},{md5}".encode("gbk"))
 
-    def sign(self, *extra, key=None, key_id=KEY_ID):
+    def sign(self, *extra, key=None, key_id=KEY_ID, package=None):
         return run(sign_release.main, ["--key", key or self.key, "--keys", self.keys,
                                        "--id", key_id, "--manifest", self.manifest,
-                                       "--package", self.package, *extra])
+                                       "--package", package or self.package, *extra])
 
     def publish(self, *extra, package=None):
         return run(publish_release.main, ["--package", package or self.package,
@@ -100,14 +116,51 @@ class ReleaseToolsTest(unittest.TestCase):
         with open(self.manifest, "rb") as f:
             manifest_digest = hashlib.sha256(f.read()).hexdigest()
         self.assertEqual(lines, [
-            "varnel-release 2", "release 7", f"manifest-sha256 {manifest_digest}",
+            "varnel-release 3", "release 7", f"manifest-sha256 {manifest_digest}",
             f"package-size {os.path.getsize(self.package)}",
             f"package-sha256 {sign_release.file_digest(self.package, 'sha256')}",
-            f"expires {FUTURE}", f"key {KEY_ID}"])
+            f"expires {FUTURE}", *chunk_lines(self.package), f"key {KEY_ID}"])
         code, _, _ = self.sign("--release", "8", "--no-expiry")
         self.assertEqual(code, 0)
         with open(self.manifest + ".sig", "rb") as f:
             self.assertNotIn("expires", " ".join(verify(f.read(), self.key)))
+
+    def test_sign_writes_a_digest_per_chunk_or_the_version_2_lines_when_asked(self):
+        self.write_manifest(os.path.getsize(self.big_package),
+                            sign_release.file_digest(self.big_package, "md5"), "QuorrinBig.zip")
+        whole = [f"package-size {os.path.getsize(self.big_package)}",
+                 f"package-sha256 {sign_release.file_digest(self.big_package, 'sha256')}"]
+        chunks = chunk_lines(self.big_package)
+        self.assertEqual(len(chunks), 3)
+        # (case, extra arguments, the statement's lines after its manifest line)
+        cases = [
+            ("version 3 by default", [], "varnel-release 3", [*whole, *chunks]),
+            ("version 3 asked for", ["--statement-version", "3"], "varnel-release 3",
+             [*whole, *chunks]),
+            ("version 2 for older launchers", ["--statement-version", "2"], "varnel-release 2",
+             whole),
+        ]
+        for case, extra, first, body in cases:
+            with self.subTest(case):
+                code, _, err = self.sign("--release", "7", "--no-expiry", *extra,
+                                         package=self.big_package)
+                self.assertEqual(code, 0, err)
+                with open(self.manifest + ".sig", "rb") as f:
+                    lines = verify(f.read(), self.key)
+                self.assertEqual(lines[0], first)
+                self.assertEqual(lines[3:], [*body, f"key {KEY_ID}"])
+
+    def test_an_empty_package_has_no_chunk_line_and_a_version_3_size_has_32_bits(self):
+        empty = types.SimpleNamespace(size=0, sha256=hashlib.sha256(b"").hexdigest(), chunks=[])
+        key = sign_release.load_private_key(self.key)
+        lines = sign_release.statement(b"m", empty, KEY_ID, key, 1).decode().splitlines()
+        self.assertEqual([line for line in lines if line.startswith("chunk")], [])
+        self.assertEqual(lines[3], "package-size 0")
+        huge = types.SimpleNamespace(size=1 << 32, sha256="0" * 64, chunks=["0" * 64] * 2049)
+        with self.assertRaisesRegex(sign_release.ReleaseError, "at most 4294967295"):
+            sign_release.statement(b"m", huge, KEY_ID, key, 1)
+        self.assertIn(b"package-size 4294967296",
+                      sign_release.statement(b"m", huge, KEY_ID, key, 1, version=2))
 
     def test_sign_refuses_what_players_could_not_verify_and_says_what_to_fix(self):
         size, md5 = os.path.getsize(self.package), sign_release.file_digest(self.package, "md5")
@@ -123,6 +176,7 @@ class ReleaseToolsTest(unittest.TestCase):
             ("release 0", None, dict(release="0"), 2, "from 1 up"),
             ("no release", None, dict(release=None), 2, "--release"),
             ("no expiry decision", None, dict(expires=None), 2, "--no-expiry"),
+            ("a statement version that is none", None, dict(version="4"), 2, "invalid choice"),
         ]
         for case, manifest, options, expected_code, words in cases:
             with self.subTest(case):
@@ -132,7 +186,9 @@ class ReleaseToolsTest(unittest.TestCase):
                 release = options.get("release", "3")
                 expires = options.get("expires", FUTURE)
                 extra = (["--release", release] if release else []) + \
-                        (["--expires", expires] if expires else [])
+                        (["--expires", expires] if expires else []) + \
+                        (["--statement-version", options["version"]] if "version" in options
+                         else [])
                 code, _, err = self.sign(*extra, key=options.get("key"),
                                          key_id=options.get("key_id", KEY_ID))
                 self.assertEqual(code, expected_code, err)
@@ -160,6 +216,15 @@ class ReleaseToolsTest(unittest.TestCase):
                 lines = verify(f.read(), self.key)
             self.assertIn("release 4", lines)
             self.assertIn("manifest-sha256 " + hashlib.sha256(text).hexdigest(), lines)
+            self.assertEqual(lines[0], "varnel-release 3")
+            self.assertEqual(lines[-1 - len(chunk_lines(placed)):-1], chunk_lines(placed))
+        code, _, err = self.publish("--key", self.key, "--keys", self.keys, "--id", KEY_ID,
+                                    "--release", "5", "--no-expiry", "--statement-version", "2")
+        self.assertEqual(code, 0, err)
+        with open(os.path.join(self.served, manifests[0]) + ".sig", "rb") as f:
+            lines = verify(f.read(), self.key)
+        self.assertEqual(lines[0], "varnel-release 2")
+        self.assertFalse([line for line in lines if line.startswith("chunk-sha256")])
 
     def test_publish_unsigned_writes_the_manifests_only(self):
         code, _, err = self.publish("--unsigned")
@@ -184,6 +249,8 @@ class ReleaseToolsTest(unittest.TestCase):
              "is past"),
             ("no signing decision", {}, [], 2, "--unsigned"),
             ("unsigned with a key", {}, ["--unsigned", "--key", self.key], 2, "drop the signing"),
+            ("unsigned with a statement version", {}, ["--unsigned", "--statement-version", "2"],
+             2, "drop the signing"),
         ]
         for case, setup, argv, expected_code, words in cases:
             with self.subTest(case):

@@ -15,7 +15,7 @@ in code page 936, or with --utf8-manifest in UTF-8 after its byte-order mark
 --bad-md5 writes a wrong digest; --manifest-only rewrites the manifests of an
 existing package; --variant N fills the data files with other bytes of the
 same length (a changed package of the same name and size). With
---sign-key KEY.pem --key-id ID [--release N] [--expires TIME] each manifest
+--sign-key KEY.pem --key-id ID [--release N] [--expires TIME] [--statement-version 2] each manifest
 gets its signed release statement "Download.cfg.sig" beside it, written as
 the tests need it, without the operator's checks (tools/release/sign_release.py).
 Prints the package's path, size and MD5.
@@ -90,6 +90,7 @@ def main():
                         help="the signed statements' release number (default 1)")
     parser.add_argument("--expires", type=sign_release.check_expiry,
                         help="the signed statements' expiry, e.g. 2027-06-30T00:00:00Z")
+    sign_release.add_statement_version_argument(parser)
     args = parser.parse_args()
     if args.sign_key and not args.key_id:
         parser.error("--sign-key needs --key-id")
@@ -108,7 +109,8 @@ def main():
             f.write(b"\xef\xbb\xbf" + text.encode("utf-8") if args.utf8_manifest else text.encode("gbk"))
         if args.sign_key:
             sign_release.write_statement(args.sign_key, args.key_id, target, package,
-                                         args.release, args.expires)
+                                         args.release, args.expires,
+                                         version=sign_release.statement_version(args))
     print(f"{package}\t{size}\t{digest}")
 
 

@@ -6,7 +6,7 @@ the fallback's paths) from the package itself, and signs each of them.
   publish_release.py --package QuorrinClient.zip --served served \\
       [--folder resource/client] \\
       --key release-key.pem --keys release-keys.txt --id KEY_ID --release N \\
-      (--expires 2027-06-30T00:00:00Z | --no-expiry)
+      (--expires 2027-06-30T00:00:00Z | --no-expiry) [--statement-version 2]
 
   publish_release.py --package QuorrinClient.zip --served served --unsigned
 
@@ -96,7 +96,8 @@ def publish(args):
             f.write(record)
         if not args.unsigned:
             sign_release.sign(args.key, args.keys, args.id, path + ".publishing", target,
-                              args.release, args.expires, out=path + ".sig.publishing")
+                              args.release, args.expires, out=path + ".sig.publishing",
+                              version=sign_release.statement_version(args))
         # The manifest and its statement replace the old ones together.
         os.replace(path + ".publishing", path)
         written.append(path)
@@ -117,7 +118,8 @@ def main(argv=None):
                         help="no statements: for a shipping exe without release keys")
     sign_release.add_signing_arguments(parser)
     args = parser.parse_args(argv)
-    signing = [o for o in ("key", "keys", "id", "release", "expires") if getattr(args, o)]
+    signing = [o for o in ("key", "keys", "id", "release", "expires", "statement_version")
+               if getattr(args, o)]
     if args.unsigned:
         if signing or args.no_expiry:
             parser.error("--unsigned publishes no statement: drop the signing options")

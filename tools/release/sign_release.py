@@ -4,12 +4,15 @@
   sign_release.py --key release-key.pem --keys release-keys.txt --id KEY_ID \\
       --release N --manifest served/resource/kestoPLOV/DownLoad_Mini/Download.cfg \\
       --package "served/resource/client files/client.zip" \\
-      (--expires 2027-06-30T00:00:00Z | --no-expiry) [--out FILE]
+      (--expires 2027-06-30T00:00:00Z | --no-expiry) [--statement-version 2] [--out FILE]
 
 The statement names the release number, the SHA-256 of the manifest's bytes
 exactly as they will be served, the package's size and SHA-256, the expiry
-(if any) and the key id, and ends with an ECDSA P-256 / SHA-256 signature
-(base64 of r||s) over everything before its last line. The release number
+(if any), the SHA-256 of each 2 MiB chunk of the package and the key id, and
+ends with an ECDSA P-256 / SHA-256 signature (base64 of r||s) over
+everything before its last line. That is format version 3; launchers built
+before it refuse it, so for a fleet still on them give --statement-version 2
+(no chunk lines: the package is then checked only as a whole). The release number
 starts at 1 and must rise with every publication: a launcher that installed
 release N refuses every statement below N. Sign again after any change to
 the manifest or the package; sign each server's manifest (the two may
@@ -37,7 +40,10 @@ from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
 
 KEY_ID = re.compile(r"^[!-~]{1,64}$")
 EXPIRY_FORM = "2027-06-30T00:00:00Z"
-FORMAT_LINE = "varnel-release 2"
+STATEMENT_VERSIONS = (2, 3)
+DEFAULT_STATEMENT_VERSION = 3
+CHUNK_SIZE = 2 * 1024 * 1024  # the launcher's download chunk (src/download/ChunkFlagTable.h)
+MAX_CHUNKED_PACKAGE = 0xFFFFFFFF  # version 3's sizes: the launcher's 32-bit offsets
 
 
 class ReleaseError(Exception):
@@ -51,6 +57,21 @@ def file_digest(path, algorithm):
         for block in iter(lambda: f.read(1 << 20), b""):
             digest.update(block)
     return digest.hexdigest()
+
+
+class PackageDigests:
+    """A package's size, MD5, SHA-256 and each chunk's SHA-256, from one read
+    of its bytes (so the statement and the checks speak of the same bytes)."""
+
+    def __init__(self, path):
+        md5, sha256, self.chunks, self.size = hashlib.md5(), hashlib.sha256(), [], 0
+        with open(path, "rb") as f:
+            for chunk in iter(lambda: f.read(CHUNK_SIZE), b""):
+                md5.update(chunk)
+                sha256.update(chunk)
+                self.chunks.append(hashlib.sha256(chunk).hexdigest())
+                self.size += len(chunk)
+        self.md5, self.sha256 = md5.hexdigest(), sha256.hexdigest()
 
 
 def check_expiry(text):
@@ -80,16 +101,24 @@ def public_point(private_key):
                                                  serialization.PublicFormat.UncompressedPoint)
 
 
-def statement(manifest_bytes, package_size, package_sha256, key_id, private_key, release,
-              expires=None):
-    """The whole statement's bytes: the signed lines, then the signature line."""
-    lines = [FORMAT_LINE,
+def statement(manifest_bytes, package, key_id, private_key, release, expires=None,
+              version=DEFAULT_STATEMENT_VERSION):
+    """The whole statement's bytes for a package's PackageDigests: the signed
+    lines, then the signature line."""
+    if version not in STATEMENT_VERSIONS:
+        raise ReleaseError(f"statement version {version} is not one of {STATEMENT_VERSIONS}")
+    if version == 3 and package.size > MAX_CHUNKED_PACKAGE:
+        raise ReleaseError(f"the package has {package.size} bytes; the launcher takes at most "
+                           f"{MAX_CHUNKED_PACKAGE}")
+    lines = [f"varnel-release {version}",
              f"release {release}",
              f"manifest-sha256 {hashlib.sha256(manifest_bytes).hexdigest()}",
-             f"package-size {package_size}",
-             f"package-sha256 {package_sha256}"]
+             f"package-size {package.size}",
+             f"package-sha256 {package.sha256}"]
     if expires:
         lines.append(f"expires {expires}")
+    if version == 3:
+        lines += [f"chunk-sha256 {digest}" for digest in package.chunks]
     lines.append(f"key {key_id}")
     return with_signature(("\n".join(lines) + "\n").encode("ascii"), private_key)
 
@@ -152,33 +181,37 @@ def manifest_fields(manifest_bytes):
     return tuple(fields[:4]) if len(fields) >= 4 else None
 
 
-def check_manifest_names_package(manifest_path, manifest_bytes, package):
-    """The manifest must name the package by its file name, size and MD5."""
+def check_manifest_names_package(manifest_path, manifest_bytes, package, digests):
+    """The manifest must name the package (its path and PackageDigests) by
+    its file name, size and MD5."""
     fields = manifest_fields(manifest_bytes)
     if fields is None:
         raise ReleaseError(f"{manifest_path} is not a manifest \"folder,file name,size,md5\"")
     _, name, size, md5 = fields
-    actual = (os.path.basename(package), str(os.path.getsize(package)), file_digest(package, "md5"))
+    actual = (os.path.basename(package), str(digests.size), digests.md5)
     for what, stated, real in zip(("file name", "size", "MD5"), (name, size, md5.lower()), actual):
         if stated != real:
             raise ReleaseError(f"{manifest_path} names {what} {stated}, but {package} has {real}: "
                                "write the manifest from the package (tools/release/publish_release.py)")
 
 
-def write_statement(key_path, key_id, manifest, package, release, expires=None, out=None):
-    """Writes the statement for `manifest` and `package` without any check
-    (tests use it for statements the checks refuse); returns its path."""
+def write_statement(key_path, key_id, manifest, package, release, expires=None, out=None,
+                    version=DEFAULT_STATEMENT_VERSION, digests=None):
+    """Writes the statement for `manifest` and `package` (its PackageDigests
+    when already read) without any check (tests use it for statements the
+    checks refuse); returns its path."""
     with open(manifest, "rb") as f:
         manifest_bytes = f.read()
-    text = statement(manifest_bytes, os.path.getsize(package), file_digest(package, "sha256"),
-                     key_id, load_private_key(key_path), release, expires)
+    text = statement(manifest_bytes, digests or PackageDigests(package), key_id,
+                     load_private_key(key_path), release, expires, version)
     target = out or manifest + ".sig"
     with open(target, "wb") as f:
         f.write(text)
     return target
 
 
-def sign(key_path, keys_path, key_id, manifest, package, release, expires=None, out=None):
+def sign(key_path, keys_path, key_id, manifest, package, release, expires=None, out=None,
+         version=DEFAULT_STATEMENT_VERSION):
     """Checks the release, then writes its statement; returns its path.
     Raises ReleaseError saying what to fix."""
     if not KEY_ID.match(key_id):
@@ -186,9 +219,11 @@ def sign(key_path, keys_path, key_id, manifest, package, release, expires=None, 
     check_key(load_private_key(key_path), keys_path, key_id)
     if expires:
         check_not_past(expires)
+    digests = PackageDigests(package)
     with open(manifest, "rb") as f:
-        check_manifest_names_package(manifest, f.read(), package)
-    return write_statement(key_path, key_id, manifest, package, release, expires, out)
+        check_manifest_names_package(manifest, f.read(), package, digests)
+    return write_statement(key_path, key_id, manifest, package, release, expires, out, version,
+                           digests)
 
 
 def add_signing_arguments(parser):
@@ -202,6 +237,18 @@ def add_signing_arguments(parser):
     expiry.add_argument("--expires", type=check_expiry, help=f"UTC time, e.g. {EXPIRY_FORM}")
     expiry.add_argument("--no-expiry", action="store_true",
                         help="the statement never expires (say so explicitly)")
+    add_statement_version_argument(parser)
+
+
+def add_statement_version_argument(parser):
+    parser.add_argument("--statement-version", type=int, choices=STATEMENT_VERSIONS,
+                        help=f"the statement's format (default {DEFAULT_STATEMENT_VERSION}, "
+                        "with a digest per 2 MiB chunk); 2 for launchers built before "
+                        "version 3, which refuse it")
+
+
+def statement_version(args):
+    return args.statement_version or DEFAULT_STATEMENT_VERSION
 
 
 def require_signing_arguments(parser, args):
@@ -224,7 +271,7 @@ def main(argv=None):
     require_signing_arguments(parser, args)
     try:
         print(sign(args.key, args.keys, args.id, args.manifest, args.package, args.release,
-                   args.expires, args.out))
+                   args.expires, args.out, statement_version(args)))
     except (ReleaseError, OSError, ValueError) as error:
         print(f"sign_release.py: not signed: {error}", file=sys.stderr)
         return 1
