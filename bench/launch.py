@@ -208,6 +208,11 @@ class Bench:
         start, exe = self.place(PROGRAM)
         if os.path.exists(self.record):
             os.remove(self.record)
+        # Each launch is a first install: an unsigned package is unpacked
+        # while it downloads only into a new install folder.
+        self.uninstall_leftovers()
+        shutil.rmtree(os.path.join(self.prefix, "drive_c", "CalvornWebGame", "brisk-kesto"),
+                      ignore_errors=True)
         maps = timeline.WindowMaps(self.display)
         files = timeline.FileEvents([start, self.desktop])
         began = time.time()

@@ -268,13 +268,14 @@ bool ExtractOpenArchive(HANDLE archiveFile, const std::wstring& destFolder,
         WriteLog(LOG_NORMAL, L"解压失败");
         return false;
     }
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+    size_t bufferSize = gate != nullptr ? kStreamedCopyBufferSize : kCopyBufferSize;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bufferSize]);
     if (!buffer) {
         WriteLog(LOG_NORMAL, L"内存不足");
         return false;
     }
     CFileSink sink(destFolder, stop);
-    WalkOutcome outcome = WalkArchive(archive.get(), sink, buffer.get(), kCopyBufferSize, gate);
+    WalkOutcome outcome = WalkArchive(archive.get(), sink, buffer.get(), bufferSize, gate);
     if (unpackedBytes != nullptr) *unpackedBytes = sink.Unpacked();
     LogOutcome(outcome);
     return outcome == WalkOutcome::Unpacked;

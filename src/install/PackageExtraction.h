@@ -11,6 +11,9 @@
 class ChunkGate;
 
 constexpr long kCopyBufferSize = 20 * 1024 * 1024;  // one block serves every entry
+// While the package downloads a read never spans more than a 2 MiB chunk:
+// a smaller block keeps the download's memory bound.
+constexpr long kStreamedCopyBufferSize = 1024 * 1024;
 
 // Writes every file entry of the archive open in `archive` (read from its
 // start; the handle stays the caller's and stays open) below destFolder
