@@ -88,6 +88,9 @@ bool CVarnelDlg::AwaitStreamedPackage(bool folderMade)
                  "Earlier install in the folder: unpacking once the package is checked");
     }
     streamed.LetGoOfFile();
+    // A walk that ended whole had every chunk it needs: the last one is in,
+    // so the check need not wait for the timer's next period.
+    if (m_bStreamedUnpacked) PromptTick();
     if (streamed.WaitForVerdict()) return true;
     m_bStreamedUnpacked = false;
     std::wstring folder = m_installDir;
