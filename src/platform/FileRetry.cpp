@@ -51,7 +51,7 @@ GivenUpFiles& GivenUp()
 // Access denied by a read-only mark: no scanner's doing, so no wait helps.
 bool IsReadOnly(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    DWORD attributes = AttributesByName(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
