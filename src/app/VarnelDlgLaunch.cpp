@@ -36,6 +36,19 @@ ActivityCycle s_activity;
 
 int DrawRandom() { return std::rand(); }
 
+// The box that tells the player why the package's file could not be prepared.
+void ShowOutputFileProblem(OutputFileProblem problem)
+{
+    if (problem == OutputFileProblem::DiskFull) {
+        ShowTaskModalBox(kDiskFull, kCaptionWarning, MB_ICONWARNING);
+        return;
+    }
+    const wchar_t* text = problem == OutputFileProblem::NotOpened   ? kFileNotOpened
+                          : problem == OutputFileProblem::NotMapped ? kFileNotMapped
+                                                                    : kFileNotCreated;
+    ShowTaskModalBox(text, kCaptionError, MB_ICONERROR);
+}
+
 // A partial file is resumed only as the file itself, never through a link
 // (its chunks would go wherever that leads); it is reopened for writing, so
 // a read-only or hidden mark is cleared.
@@ -187,8 +200,8 @@ bool CVarnelDlg::StartDownload()
     job->outstanding = 0;
     job->observer = m_pHasher.get();
     if (m_pDownloadManager->Start(job, m_chunkFlags)) return true;
-    // The manager has shown why; the round ends here, and a new one starts
-    // with the next click on Start.
+    // The round ends here, and a new one starts with the next click on Start.
+    ShowOutputFileProblem(m_pDownloadManager->OutputProblem());
     m_pDownloadManager->StopUnits();
     m_runPool.Release(job);
     m_pHasher.reset();

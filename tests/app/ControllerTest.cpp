@@ -141,10 +141,15 @@ BOOL WINAPI NoFreeSpace(LPCWSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PUL
 
 TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
 {
+    const UINT warning = MB_OK | MB_TASKMODAL | MB_ICONWARNING;
+    const UINT error = MB_OK | MB_TASKMODAL | MB_ICONERROR;
     // clang-format off
-    struct { const char* row; bool diskFull; const char* blocker; const wchar_t* box; } cases[] = {
-        {"disk full",               true,  nullptr,          kDiskFull},
-        {"output file not made",    false, "client.zip.tmp", kFileNotOpened},
+    struct { const char* row; bool diskFull; const char* blocker; const wchar_t* name; uint32_t size;
+             const wchar_t* box; const wchar_t* caption; UINT type; } cases[] = {
+        {"disk full",            true,  nullptr,          L"client.zip",   3000, kDiskFull,       kCaptionWarning, warning},
+        {"output file not made", false, "client.zip.tmp", L"client.zip",   3000, kFileNotOpened,  kCaptionError,   error},
+        {"name refused",         false, nullptr,          L"bad?name.zip", 3000, kFileNotCreated, kCaptionError,   error},
+        {"nothing to map",       false, nullptr,          L"empty.zip",    0,    kFileNotMapped,  kCaptionError,   error},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -157,16 +162,20 @@ TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
             ASSERT_TRUE(CreateDirectoryA(c.blocker, nullptr));
         }
         MainWindowProbe dlg(Downloader::CREATED);
-        dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
+        dlg.m_pTask.reset(new DownloadTask{c.name, L"res", c.size, "res,client.zip"});
         ASSERT_EQ(dlg.m_pDownloadManager->PrepareUnits(), 2);
         EXPECT_FALSE(dlg.StartDownload()) << "row " << c.row;
         EXPECT_EQ(dlg.m_pDownloadManager->UnitCount(), 0) << "row " << c.row;
         ASSERT_EQ(recorder.Boxes().size(), 1u) << "row " << c.row;
         EXPECT_EQ(recorder.Boxes()[0].text, c.box) << "row " << c.row;
+        EXPECT_EQ(recorder.Boxes()[0].caption, c.caption) << "row " << c.row;
+        EXPECT_EQ(recorder.Boxes()[0].type, c.type) << "row " << c.row;
         if (c.blocker) RemoveDirectoryA(c.blocker);
+        DeleteFileA("empty.zip.tmp");
         // The cause gone, the next round starts.
         ScopedOverride<DownloadManager::FreeSpaceFn> room(DownloadManager::s_getDiskFreeSpace,
                                                           ::GetDiskFreeSpaceExW);
+        dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
         ASSERT_EQ(dlg.m_pDownloadManager->PrepareUnits(), 2);
         EXPECT_TRUE(dlg.StartDownload()) << "row " << c.row;
         dlg.m_pDownloadManager->StopUnits();
