@@ -111,10 +111,11 @@ public:
     void StartPackageCheck(std::unique_ptr<PackageChecker> checker, bool downloaded);
     // What the manifest of this round (and its signed release) expects.
     PackageExpectation ExpectedPackage() const;
-    // Timer, after the verdict on a downloaded package: TRUE when accepted.
-    BOOL ConcludeDownloadedCheck(PackageChecker& checker);
+    // Timer, after the verdict on a downloaded package, given the file as
+    // it was checked: TRUE when accepted.
+    BOOL ConcludeDownloadedCheck(PackageCheck verdict, CFileHandle package);
     // Timer, after the verdict on a package found in the start folder.
-    void ConcludeFoundCheck(PackageChecker& checker);
+    void ConcludeFoundCheck(PackageCheck verdict, CFileHandle package);
     // A refusal is logged with the check that failed and both its values.
     void LogPackageCheck(PackageCheck result, const PackageRefusal& refusal) const;
     // Starts the game's launcher in the install folder and ends the dialog;

@@ -9,8 +9,6 @@
 #include "app/BuiltInAddresses.h"
 #include "app/LaunchProgress.h"
 #include "app/ManifestFetch.h"
-#include "app/PackageCheck.h"
-#include "app/PackageChecker.h"
 #include "app/PackageHasher.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"

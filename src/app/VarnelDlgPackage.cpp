@@ -199,27 +199,29 @@ bool CVarnelDlg::FollowPackageCheck()
                           false);
     if (!m_pChecker) return false;
     if (!m_pChecker->Finished()) return true;
-    // Taken first: ticks under the boxes below see no check.
-    std::unique_ptr<PackageChecker> checker = std::move(m_pChecker);
-    LogPackageCheck(checker->Verdict(), checker->Refusal());
+    PackageCheck verdict = m_pChecker->Verdict();
+    LogPackageCheck(verdict, m_pChecker->Refusal());
+    CFileHandle package = m_pChecker->TakeFile();
+    // Ended first, with the hashing's view of the file, so that a refused
+    // package can be deleted; ticks under the boxes below see no check.
+    m_pChecker.reset();
     if (!m_bCheckingDownload) {
-        ConcludeFoundCheck(*checker);
+        ConcludeFoundCheck(verdict, std::move(package));
         return false;
     }
-    m_bPackageReady = ConcludeDownloadedCheck(*checker);
+    m_bPackageReady = ConcludeDownloadedCheck(verdict, std::move(package));
     if (!m_bPackageReady) EndDownloadRound();
     return false;
 }
 
-BOOL CVarnelDlg::ConcludeDownloadedCheck(PackageChecker& checker)
+BOOL CVarnelDlg::ConcludeDownloadedCheck(PackageCheck verdict, CFileHandle package)
 {
-    CFileHandle package = checker.TakeFile();
-    if (checker.Verdict() == PackageCheck::Accepted) {
+    if (verdict == PackageCheck::Accepted) {
         // Unpacked through the handle that held it since its first byte.
         m_checkedPackage = std::move(package);
         return TRUE;
     }
-    if (checker.Verdict() == PackageCheck::TooShort)
+    if (verdict == PackageCheck::TooShort)
         ShowTaskModalBox(kPackageDownloadFailed, kCaptionNotice, MB_ICONERROR);
     // Never keep a package that failed, nor its resume table: the next
     // start would take it as present. Start downloads afresh instead.
@@ -230,17 +232,16 @@ BOOL CVarnelDlg::ConcludeDownloadedCheck(PackageChecker& checker)
     return FALSE;
 }
 
-void CVarnelDlg::ConcludeFoundCheck(PackageChecker& checker)
+void CVarnelDlg::ConcludeFoundCheck(PackageCheck verdict, CFileHandle package)
 {
-    PackageCheck result = checker.Verdict();
-    if (result == PackageCheck::Accepted) {
-        m_checkedPackage = checker.TakeFile();
+    if (verdict == PackageCheck::Accepted) {
+        m_checkedPackage = std::move(package);
         m_bPackageReady = TRUE;
         return;
     }
     // A package left in the folder may be stale or damaged: it is fetched
     // afresh.
-    WriteLog(LOG_WARNING, (result == PackageCheck::Linked
+    WriteLog(LOG_WARNING, (verdict == PackageCheck::Linked
                                ? L"Package is a link, downloading again : "
                                : L"Package does not match the manifest, downloading again : ") +
                               m_pTask->fileName);
