@@ -48,8 +48,7 @@ struct PackageRefusal {
 PackageCheck CheckPackageFile(const std::wstring& path, uint32_t expectedSize,
                               const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease = nullptr,
-                              CFileHandle* checkedFile = nullptr,
-                              PackageRefusal* refusal = nullptr,
+                              CFileHandle* checkedFile = nullptr, PackageRefusal* refusal = nullptr,
                               const std::atomic<bool>* stop = nullptr);
 
 

@@ -33,8 +33,8 @@ public:
     PackageChecker(std::wstring path, PackageExpectation expected, std::function<void()> finished);
     // A downloaded package held in `file`, with the hashing that followed its
     // download (null: none).
-    PackageChecker(CFileHandle file, std::unique_ptr<PackageHasher> hasher, PackageExpectation expected,
-                   std::function<void()> finished);
+    PackageChecker(CFileHandle file, std::unique_ptr<PackageHasher> hasher,
+                   PackageExpectation expected, std::function<void()> finished);
     // Stops the check and waits for its thread.
     ~PackageChecker();
     PackageChecker(const PackageChecker&) = delete;
