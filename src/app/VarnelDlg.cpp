@@ -2,6 +2,7 @@
 // the subsystem they belong to.
 #include "app/VarnelDlg.h"
 
+#include "app/PackageChecker.h"
 #include "app/PackageHasher.h"
 #include "download/DownloadManager.h"
 #include "framework/WinApp.h"
@@ -17,12 +18,14 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
       m_bInstallDone(FALSE),
       m_bInstallFailed(FALSE),
       m_bInstallFailureReported(FALSE),
+      m_bPackageFound(FALSE),
       m_fetchThreadId(0),
       m_installThreadId(0)
 {}
 
 CVarnelDlg::~CVarnelDlg()
 {
+    m_pChecker.reset();  // before the hashing it may be waiting for
     WaitForWorkerThreads();
     m_pDownloadManager.reset();
     m_pHasher.reset();  // after the units that tell it of their chunks

@@ -9,7 +9,6 @@
 #include "app/BuiltInAddresses.h"
 #include "app/LaunchProgress.h"
 #include "app/ManifestFetch.h"
-#include "app/PackageCheck.h"
 #include "app/PackageHasher.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
@@ -106,16 +105,23 @@ DWORD WINAPI CVarnelDlg::FetchThreadProc(LPVOID param)
         if (g_manifestAbandoned) return 1;  // not after a close
         started = self->StartOrSkipDownload();
     }
-    if (!started && !g_manifestAbandoned) self->ReturnToIdle();
-    return 1;
+    return self->ReturnToIdleUnless(started);
 }
 
-void CVarnelDlg::ReturnToIdle()
+DWORD WINAPI CVarnelDlg::DownloadInsteadThreadProc(LPVOID param)
 {
+    auto* self = static_cast<CVarnelDlg*>(param);
+    return self->ReturnToIdleUnless(!g_manifestAbandoned && self->DownloadInstead());
+}
+
+DWORD CVarnelDlg::ReturnToIdleUnless(bool started)
+{
+    if (started || g_manifestAbandoned) return 1;
     // Start last: a click may come at once, and this thread sends nothing
     // to the window after it.
     m_lblStatus.SetWindowText(kStatusIdle);
     m_btnStart.EnableWindow(TRUE);
+    return 1;
 }
 
 // ---- download start (fetch thread) -----------------------------------------
@@ -130,20 +136,18 @@ BOOL CVarnelDlg::PackageFileExists() const { return m_pTask && PathExists(Packag
 bool CVarnelDlg::StartOrSkipDownload()
 {
     if (PackageFileExists()) {
-        // A package left in the folder may be stale or damaged: it is accepted
-        // only when it matches the manifest, else fetched afresh.
-        PackageCheck check = CheckPackage();
-        if (check == PackageCheck::Accepted) {
-            m_bPackageReady = TRUE;
-            return true;
-        }
-        WriteLog(LOG_WARNING, (check == PackageCheck::Linked
-                                   ? L"Package is a link, downloading again : "
-                                   : L"Package does not match the manifest, downloading again : ") +
-                                  m_pTask->fileName);
-        if (!ClearLeftover(PackagePath())) return false;
+        // Accepted only when it matches the manifest: the timer has it
+        // checked off the window thread, and downloads it instead if not.
+        m_bPackageFound.store(TRUE, std::memory_order_release);
+        PromptTick();
+        return true;
     }
     return CheckPartialFile() && StartDownload();
+}
+
+bool CVarnelDlg::DownloadInstead()
+{
+    return ClearLeftover(PackagePath()) && CheckPartialFile() && StartDownload();
 }
 
 bool CVarnelDlg::ClearLeftover(const std::wstring& path)
@@ -287,8 +291,7 @@ bool CVarnelDlg::UpdateDownloadBar()
         // Set first: ticks under the checks' boxes leave the round alone
         // (they would write the resume table again).
         s_bRoundOver = true;
-        m_bPackageReady = FinalizePackage(std::move(output));
-        if (!m_bPackageReady) EndDownloadRound();
+        if (!FinalizePackage(std::move(output))) EndDownloadRound();
     } else {
         SaveResumeFile();
         if (m_pDownloadManager->Servers().Check()) GiveUpDownload();
@@ -324,7 +327,7 @@ void CVarnelDlg::OnTimer(UINT_PTR id)
         OnStartClicked();
     }
     UpdateActivityBar();
-    if (!UpdateDownloadBar()) return;
+    if (FollowPackageCheck() || !UpdateDownloadBar()) return;
     if (m_bPackageReady && !m_bInstallFailed) {
         SetLabelText(m_lblStatus, kStatusInstalling);
         if (!s_bInstallStarted) {
@@ -359,6 +362,7 @@ const char* CVarnelDlg::LaunchPhase() const
     if (m_bInstallDone) return "handing off";
     if (m_bInstallFailed) return "idle after a failed install";
     if (s_bInstallStarted) return "installing";
+    if (m_pChecker) return "checking the package";
     if (m_btnStart.IsWindowEnabled()) return "idle";
     return m_totalBytes > 0 ? "downloading" : "fetching the manifest";
 }

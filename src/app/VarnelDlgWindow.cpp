@@ -8,6 +8,7 @@
 
 #include "app/BuiltInAddresses.h"
 #include "app/ManifestFetch.h"
+#include "app/PackageChecker.h"
 #include "download/DownloadManager.h"
 #include "framework/DC.h"
 #include "platform/FileRetry.h"
@@ -195,7 +196,12 @@ void CVarnelDlg::OnCloseClicked()
     m_runEnd = std::string("closed by the player while ") + LaunchPhase();
     g_manifestAbandoned = true;
     FileRetriesAbandoned() = true;
+    // A check under way ends within a block while the units stop, and has
+    // no verdict: nothing is renamed, unpacked or deleted because of the
+    // close; the package stays for the next start to check.
+    if (m_pChecker) m_pChecker->Stop();
     if (m_pDownloadManager) m_pDownloadManager->StopUnits();
+    m_pChecker.reset();
     EndDialog(IDCANCEL);
 }
 

@@ -37,6 +37,22 @@ CFileHandle HeldAsDownloaded(const char* path)
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// The timer's part in the final checks of a downloaded package: the rename
+// and the start of its check, then the check followed to its verdict.
+BOOL FinalizeAndConclude(MainWindowProbe& dlg, CFileHandle output)
+{
+    if (!dlg.FinalizePackage(std::move(output))) return FALSE;
+    EXPECT_TRUE(WaitUntil([&] { return !dlg.FollowPackageCheck(); }));
+    return dlg.m_bPackageReady;
+}
+
+// The timer's part for a package the fetch thread found: its check started
+// and followed to its verdict.
+void ConcludeFoundPackage(MainWindowProbe& dlg)
+{
+    EXPECT_TRUE(WaitUntil([&] { return !dlg.FollowPackageCheck(); }));
+}
+
 // Runs each test in a scratch folder as the current directory, with the two
 // package roots pointing at folders of the test server.
 class ControllerTest : public ::testing::Test {
@@ -238,7 +254,7 @@ TEST_F(ControllerTest, AManifestWithWindowsLineEndsAndAnUpperCaseDigestVerifiesI
     ASSERT_EQ(dlg.FetchManifest(), 1);
     ASSERT_TRUE(WriteWholeFile("client.zip.tmp", bytes));
     BoxWatcher watcher;
-    EXPECT_TRUE(dlg.FinalizePackage(HeldAsDownloaded("client.zip.tmp")));
+    EXPECT_TRUE(FinalizeAndConclude(dlg, HeldAsDownloaded("client.zip.tmp")));
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
@@ -289,8 +305,12 @@ TEST_F(ControllerTest, APresentPackageMatchingTheManifestIsTakenAsReady)
     MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
     dlg.m_expectedMd5 = HexOf(bytes);
-    dlg.StartOrSkipDownload();
+    EXPECT_TRUE(dlg.StartOrSkipDownload());
+    EXPECT_FALSE(dlg.m_bPackageReady);  // not before its check
+    ConcludeFoundPackage(dlg);
     EXPECT_TRUE(dlg.m_bPackageReady);
+    EXPECT_TRUE(dlg.m_checkedPackage.IsValid());
+    dlg.m_checkedPackage.Close();
     EXPECT_TRUE(FileExists("client.zip"));
     EXPECT_FALSE(FileExists("client.zip.tmp"));
 }
@@ -306,6 +326,8 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
     dlg.m_expectedMd5 = HexOf(bytes);
     dlg.StartOrSkipDownload();
+    ConcludeFoundPackage(dlg);
+    dlg.WaitForWorkerThreads();  // the thread that downloads it instead
     EXPECT_FALSE(dlg.m_bPackageReady);
     EXPECT_FALSE(FileExists("client.zip"));
     DownloadJob* job = nullptr;
@@ -317,7 +339,8 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     EXPECT_TRUE(dlg.m_pHasher->Finish(digests));
     EXPECT_EQ(Md5ToHex(digests.md5), HexOf(bytes));
     // Checked with them, then held.
-    EXPECT_TRUE(dlg.FinalizePackage(CFileHandle(std::exchange(job->file, INVALID_HANDLE_VALUE))));
+    EXPECT_TRUE(
+        FinalizeAndConclude(dlg, CFileHandle(std::exchange(job->file, INVALID_HANDLE_VALUE))));
     EXPECT_EQ(dlg.m_pHasher, nullptr);
     EXPECT_TRUE(dlg.m_checkedPackage.IsValid());
     EXPECT_FALSE(DeleteFileA("client.zip"));  // held until it is unpacked
@@ -358,7 +381,8 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
         if (c.upperDigest)
             for (char& ch : dlg.m_expectedMd5) ch = static_cast<char>(toupper(ch));
         dlg.m_chunkFlags.flags[0] = 1;
-        EXPECT_EQ(dlg.FinalizePackage(HeldAsDownloaded("client.zip.tmp")), c.accepted) << c.name;
+        EXPECT_EQ(FinalizeAndConclude(dlg, HeldAsDownloaded("client.zip.tmp")), c.accepted)
+            << c.name;
         dlg.m_checkedPackage.Close();
         ASSERT_TRUE(watcher.WaitForBoxes(c.boxes.size())) << c.name;
         std::vector<std::pair<std::string, std::string>> seen;

@@ -538,6 +538,7 @@ class LiveOutput:
         """Waits for the program's end; its exit code."""
         code = self.process.wait(timeout=timeout)
         self.reader.join(timeout=10)
+        self.process.stdout.close()
         return code
 
 
