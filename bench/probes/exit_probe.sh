@@ -3,7 +3,5 @@
 # calls and none of ours, under Wine on the build's Xvfb display: what the
 # launch timeline's "hand-off -> process ended" is made of.
 # Usage: ninja -C build exit_probe && bench/probes/exit_probe.sh [build] [repeats, default 3]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
+source "$(dirname "$0")/probe_start.sh"
 bench/probes/on_display.sh "$build" exit_probe.exe "${2:-3}"

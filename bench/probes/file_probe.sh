@@ -3,13 +3,9 @@
 # (file_probe.exe) and with the same Linux calls natively (file_probe.c), in
 # the same folder on the same disk: what the Windows layer adds.
 # Usage: ninja -C build file_probe && bench/probes/file_probe.sh [build] [chunks, default 64]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
+source "$(dirname "$0")/probe_start.sh"
 chunks=${2:-64}
-work=$build/bench-probe
-rm -rf "$work"
-mkdir -p "$work"
+fresh_work bench-probe
 trap 'rm -rf "$work"' EXIT
 cc -O2 -pthread -o "$work/file_probe" bench/probes/file_probe.c
 echo "under Wine ($chunks chunks of 2 MiB):"

@@ -3,12 +3,8 @@
 # hard link, a symbolic link to a file and one to a folder, each made with
 # Linux calls in a scratch folder and probed through link_probe.exe.
 # Usage: ninja -C build link_probe && bench/probes/link_probe.sh [build]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
-work=$build/link-probe
-rm -rf "$work"
-mkdir -p "$work/outside/folder" "$work/outside/empty-folder"
+source "$(dirname "$0")/probe_start.sh"
+fresh_work link-probe outside/folder outside/empty-folder
 trap 'rm -rf "$work"' EXIT
 echo plain > "$work/plain"
 echo target > "$work/outside/hard-linked"

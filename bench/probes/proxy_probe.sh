@@ -7,19 +7,15 @@
 # address (run by Wine's jscript), and SSPI's NTLM and Negotiate logins for
 # the current user. The value is removed again at the end.
 # Usage: ninja -C build proxy_probe && bench/probes/proxy_probe.sh [build]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
-work=$build/bench-probe-proxy
-rm -rf "$work"
-mkdir -p "$work/www"
+source "$(dirname "$0")/probe_start.sh"
+fresh_work bench-probe-proxy www
 cat > "$work/www/proxy.pac" <<'PAC'
 function FindProxyForURL(url, host) {
   if (shExpMatch(host, "*.invalid")) return "PROXY 127.0.0.1:3128; PROXY 127.0.0.1:3129; DIRECT";
   return "DIRECT";
 }
 PAC
-python3 tools/package_server.py --root "$work/www" --port-file "$work/port" --lifetime 120 &
+python3 tests/helpers/package_server.py --root "$work/www" --port-file "$work/port" --lifetime 120 &
 server=$!
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
 trap 'kill $server 2>/dev/null; "$build/wine-run" reg delete "$key" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true; rm -rf "$work"' EXIT

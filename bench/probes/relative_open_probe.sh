@@ -6,13 +6,8 @@
 # Linux, a link to "outside" put in its place) before a file is created
 # through its handle; then names deleted through relative handles.
 # Usage: ninja -C build relative_open_probe && bench/probes/relative_open_probe.sh [build]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
-work=$build/relative-open-probe
-rm -rf "$work"
-mkdir -p "$work/held/plain-folder" "$work/held/swapped" "$work/outside/folder" \
-  "$work/outside/empty-folder"
+source "$(dirname "$0")/probe_start.sh"
+fresh_work relative-open-probe held/plain-folder held/swapped outside/folder outside/empty-folder
 trap 'rm -rf "$work"' EXIT
 echo plain > "$work/held/plain-file"
 echo target > "$work/outside/file"

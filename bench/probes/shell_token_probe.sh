@@ -4,7 +4,5 @@
 # token's and the shell's elevation, and a copy started with the shell's
 # token through CreateProcessWithTokenW, which prints its own.
 # Usage: ninja -C build shell_token_probe && bench/probes/shell_token_probe.sh [build]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
+source "$(dirname "$0")/probe_start.sh"
 bench/probes/on_display.sh "$build" shell_token_probe.exe

@@ -4,13 +4,9 @@
 # Wine (transfer_probe.exe) and through the native curl program, the same
 # ranges from the same server: what Wine's sockets add to a unit's turn.
 # Usage: ninja -C build transfer_probe && bench/probes/transfer_probe.sh [build] [chunks, default 64]
-set -euo pipefail
-cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build}")
+source "$(dirname "$0")/probe_start.sh"
 chunks=${2:-64}
-work=$build/bench-probe-transfer
-rm -rf "$work"
-mkdir -p "$work/www"
+fresh_work bench-probe-transfer www
 head -c $((chunks * 2097152)) /dev/urandom > "$work/www/chunks.bin"
 python3 tests/helpers/package_server.py --root "$work/www" --port-file "$work/port" --lifetime 300 &
 server=$!

@@ -31,6 +31,7 @@ std::string TestSetting(TestSettingName name)
     case TestSettingName::CompletedPage: return Overridden("VARNEL_TEST_COMPLETED_PAGE", "");
     case TestSettingName::PauseAt: return Overridden("VARNEL_TEST_PAUSE_AT", "");
     case TestSettingName::PauseFile: return Overridden("VARNEL_TEST_PAUSE_FILE", "");
+    case TestSettingName::HashPauseMs: return Overridden("VARNEL_TEST_HASH_PAUSE_MS", "");
     }
     return std::string();
 }

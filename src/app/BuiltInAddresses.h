@@ -25,6 +25,8 @@ enum class TestSettingName {
                     // control takes as completed, as the browser Wine lacks would
     PauseAt,        // VARNEL_TEST_PAUSE_AT: the uninstaller's point to pause at
     PauseFile,      // VARNEL_TEST_PAUSE_FILE: the file whose presence holds the pause
+    HashPauseMs,    // VARNEL_TEST_HASH_PAUSE_MS: milliseconds the package's hashing
+                    // pauses after each 2 MiB block, so a test can act mid-check
 };
 std::string TestSetting(TestSettingName name);
 

@@ -3,12 +3,14 @@
 #include <shlwapi.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "app/BuiltInAddresses.h"
 #include "app/Md5.h"
 #include "platform/FileRetry.h"
 #include "platform/Handle.h"
@@ -49,9 +51,18 @@ PackageCheck Refuse(PackageCheck verdict, PackageRefusal* refusal, const char* c
     return verdict;
 }
 
+bool Stopping(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
 }  // namespace
 
-bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
+void PauseHashingForTest()
+{
+    const std::string pause = TestSetting(TestSettingName::HashPauseMs);
+    if (!pause.empty()) Sleep(static_cast<DWORD>(std::strtoul(pause.c_str(), nullptr, 10)));
+}
+
+bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests,
+                  const std::atomic<bool>* stop)
 {
     std::unique_ptr<char[]> block(new (std::nothrow) char[kReadBlock]);
     if (!block) return false;
@@ -60,9 +71,10 @@ bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
     if (withSha256) sha256.emplace();
     DWORD got = 0;
     do {
-        if (!ReadFile(file, block.get(), kReadBlock, &got, nullptr)) return false;
+        if (Stopping(stop) || !ReadFile(file, block.get(), kReadBlock, &got, nullptr)) return false;
         md5.Update(block.get(), got);
         if (sha256) sha256->Update(block.get(), got);
+        if (got > 0) PauseHashingForTest();
     } while (got > 0);
     md5.Final(digests.md5);
     return !sha256 || sha256->Final(digests.sha256);
@@ -70,7 +82,7 @@ bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests)
 
 PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease, const PackageDigests* known,
-                              PackageRefusal* refusal)
+                              PackageRefusal* refusal, const std::atomic<bool>* stop)
 {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) return PackageCheck::Unreadable;
@@ -86,8 +98,8 @@ PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::str
     } else {
         LARGE_INTEGER start{};
         if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) ||
-            !HashOpenFile(file, signedRelease != nullptr, digests))
-            return PackageCheck::Unreadable;
+            !HashOpenFile(file, signedRelease != nullptr, digests, stop))
+            return Stopping(stop) ? PackageCheck::Stopped : PackageCheck::Unreadable;
     }
     std::string md5 = Md5ToHex(digests.md5);
     if (!SameDigest(md5, expectedMd5))
@@ -102,13 +114,14 @@ PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::str
 
 PackageCheck CheckPackageFile(const std::wstring& path, uint32_t expectedSize,
                               const std::string& expectedMd5, const ReleaseStatement* signedRelease,
-                              CFileHandle* checkedFile, PackageRefusal* refusal)
+                              CFileHandle* checkedFile, PackageRefusal* refusal,
+                              const std::atomic<bool>* stop)
 {
     CFileHandle file = OpenForCheck(path);
     if (!file.IsValid()) return PackageCheck::Unreadable;
     if (IsLinkedFile(file)) return PackageCheck::Linked;
     PackageCheck result =
-        CheckOpenPackage(file, expectedSize, expectedMd5, signedRelease, nullptr, refusal);
+        CheckOpenPackage(file, expectedSize, expectedMd5, signedRelease, nullptr, refusal, stop);
     if (result == PackageCheck::Accepted && checkedFile != nullptr) *checkedFile = std::move(file);
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,7 @@ enum class PackageCheck {
                      // or the signed size or SHA-256 differs
     Unreadable,      // missing, or still locked after the retries
     Linked,          // a link to a file elsewhere, not the package itself
+    Stopped,         // the check was stopped (the window closed) before its verdict
 };
 
 // Which check refused a package and both of its values, for the log: the
@@ -41,25 +43,35 @@ struct PackageRefusal {
 // stays open in `checkedFile` when given, so what is unpacked later is what
 // was checked (no one can write, rename or delete it meanwhile). A link
 // under the package's name (symbolic or hard) is never taken for it. A
-// refused file's check and values go to `refusal` when given.
+// refused file's check and values go to `refusal` when given. Once `stop`
+// (when given) is set, the read ends within one block: Stopped.
 PackageCheck CheckPackageFile(const std::wstring& path, uint32_t expectedSize,
                               const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease = nullptr,
-                              CFileHandle* checkedFile = nullptr,
-                              PackageRefusal* refusal = nullptr);
+                              CFileHandle* checkedFile = nullptr, PackageRefusal* refusal = nullptr,
+                              const std::atomic<bool>* stop = nullptr);
 
 
 // One read pass over an open file, from its current position to its end,
 // feeding MD5 and, with `withSha256`, SHA-256 from the same blocks. False
-// when a read or the hash failed. The file stays open: the caller may go on
+// when a read or the hash failed, or `stop` (when given) was set: it is
+// looked at before each block. The file stays open: the caller may go on
 // to use the very handle it checked.
-bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests);
+bool HashOpenFile(HANDLE file, bool withSha256, PackageDigests& digests,
+                  const std::atomic<bool>* stop = nullptr);
+
+// Test builds: the pause VARNEL_TEST_HASH_PAUSE_MS asks for after each 2 MiB
+// block the package check or the in-flight hashing reads, so that a test can
+// close the window while a check runs. Nothing in the shipping exe.
+void PauseHashingForTest();
 
 // The same checks on a file already open, in the same order: its size from
 // the handle, then its digests, either `known` (computed while it
 // downloaded, over exactly its bytes) or, when null, from one read pass from
 // its start. The handle stays open and is never moved. A refused file's
-// check and values go to `refusal` when given.
+// check and values go to `refusal` when given; a read ended by `stop` is
+// Stopped.
 PackageCheck CheckOpenPackage(HANDLE file, uint32_t expectedSize, const std::string& expectedMd5,
                               const ReleaseStatement* signedRelease, const PackageDigests* known,
-                              PackageRefusal* refusal = nullptr);
+                              PackageRefusal* refusal = nullptr,
+                              const std::atomic<bool>* stop = nullptr);

@@ -14,9 +14,14 @@ PackageHasher::PackageHasher(uint32_t size, bool withSha256, const ChunkFlagTabl
 
 PackageHasher::~PackageHasher()
 {
+    Stop();
+    m_thread.Join();
+}
+
+void PackageHasher::Stop()
+{
     m_stopping = true;
     if (m_wake) SetEvent(m_wake);
-    m_thread.Join();
 }
 
 void PackageHasher::OutputMapped(HANDLE mapping)
@@ -81,5 +86,6 @@ bool PackageHasher::HashChunk(uint32_t index)
     m_md5.Update(view, length);
     if (m_sha256) m_sha256->Update(view, length);
     UnmapViewOfFile(view);
+    PauseHashingForTest();
     return true;
 }

@@ -43,6 +43,9 @@ public:
     // caller then reads the file. Never waits for a chunk; a second call
     // answers the same.
     bool Finish(PackageDigests& digests);
+    // From any thread: the thread ends within one chunk, the digests stay
+    // unknown (a Finish under way returns false).
+    void Stop();
 
     void Run() override;
 

@@ -2,6 +2,7 @@
 // the subsystem they belong to.
 #include "app/VarnelDlg.h"
 
+#include "app/PackageChecker.h"
 #include "app/PackageHasher.h"
 #include "app/StreamedInstall.h"
 #include "download/DownloadManager.h"
@@ -18,6 +19,7 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
       m_bInstallDone(FALSE),
       m_bInstallFailed(FALSE),
       m_bInstallFailureReported(FALSE),
+      m_bPackageFound(FALSE),
       m_fetchThreadId(0),
       m_installThreadId(0)
 {}
@@ -25,6 +27,7 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
 CVarnelDlg::~CVarnelDlg()
 {
     if (m_bStreaming) m_pStreamed->Stop();
+    m_pChecker.reset();  // before the hashing it may be waiting for
     WaitForWorkerThreads();
     m_pDownloadManager.reset();
     m_pStreamed.reset();  // after the units that tell it of their chunks

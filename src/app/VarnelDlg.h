@@ -28,8 +28,10 @@
 #include "web/Html_Host_Handlers.h"
 
 class DownloadManager;
+class PackageChecker;
 class PackageHasher;
 class StreamedInstall;
+struct PackageExpectation;
 
 class CVarnelDlg : public CImageDialog, public CHtml_Host_Handlers {
 public:
@@ -68,8 +70,14 @@ public:
     // worker may touch the controller after its destruction.
     void WaitForWorkerThreads();
     static DWORD WINAPI FetchThreadProc(LPVOID param);
-    // Fetch thread: true when the package is ready or its download started.
+    // The round's second fetch thread, when the package found in the start
+    // folder was refused: removes it and downloads the package afresh.
+    static DWORD WINAPI DownloadInsteadThreadProc(LPVOID param);
+    // Fetch thread: true when the package found in the start folder was
+    // handed to the timer for its check, or the download started.
     bool StartOrSkipDownload();
+    // Fetch thread: the found package removed, then the download started.
+    bool DownloadInstead();
     BOOL PackageFileExists() const;
     // Fetch thread: false when a partial file in the way is held open by
     // another program.
@@ -88,16 +96,27 @@ public:
 
     // Manifest (fetch thread): 1 when a task was built, else 0.
     int FetchManifest();
-    // Final checks of a downloaded package, given its output file as the
-    // download held it: renamed through that handle, checked with the
-    // digests computed while it arrived, then held in m_checkedPackage. 1
-    // when it is in place and accepted.
+    // Timer, when the download's last chunk is in: the output file renamed
+    // through the handle the download held, then its check started with the
+    // digests computed while it arrived. FALSE when the rename failed (its
+    // box shown).
     BOOL FinalizePackage(CFileHandle output);
-    // 0 when the open package matches the manifest's size and digest.
-    int VerifyPackage(HANDLE package);
-    // A package found in the start folder against the manifest (and a signed
-    // release), held open in m_checkedPackage when accepted.
-    PackageCheck CheckPackage();
+    // Timer: the package check, which runs off the window thread. Starts the
+    // check of a package the fetch thread found in the start folder; once a
+    // check has its verdict, goes on as it says: a package accepted is held
+    // in m_checkedPackage and ready; a downloaded one refused is deleted
+    // with its resume state and the round ends; a found one refused is
+    // downloaded instead. True while a check runs (the tick ends there).
+    bool FollowPackageCheck();
+    // Timer: runs `checker` off the window thread, the status saying so.
+    void StartPackageCheck(std::unique_ptr<PackageChecker> checker, bool downloaded);
+    // What the manifest of this round (and its signed release) expects.
+    PackageExpectation ExpectedPackage() const;
+    // Timer, after the verdict on a downloaded package, given the file as
+    // it was checked: TRUE when accepted.
+    BOOL ConcludeDownloadedCheck(PackageCheck verdict, CFileHandle package);
+    // Timer, after the verdict on a package found in the start folder.
+    void ConcludeFoundCheck(PackageCheck verdict, CFileHandle package);
     // A refusal is logged with the check that failed and both its values.
     void LogPackageCheck(PackageCheck result, const PackageRefusal& refusal) const;
     // Starts the game's launcher in the install folder and ends the dialog;
@@ -205,9 +224,10 @@ protected:
     // Window thread: stops the units, ends the manager's round and shows the
     // idle status with Start enabled; Start begins a new round.
     void EndDownloadRound();
-    // Fetch thread, when a round could not start: the idle status and Start
-    // enabled, so the player can start a new round.
-    void ReturnToIdle();
+    // Fetch thread, when a round could not start (and the window is still
+    // open): the idle status and Start enabled, so the player can start a
+    // new round. Returns the thread's result.
+    DWORD ReturnToIdleUnless(bool started);
     void SetPercentLabel(CTransparentStatic& label, int percent);
     void SetLabelText(CTransparentStatic& label, const wchar_t* text);
     void InvalidateUnder(CWnd& control);
@@ -235,8 +255,8 @@ protected:
     // Fetch thread before the download starts, window thread after it ended.
     ObjectPool<DownloadJob> m_runPool;
     // The digests of the download under way, computed as its chunks land:
-    // made by the fetch thread before the download starts, ended by the
-    // window thread when it is checked or given up.
+    // made by the fetch thread before the download starts, handed to the
+    // package check or ended by the window thread when it is given up.
     std::unique_ptr<PackageHasher> m_pHasher;
     // The install that unpacks the package while it downloads: made by the
     // fetch thread before the download starts (m_bStreaming set once it
@@ -246,6 +266,13 @@ protected:
     std::atomic<BOOL> m_bStreaming{FALSE};
     // Install thread: the streamed install wrote every entry.
     bool m_bStreamedUnpacked = false;
+    // The package check under way (null when none) and whether its package
+    // was downloaded or found in the start folder: window thread only.
+    std::unique_ptr<PackageChecker> m_pChecker;
+    bool m_bCheckingDownload = false;
+    // A package found in the start folder, to be checked: set by the fetch
+    // thread, taken (cleared) by the timer, which then starts its check.
+    std::atomic<BOOL> m_bPackageFound;
     CProgressST m_activityBar;
     CProgressST m_downloadBar;
     CTransparentBitmapButton m_btnClose;
@@ -265,9 +292,8 @@ protected:
     // build has no keys); written with m_pTask, read after it.
     std::unique_ptr<ReleaseStatement> m_pReleaseStatement;
     // The package as it was checked, held open (others may only read it)
-    // until its extraction ended: opened by the check (fetch thread for a
-    // present package, timer after a download) before m_bPackageReady,
-    // closed by the install thread.
+    // until its extraction ended: taken from the check by the timer before
+    // m_bPackageReady, closed by the install thread.
     CFileHandle m_checkedPackage;
     // Install folder, ending with "\" (set by the install thread before
     // m_bInstallDone); the uninstaller sets it without the final "\".

@@ -9,7 +9,6 @@
 #include "app/BuiltInAddresses.h"
 #include "app/LaunchProgress.h"
 #include "app/ManifestFetch.h"
-#include "app/PackageCheck.h"
 #include "app/PackageHasher.h"
 #include "app/StreamedInstall.h"
 #include "app/VarnelDlg.h"
@@ -36,6 +35,19 @@ int s_rampPercent = 0;
 ActivityCycle s_activity;
 
 int DrawRandom() { return std::rand(); }
+
+// The box that tells the player why the package's file could not be prepared.
+void ShowOutputFileProblem(OutputFileProblem problem)
+{
+    if (problem == OutputFileProblem::DiskFull) {
+        ShowTaskModalBox(kDiskFull, kCaptionWarning, MB_ICONWARNING);
+        return;
+    }
+    const wchar_t* text = problem == OutputFileProblem::NotOpened   ? kFileNotOpened
+                          : problem == OutputFileProblem::NotMapped ? kFileNotMapped
+                                                                    : kFileNotCreated;
+    ShowTaskModalBox(text, kCaptionError, MB_ICONERROR);
+}
 
 // A partial file is resumed only as the file itself, never through a link
 // (its chunks would go wherever that leads); it is reopened for writing, so
@@ -94,16 +106,23 @@ DWORD WINAPI CVarnelDlg::FetchThreadProc(LPVOID param)
         if (g_manifestAbandoned) return 1;  // not after a close
         started = self->StartOrSkipDownload();
     }
-    if (!started && !g_manifestAbandoned) self->ReturnToIdle();
-    return 1;
+    return self->ReturnToIdleUnless(started);
 }
 
-void CVarnelDlg::ReturnToIdle()
+DWORD WINAPI CVarnelDlg::DownloadInsteadThreadProc(LPVOID param)
 {
+    auto* self = static_cast<CVarnelDlg*>(param);
+    return self->ReturnToIdleUnless(!g_manifestAbandoned && self->DownloadInstead());
+}
+
+DWORD CVarnelDlg::ReturnToIdleUnless(bool started)
+{
+    if (started || g_manifestAbandoned) return 1;
     // Start last: a click may come at once, and this thread sends nothing
     // to the window after it.
     m_lblStatus.SetWindowText(kStatusIdle);
     m_btnStart.EnableWindow(TRUE);
+    return 1;
 }
 
 // ---- download start (fetch thread) -----------------------------------------
@@ -118,20 +137,18 @@ BOOL CVarnelDlg::PackageFileExists() const { return m_pTask && PathExists(Packag
 bool CVarnelDlg::StartOrSkipDownload()
 {
     if (PackageFileExists()) {
-        // A package left in the folder may be stale or damaged: it is accepted
-        // only when it matches the manifest, else fetched afresh.
-        PackageCheck check = CheckPackage();
-        if (check == PackageCheck::Accepted) {
-            m_bPackageReady = TRUE;
-            return true;
-        }
-        WriteLog(LOG_WARNING, (check == PackageCheck::Linked
-                                   ? L"Package is a link, downloading again : "
-                                   : L"Package does not match the manifest, downloading again : ") +
-                                  m_pTask->fileName);
-        if (!ClearLeftover(PackagePath())) return false;
+        // Accepted only when it matches the manifest: the timer has it
+        // checked off the window thread, and downloads it instead if not.
+        m_bPackageFound.store(TRUE, std::memory_order_release);
+        PromptTick();
+        return true;
     }
     return CheckPartialFile() && StartDownload();
+}
+
+bool CVarnelDlg::DownloadInstead()
+{
+    return ClearLeftover(PackagePath()) && CheckPartialFile() && StartDownload();
 }
 
 bool CVarnelDlg::ClearLeftover(const std::wstring& path)
@@ -193,8 +210,8 @@ bool CVarnelDlg::StartDownload()
         if (m_pStreamed) m_bStreaming.store(TRUE, std::memory_order_release);
         return true;
     }
-    // The manager has shown why; the round ends here, and a new one starts
-    // with the next click on Start.
+    // The round ends here, and a new one starts with the next click on Start.
+    ShowOutputFileProblem(m_pDownloadManager->OutputProblem());
     m_pDownloadManager->StopUnits();
     m_runPool.Release(job);
     m_pStreamed.reset();
@@ -296,9 +313,7 @@ bool CVarnelDlg::UpdateDownloadBar()
         // (they would write the resume table again).
         s_bRoundOver = true;
         if (m_bStreaming) m_pStreamed->NoMoreChunks();
-        m_bPackageReady = FinalizePackage(std::move(output));
-        if (m_bStreaming) m_pStreamed->SetVerdict(m_bPackageReady != FALSE);
-        if (!m_bPackageReady) EndDownloadRound();
+        if (!FinalizePackage(std::move(output))) EndDownloadRound();
     } else {
         SaveResumeFile();
         if (m_pDownloadManager->Servers().Check()) GiveUpDownload();
@@ -346,7 +361,7 @@ void CVarnelDlg::OnTimer(UINT_PTR id)
         OnStartClicked();
     }
     UpdateActivityBar();
-    if (!UpdateDownloadBar()) return;
+    if (FollowPackageCheck() || !UpdateDownloadBar()) return;
     if (m_bPackageReady && !m_bInstallFailed) SetLabelText(m_lblStatus, kStatusInstalling);
     // A streamed install starts with the download, any other once the
     // package is ready.
@@ -381,6 +396,7 @@ const char* CVarnelDlg::LaunchPhase() const
     if (m_bInstallDone) return "handing off";
     if (m_bInstallFailed) return "idle after a failed install";
     if (s_bInstallStarted) return "installing";
+    if (m_pChecker) return "checking the package";
     if (m_btnStart.IsWindowEnabled()) return "idle";
     return m_totalBytes > 0 ? "downloading" : "fetching the manifest";
 }

@@ -1,5 +1,7 @@
-// The manifest fetch (fetch thread) and the final checks of the downloaded
-// package (window thread).
+// The manifest fetch (fetch thread) and the final checks of the package,
+// which the window thread starts and concludes and a thread of their own runs.
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -7,7 +9,9 @@
 #include "app/ManifestFetch.h"
 #include "app/ManifestRelease.h"
 #include "app/PackageCheck.h"
+#include "app/PackageChecker.h"
 #include "app/PackageHasher.h"
+#include "app/StreamedInstall.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
 #include "download/ProxyChoice.h"
@@ -165,53 +169,97 @@ BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
         ShowTaskModalBox(kPackageMissing, kCaptionError, MB_ICONERROR);
         return FALSE;
     }
-    if (VerifyPackage(output) != 0) {
-        // Never keep a package that failed, nor its resume table: the next
-        // start would take it as present. Start downloads afresh instead.
-        // The install that unpacked it meanwhile ends first (it holds it).
-        EndStreamedInstall();
-        output.Close();
-        RemoveOwnFileRetrying(package);
-        ForgetDownload();
-        ShowTaskModalBox(kPackageCheckFailed, kCaptionError, MB_ICONERROR);
-        return FALSE;
-    }
-    // Unpacked through the handle that held it since its first byte.
-    m_checkedPackage = std::move(output);
+    // Checked through the handle that held it since its first byte, with
+    // the digests computed while it arrived.
+    StartPackageCheck(std::make_unique<PackageChecker>(std::move(output), std::move(m_pHasher),
+                                                       ExpectedPackage(), [this] { PromptTick(); }),
+                      true);
     return TRUE;
 }
 
-int CVarnelDlg::VerifyPackage(HANDLE package)
+PackageExpectation CVarnelDlg::ExpectedPackage() const
 {
-    // The digests computed while the package arrived, when they are known;
-    // else one read of the file.
-    PackageDigests digests;
-    bool known = m_pHasher && m_pHasher->Finish(digests);
-    m_pHasher.reset();
-    PackageRefusal refusal;
-    PackageCheck result =
-        CheckOpenPackage(package, m_pTask->size, m_expectedMd5, m_pReleaseStatement.get(),
-                         known ? &digests : nullptr, &refusal);
-    LogPackageCheck(result, refusal);
-    if (result == PackageCheck::TooShort)
-        ShowTaskModalBox(kPackageDownloadFailed, kCaptionNotice, MB_ICONERROR);
-    return result == PackageCheck::Accepted ? 0 : 1;
+    PackageExpectation expected{m_pTask->size, m_expectedMd5, std::nullopt};
+    if (m_pReleaseStatement) expected.signedRelease = *m_pReleaseStatement;
+    return expected;
 }
 
-PackageCheck CVarnelDlg::CheckPackage()
+void CVarnelDlg::StartPackageCheck(std::unique_ptr<PackageChecker> checker, bool downloaded)
 {
-    PackageRefusal refusal;
-    PackageCheck result = CheckPackageFile(PackagePath(), m_pTask->size, m_expectedMd5,
-                                           m_pReleaseStatement.get(), &m_checkedPackage, &refusal);
-    LogPackageCheck(result, refusal);
-    return result;
+    WriteLog(LOG_NORMAL, L"Package check started : " + PackagePath());
+    SetLabelText(m_lblStatus, kStatusChecking);
+    m_pChecker = std::move(checker);
+    m_bCheckingDownload = downloaded;
+    m_pChecker->Start();
+}
+
+bool CVarnelDlg::FollowPackageCheck()
+{
+    if (!m_pChecker && m_bPackageFound.exchange(FALSE, std::memory_order_acquire))
+        StartPackageCheck(std::make_unique<PackageChecker>(PackagePath(), ExpectedPackage(),
+                                                           [this] { PromptTick(); }),
+                          false);
+    if (!m_pChecker) return false;
+    if (!m_pChecker->Finished()) return true;
+    PackageCheck verdict = m_pChecker->Verdict();
+    LogPackageCheck(verdict, m_pChecker->Refusal());
+    CFileHandle package = m_pChecker->TakeFile();
+    // Ended first, with the hashing's view of the file, so that a refused
+    // package can be deleted; ticks under the boxes below see no check.
+    m_pChecker.reset();
+    if (!m_bCheckingDownload) {
+        ConcludeFoundCheck(verdict, std::move(package));
+        return false;
+    }
+    m_bPackageReady = ConcludeDownloadedCheck(verdict, std::move(package));
+    if (m_bStreaming) m_pStreamed->SetVerdict(m_bPackageReady != FALSE);
+    if (!m_bPackageReady) EndDownloadRound();
+    return false;
+}
+
+BOOL CVarnelDlg::ConcludeDownloadedCheck(PackageCheck verdict, CFileHandle package)
+{
+    if (verdict == PackageCheck::Accepted) {
+        // Unpacked through the handle that held it since its first byte.
+        m_checkedPackage = std::move(package);
+        return TRUE;
+    }
+    if (verdict == PackageCheck::TooShort)
+        ShowTaskModalBox(kPackageDownloadFailed, kCaptionNotice, MB_ICONERROR);
+    // Never keep a package that failed, nor its resume table: the next
+    // start would take it as present. Start downloads afresh instead.
+    // The install that unpacked it meanwhile ends first (it holds it).
+    EndStreamedInstall();
+    package.Close();
+    RemoveOwnFileRetrying(PackagePath());
+    ForgetDownload();
+    ShowTaskModalBox(kPackageCheckFailed, kCaptionError, MB_ICONERROR);
+    return FALSE;
+}
+
+void CVarnelDlg::ConcludeFoundCheck(PackageCheck verdict, CFileHandle package)
+{
+    if (verdict == PackageCheck::Accepted) {
+        m_checkedPackage = std::move(package);
+        m_bPackageReady = TRUE;
+        return;
+    }
+    // A package left in the folder may be stale or damaged: it is fetched
+    // afresh.
+    WriteLog(LOG_WARNING, (verdict == PackageCheck::Linked
+                               ? L"Package is a link, downloading again : "
+                               : L"Package does not match the manifest, downloading again : ") +
+                              m_pTask->fileName);
+    SetLabelText(m_lblStatus, kStatusDownloading);
+    StartWorker(DownloadInsteadThreadProc, m_hFetchThread, m_fetchThreadId);
 }
 
 void CVarnelDlg::LogPackageCheck(PackageCheck result, const PackageRefusal& refusal) const
 {
     if (result == PackageCheck::Unreadable)
         WriteLog(LOG_ERROR, L"Package cannot be read : " + PackagePath());
-    else if (result != PackageCheck::Accepted && result != PackageCheck::Linked)
+    else if (result != PackageCheck::Accepted && result != PackageCheck::Linked &&
+             result != PackageCheck::Stopped)
         WriteLog(LOG_ERROR, WideFromAnsi("Package refused by its " + refusal.check +
                                          " check : expected " + refusal.expected + ", found " +
                                          refusal.found + " : ") +

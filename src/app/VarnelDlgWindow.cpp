@@ -9,6 +9,7 @@
 
 #include "app/BuiltInAddresses.h"
 #include "app/ManifestFetch.h"
+#include "app/PackageChecker.h"
 #include "download/DownloadManager.h"
 #include "framework/DC.h"
 #include "platform/FileRetry.h"
@@ -196,8 +197,13 @@ void CVarnelDlg::OnCloseClicked()
     m_runEnd = std::string("closed by the player while ") + LaunchPhase();
     g_manifestAbandoned = true;
     FileRetriesAbandoned() = true;
+    // A check under way ends within a block while the units stop, and has
+    // no verdict: nothing is renamed, unpacked or deleted because of the
+    // close; the package stays for the next start to check.
+    if (m_pChecker) m_pChecker->Stop();
     if (m_pDownloadManager) m_pDownloadManager->StopUnits();
     if (m_bStreaming) m_pStreamed->Stop();  // its thread waits for no chunk any more
+    m_pChecker.reset();
     EndDialog(IDCANCEL);
 }
 

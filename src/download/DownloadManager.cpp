@@ -89,7 +89,8 @@ bool DownloadManager::Start(DownloadJob* job, const ChunkFlagTable& flags)
 {
     const std::wstring& name = job->task->fileName;
     WriteLog(LOG_NORMAL, L"DownLoad resource : " + name);
-    if (!OpenOutputFile(job)) {
+    m_outputProblem = OpenOutputFile(job);
+    if (m_outputProblem != OutputFileProblem::None) {
         WriteLog(LOG_ERROR, L"Create file fail : " + name);
         return false;
     }

@@ -22,6 +22,15 @@
 
 class DownLoadUnit;
 
+// Why the output file could not be prepared; the caller tells the player.
+enum class OutputFileProblem {
+    None,        // prepared
+    DiskFull,    // the volume has less than twice the package size available
+    NotCreated,  // a new file could not be made (or its name is refused)
+    NotOpened,   // a file kept from an earlier run could not be opened or sized
+    NotMapped,   // the file could not be mapped (a size of 0)
+};
+
 class DownloadManager {
 public:
     // The free-space query (GetDiskFreeSpaceExA); tests substitute answers.
@@ -60,11 +69,14 @@ public:
     // Prepares the output file (the task's file name + ".tmp" in the current
     // directory), tells the job's observer of its mapping and queues every
     // chunk whose flag is not 1: the package's last chunk (the zip's end
-    // record) first, then the others in ascending order. False (with a
-    // message box already shown and "Create file fail : " logged) when the
+    // record) first, then the others in ascending order. False (with
+    // "Create file fail : " logged and the cause in OutputProblem) when the
     // file could not be prepared: nothing is queued. When every chunk is
     // already done the job comes back from the next CollectFinished call.
     bool Start(DownloadJob* job, const ChunkFlagTable& flags);
+    // Why the last Start could not prepare the output file (None after one
+    // that could). Read on the thread that called Start.
+    OutputFileProblem OutputProblem() const { return m_outputProblem; }
     // Accounts every finished chunk waiting (setting its flag when done) and
     // returns the job whose last chunk it accounted, with its mapping closed
     // and its output file still open in `file` for the caller to take, or null. Returns each job exactly once. Window thread, every tick.
@@ -102,8 +114,8 @@ public:
     // Checks free space, opens the output file (created if missing) letting
     // others only read it, sets it to exactly `size` bytes (a kept file may
     // be longer) and stores the open file and a mapping of its bytes in the
-    // job. False after a failure, each shown to the user in a message box.
-    bool OpenOutputFile(DownloadJob* job);
+    // job. Answers what failed, or None.
+    OutputFileProblem OpenOutputFile(DownloadJob* job);
 
 private:
     uint32_t QueueChunks(DownloadJob* job, const ChunkFlagTable& flags);
@@ -128,4 +140,6 @@ private:
     // The job under way: set by Start (fetch thread) before its chunks are
     // queued, cleared when it is handed back or its round ended.
     std::atomic<DownloadJob*> m_activeJob{nullptr};
+    // Set by Start, read by OutputProblem on the same thread.
+    OutputFileProblem m_outputProblem = OutputFileProblem::None;
 };

@@ -9,14 +9,10 @@
 #include "platform/Paths.h"
 #include "platform/UnfollowedFile.h"
 #include "log/LogWriter.h"
-#include "texts/MessageBox.h"
-#include "texts/UserTexts.h"
 
 DownloadManager::FreeSpaceFn DownloadManager::s_getDiskFreeSpace = ::GetDiskFreeSpaceExW;
 
 namespace {
-
-void ShowError(const wchar_t* text) { ShowTaskModalBox(text, kCaptionError, MB_ICONERROR); }
 
 // False only when the query answered and the volume has less than twice the
 // package size available; a failed query skips the check.
@@ -73,33 +69,23 @@ CFileHandle OpenExclusively(const std::wstring& path, bool exists)
 
 }  // namespace
 
-bool DownloadManager::OpenOutputFile(DownloadJob* job)
+OutputFileProblem DownloadManager::OpenOutputFile(DownloadJob* job)
 {
     std::wstring directory = CurrentFolderPath();
     uint32_t size = job->task->size;
-    if (!HasRoomFor(directory, size)) {
-        ShowTaskModalBox(kDiskFull, kCaptionWarning, MB_ICONWARNING);
-        return false;
-    }
+    if (!HasRoomFor(directory, size)) return OutputFileProblem::DiskFull;
     std::wstring path;
-    if (directory.empty() || !BuildOutputPath(directory, job->task->fileName, path)) {
-        ShowError(kFileNotCreated);
-        return false;
-    }
+    if (directory.empty() || !BuildOutputPath(directory, job->task->fileName, path))
+        return OutputFileProblem::NotCreated;
     bool exists = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     CFileHandle file = OpenExclusively(path, exists);
     // A partial file kept from an earlier run is set to exactly the package
     // size: a longer leftover would keep bytes beyond the package.
-    if (!file.IsValid() || !SetExactSize(file, size)) {
-        ShowError(exists ? kFileNotOpened : kFileNotCreated);
-        return false;
-    }
+    if (!file.IsValid() || !SetExactSize(file, size))
+        return exists ? OutputFileProblem::NotOpened : OutputFileProblem::NotCreated;
     HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
-    if (!mapping) {
-        ShowError(kFileNotMapped);
-        return false;
-    }
+    if (!mapping) return OutputFileProblem::NotMapped;
     job->mapping = mapping;
     job->file = file.Detach();
-    return true;
+    return OutputFileProblem::None;
 }

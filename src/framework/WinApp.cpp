@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/Dialog.h"
+#include "framework/DispatchingPause.h"
 #include "log/LogWriter.h"
 
 namespace {
@@ -46,6 +47,7 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow)
     app->m_hInstance = instance;
     app->m_lpCmdLine = cmdLine;
     app->m_nCmdShow = cmdShow;
+    DispatchDuringFileRetries();
     // No exception leaves the process's entry.
     try {
         if (!app->InitInstance()) return app->ExitInstance();

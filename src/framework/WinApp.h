@@ -1,7 +1,8 @@
 // CWinApp: the application object. Exactly one exists, a global object of a
 // derived class; AfxWinMain (called from WinMain) fills in the process's
-// start data and runs InitInstance, then the message loop only when
-// InitInstance returns TRUE.
+// start data, makes file retries dispatch this thread's messages while they
+// wait, and runs InitInstance, then the message loop only when InitInstance
+// returns TRUE.
 #pragma once
 
 #include <windows.h>

@@ -51,7 +51,7 @@ GivenUpFiles& GivenUp()
 // Access denied by a read-only mark: no scanner's doing, so no wait helps.
 bool IsReadOnly(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    DWORD attributes = AttributesByName(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -71,10 +71,16 @@ bool ShellStarted(INT_PTR shellResult)
     return false;
 }
 
-// Waits `ms` milliseconds dispatching this thread's messages; false as soon
-// as the retries are abandoned (looked at every 50 ms) or the thread is
-// asked to quit (the request is put back for the loop that owns it).
-bool PauseDispatching(DWORD ms)
+std::atomic<FileRetryPause>& RegisteredPause()
+{
+    static std::atomic<FileRetryPause> pause{nullptr};
+    return pause;
+}
+
+// Waits `ms` milliseconds in slices of the registered pause; false as soon
+// as the retries are abandoned (looked at every 50 ms) or the pause ends
+// the wait.
+bool PauseInSlices(DWORD ms)
 {
     DWORD start = GetTickCount();
     for (;;) {
@@ -82,21 +88,17 @@ bool PauseDispatching(DWORD ms)
         DWORD elapsed = GetTickCount() - start;
         if (elapsed >= ms) return true;
         DWORD slice = ms - elapsed < kStopPollMs ? ms - elapsed : kStopPollMs;
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT) != WAIT_OBJECT_0)
-            continue;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                return false;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        FileRetryPause pause = RegisteredPause();
+        if (pause == nullptr)
+            Sleep(slice);
+        else if (!pause(slice))
+            return false;
     }
 }
 
 }  // namespace
+
+void SetFileRetryPause(FileRetryPause pause) { RegisteredPause() = pause; }
 
 bool RetryWhileHeld(const wchar_t* what, const std::wstring& path,
                     const std::function<bool()>& step)
@@ -109,7 +111,7 @@ bool RetryWhileHeld(const wchar_t* what, const std::wstring& path,
         WriteLog(LOG_WARNING, L"File held (error " + std::to_wstring(error) + L"), " + what +
                                   L" retry " + std::to_wstring(retry + 1) + L" of " +
                                   std::to_wstring(retries) + L" : " + path);
-        if (!PauseDispatching(kFileRetryPolicy.delayMs)) break;
+        if (!PauseInSlices(kFileRetryPolicy.delayMs)) break;
         done = step();
         error = done ? ERROR_SUCCESS : GetLastError();
     }

@@ -29,10 +29,11 @@ constexpr FileRetryPolicy kFileRetryPolicy{4, 1000};
 //    a scanner (steps that replace such files clear the mark themselves);
 //  - a file that refused every retry is remembered: later steps on it run
 //    once, without retries, so a real denial costs the wait once per file.
-// The waits dispatch the thread's messages (a window on this thread keeps
-// painting and takes its clicks) and end as soon as FileRetriesAbandoned()
-// is set, after which the step is not run again. Answers the step's last
-// result, with its error in GetLastError.
+// The waits pass their time in the registered pause (SetFileRetryPause: the
+// window layer's dispatches the thread's messages, so a window on this
+// thread keeps painting and takes its clicks) and end as soon as
+// FileRetriesAbandoned() is set, after which the step is not run again.
+// Answers the step's last result, with its error in GetLastError.
 bool RetryWhileHeld(const wchar_t* what, const std::wstring& path,
                     const std::function<bool()>& step);
 
@@ -45,6 +46,14 @@ bool CopyFileRetrying(const std::wstring& from, const std::wstring& to);
 // just written. Answers ShellExecute's last result (above 32: started).
 INT_PTR StartProgramRetrying(const std::wstring& program, const std::wstring& parameters,
                              const std::wstring& folder);
+
+// How a retry's wait spends one slice of at most `ms` milliseconds. False
+// when the wait must end at once (the thread was asked to quit).
+using FileRetryPause = bool (*)(DWORD ms);
+// The pause of every wait from now on, registered once at the start by the
+// layer that owns the windows; without one (null) a wait sleeps its slices.
+// The slices are at most 50 ms: FileRetriesAbandoned() is looked at between them.
+void SetFileRetryPause(FileRetryPause pause);
 
 // Set when the program is closing (the window's close): waits end and no
 // step is retried any more, so the close stays prompt. Any thread.

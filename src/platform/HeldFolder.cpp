@@ -113,7 +113,7 @@ bool IsLinkedFolderHandle(HANDLE folder, DWORD attributesByName)
 
 bool IsLinkByName(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    DWORD attributes = AttributesByName(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -122,30 +122,34 @@ void SetFolderHeldSeam(std::function<void(const std::wstring& path)> seam)
     FolderHeldSeam() = std::move(seam);
 }
 
-FolderReach CHeldFolder::Hold(const std::wstring& path, CHeldFolder& folder, FolderUse use)
+FolderReach HoldFolderItself(const std::wstring& path, ACCESS_MASK access, CFileHandle& folder)
 {
-    ACCESS_MASK access = kFolderAccess | (use == FolderUse::Remove ? DELETE : 0);
-    folder.m_path = path;
-    folder.m_handle.Attach(CreateFileW(
-        LongPathForm(path).c_str(), access, kShareNoDeletion, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    folder.Attach(CreateFileW(LongPathForm(path).c_str(), kFolderAccess | access,
+                              kShareNoDeletion, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder.IsValid()) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                    ? FolderReach::Missing
                    : FolderReach::Failed;
     }
-    DWORD attributes = HandleAttributes(folder.m_handle);
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        folder.m_handle.Close();
+    // The name is held now: its attributes by name are the held folder's.
+    if (IsLinkedFolderHandle(folder, AttributesByName(path))) return FolderReach::Linked;
+    if (!(HandleAttributes(folder) & FILE_ATTRIBUTE_DIRECTORY)) {
+        folder.Close();
         SetLastError(ERROR_DIRECTORY);
         return FolderReach::NotAFolder;
     }
-    // The name is held now: its attributes by name are the held folder's.
-    if (IsLinkedFolderHandle(folder.m_handle, GetFileAttributesW(LongPathForm(path).c_str())))
-        return FolderReach::Linked;
-    if (FolderHeldSeam()) FolderHeldSeam()(folder.m_path);
     return FolderReach::Held;
+}
+
+FolderReach CHeldFolder::Hold(const std::wstring& path, CHeldFolder& folder, FolderUse use)
+{
+    folder.m_path = path;
+    FolderReach reach =
+        HoldFolderItself(path, use == FolderUse::Remove ? DELETE : 0, folder.m_handle);
+    if (reach == FolderReach::Held && FolderHeldSeam()) FolderHeldSeam()(folder.m_path);
+    return reach;
 }
 
 FolderReach CHeldFolder::Make(const std::wstring& path, CHeldFolder& folder)

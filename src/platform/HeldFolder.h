@@ -51,6 +51,14 @@ bool IsLinkByName(const std::wstring& path);
 // mark). One whose attributes cannot be read counts as one.
 bool IsLinkedFolderHandle(HANDLE folder, DWORD attributesByName);
 
+// The one way a folder is opened by its path and checked: the folder at the
+// full `path` (its "\\?\" form past MAX_PATH) opened as itself (a link at it
+// is opened as the link), sharing no deletion, for listing (an open without
+// it takes no part in sharing and would let a rename through), reading its
+// attributes and `access`. Held; Linked, the link itself held; NotAFolder,
+// Missing or Failed with nothing held (the cause in GetLastError).
+FolderReach HoldFolderItself(const std::wstring& path, ACCESS_MASK access, CFileHandle& folder);
+
 class CHeldFolder {
 public:
     // Holds the folder at the full `path` (its "\\?\" form past MAX_PATH):

@@ -74,4 +74,9 @@ std::wstring LongPathForm(const std::wstring& path)
     return drivePath ? L"\\\\?\\" + path : path;
 }
 
+unsigned long AttributesByName(const std::wstring& path)
+{
+    return GetFileAttributesW(LongPathForm(path).c_str());
+}
+
 bool PathExists(const std::wstring& path) { return KindAt(path) != PathKind::Nothing; }

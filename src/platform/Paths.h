@@ -25,6 +25,9 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail);
 // below MAX_PATH, a relative one or one in that form already is given back
 // as it is ("\\?\" turns off the system's clean-up of "/", "." and "..").
 std::wstring LongPathForm(const std::wstring& path);
+// GetFileAttributesW of the name `path` (in its long form):
+// INVALID_FILE_ATTRIBUTES when nothing stands there or it cannot be read.
+unsigned long AttributesByName(const std::wstring& path);
 // True when a file or folder stands at that path (the file door's KindAt,
 // platform/UnfollowedFile.h).
 bool PathExists(const std::wstring& path);

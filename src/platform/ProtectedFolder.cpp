@@ -83,23 +83,6 @@ bool ListChangeableOnlyByTrusted(PACL list)
     return true;
 }
 
-// Listing access as well: an open with only attribute and READ_CONTROL
-// rights takes no part in sharing, on Windows as under Wine 8, and would let
-// a rename through.
-CFileHandle OpenHeld(const std::wstring& path)
-{
-    return OpenUnfollowed(path, FILE_LIST_DIRECTORY | READ_CONTROL | FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS);
-}
-
-bool IsPlainFolder(HANDLE folder, const std::wstring& path)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(folder, &info) &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLinkedFolderHandle(folder, GetFileAttributesW(LongPathForm(path).c_str()));
-}
-
 bool CopyBytes(HANDLE from, HANDLE to)
 {
     std::vector<char> buffer(1 << 16);
@@ -132,9 +115,10 @@ bool IsAdministratorsOnly(HANDLE folder)
 
 CFileHandle HoldProtectedFolder(const std::wstring& path)
 {
-    CFileHandle held = OpenHeld(path);
-    if (!held.IsValid()) return held;
-    if (!IsPlainFolder(held, path) || !IsAdministratorsOnly(held)) {
+    CFileHandle held;
+    FolderReach reach = HoldFolderItself(path, READ_CONTROL, held);
+    if (reach == FolderReach::Missing || reach == FolderReach::Failed) return held;
+    if (reach != FolderReach::Held || !IsAdministratorsOnly(held)) {
         held.Close();
         SetLastError(ERROR_ACCESS_DENIED);
     }

@@ -25,8 +25,6 @@ bool SetDeleteOnClose(HANDLE file)
                                       sizeof disposition) != FALSE;
 }
 
-bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
 // Whether the folder held by `folder` (opened for listing) has no entries
 // but "." and "..": listed through the handle, since a search by name could
 // not share the handle's DELETE access.
@@ -49,7 +47,7 @@ bool IsHeldFolderEmpty(HANDLE folder)
 
 bool IsReadOnlyByName(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    DWORD attributes = AttributesByName(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -80,27 +78,16 @@ bool IsLinkedFile(HANDLE file)
 OwnFolder HoldOwnFolder(const std::wstring& path, bool make, DWORD access)
 {
     OwnFolder folder;
-    auto open = [&] {
-        folder.held = OpenUnfollowed(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | access,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS);
-    };
-    open();
-    if (!folder.held.IsValid() && make && IsMissing(GetLastError()) &&
+    FolderReach reach = HoldFolderItself(path, access, folder.held);
+    if (reach == FolderReach::Missing && make &&
         CreateDirectoryW(LongPathForm(path).c_str(), nullptr)) {
         folder.made = true;
-        open();
+        reach = HoldFolderItself(path, access, folder.held);
     }
-    if (!folder.held.IsValid()) return folder;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (IsLinkedFolderHandle(folder.held, GetFileAttributesW(LongPathForm(path).c_str()))) {
+    if (reach == FolderReach::Linked) {
         folder.linked = true;
         folder.held.Close();
         SetLastError(ERROR_CANT_ACCESS_FILE);
-    } else if (!ReadInformation(folder.held, info) ||
-               !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        folder.held.Close();
-        SetLastError(ERROR_DIRECTORY);
     }
     return folder;
 }
@@ -114,7 +101,7 @@ bool RemoveOwnEmptyFolder(const std::wstring& path)
 
 PathKind KindAt(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(LongPathForm(path).c_str());
+    DWORD attributes = AttributesByName(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Nothing;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }

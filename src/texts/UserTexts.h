@@ -14,6 +14,7 @@ constexpr wchar_t kCaptionUninstallFailed[] = L"卸载失败";
 // Status line of the main window.
 constexpr wchar_t kStatusIdle[] = L"请选择进入游戏";
 constexpr wchar_t kStatusDownloading[] = L"微端下载中...";
+constexpr wchar_t kStatusChecking[] = L"微端校验中...";
 constexpr wchar_t kStatusInstalling[] = L"微端安装中...";
 
 // The launch.

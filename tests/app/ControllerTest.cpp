@@ -37,6 +37,22 @@ CFileHandle HeldAsDownloaded(const char* path)
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// The timer's part in the final checks of a downloaded package: the rename
+// and the start of its check, then the check followed to its verdict.
+BOOL FinalizeAndConclude(MainWindowProbe& dlg, CFileHandle output)
+{
+    if (!dlg.FinalizePackage(std::move(output))) return FALSE;
+    EXPECT_TRUE(WaitUntil([&] { return !dlg.FollowPackageCheck(); }));
+    return dlg.m_bPackageReady;
+}
+
+// The timer's part for a package the fetch thread found: its check started
+// and followed to its verdict.
+void ConcludeFoundPackage(MainWindowProbe& dlg)
+{
+    EXPECT_TRUE(WaitUntil([&] { return !dlg.FollowPackageCheck(); }));
+}
+
 // Runs each test in a scratch folder as the current directory, with the two
 // package roots pointing at folders of the test server.
 class ControllerTest : public ::testing::Test {
@@ -141,10 +157,15 @@ BOOL WINAPI NoFreeSpace(LPCWSTR, PULARGE_INTEGER available, PULARGE_INTEGER, PUL
 
 TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
 {
+    const UINT warning = MB_OK | MB_TASKMODAL | MB_ICONWARNING;
+    const UINT error = MB_OK | MB_TASKMODAL | MB_ICONERROR;
     // clang-format off
-    struct { const char* row; bool diskFull; const char* blocker; const wchar_t* box; } cases[] = {
-        {"disk full",               true,  nullptr,          kDiskFull},
-        {"output file not made",    false, "client.zip.tmp", kFileNotOpened},
+    struct { const char* row; bool diskFull; const char* blocker; const wchar_t* name; uint32_t size;
+             const wchar_t* box; const wchar_t* caption; UINT type; } cases[] = {
+        {"disk full",            true,  nullptr,          L"client.zip",   3000, kDiskFull,       kCaptionWarning, warning},
+        {"output file not made", false, "client.zip.tmp", L"client.zip",   3000, kFileNotOpened,  kCaptionError,   error},
+        {"name refused",         false, nullptr,          L"bad?name.zip", 3000, kFileNotCreated, kCaptionError,   error},
+        {"nothing to map",       false, nullptr,          L"empty.zip",    0,    kFileNotMapped,  kCaptionError,   error},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -157,16 +178,20 @@ TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
             ASSERT_TRUE(CreateDirectoryA(c.blocker, nullptr));
         }
         MainWindowProbe dlg(Downloader::CREATED);
-        dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
+        dlg.m_pTask.reset(new DownloadTask{c.name, L"res", c.size, "res,client.zip"});
         ASSERT_EQ(dlg.m_pDownloadManager->PrepareUnits(), 2);
         EXPECT_FALSE(dlg.StartDownload()) << "row " << c.row;
         EXPECT_EQ(dlg.m_pDownloadManager->UnitCount(), 0) << "row " << c.row;
         ASSERT_EQ(recorder.Boxes().size(), 1u) << "row " << c.row;
         EXPECT_EQ(recorder.Boxes()[0].text, c.box) << "row " << c.row;
+        EXPECT_EQ(recorder.Boxes()[0].caption, c.caption) << "row " << c.row;
+        EXPECT_EQ(recorder.Boxes()[0].type, c.type) << "row " << c.row;
         if (c.blocker) RemoveDirectoryA(c.blocker);
+        DeleteFileA("empty.zip.tmp");
         // The cause gone, the next round starts.
         ScopedOverride<DownloadManager::FreeSpaceFn> room(DownloadManager::s_getDiskFreeSpace,
                                                           ::GetDiskFreeSpaceExW);
+        dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
         ASSERT_EQ(dlg.m_pDownloadManager->PrepareUnits(), 2);
         EXPECT_TRUE(dlg.StartDownload()) << "row " << c.row;
         dlg.m_pDownloadManager->StopUnits();
@@ -230,7 +255,7 @@ TEST_F(ControllerTest, AManifestWithWindowsLineEndsAndAnUpperCaseDigestVerifiesI
     ASSERT_EQ(dlg.FetchManifest(), 1);
     ASSERT_TRUE(WriteWholeFile("client.zip.tmp", bytes));
     BoxWatcher watcher;
-    EXPECT_TRUE(dlg.FinalizePackage(HeldAsDownloaded("client.zip.tmp")));
+    EXPECT_TRUE(FinalizeAndConclude(dlg, HeldAsDownloaded("client.zip.tmp")));
     EXPECT_TRUE(watcher.Boxes().empty());
 }
 
@@ -281,8 +306,12 @@ TEST_F(ControllerTest, APresentPackageMatchingTheManifestIsTakenAsReady)
     MainWindowProbe dlg(Downloader::CREATED);
     dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
     dlg.m_expectedMd5 = HexOf(bytes);
-    dlg.StartOrSkipDownload();
+    EXPECT_TRUE(dlg.StartOrSkipDownload());
+    EXPECT_FALSE(dlg.m_bPackageReady);  // not before its check
+    ConcludeFoundPackage(dlg);
     EXPECT_TRUE(dlg.m_bPackageReady);
+    EXPECT_TRUE(dlg.m_checkedPackage.IsValid());
+    dlg.m_checkedPackage.Close();
     EXPECT_TRUE(FileExists("client.zip"));
     EXPECT_FALSE(FileExists("client.zip.tmp"));
 }
@@ -298,6 +327,8 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     dlg.m_pTask.reset(new DownloadTask{L"client.zip", L"res", 3000, "res,client.zip"});
     dlg.m_expectedMd5 = HexOf(bytes);
     dlg.StartOrSkipDownload();
+    ConcludeFoundPackage(dlg);
+    dlg.WaitForWorkerThreads();  // the thread that downloads it instead
     EXPECT_FALSE(dlg.m_bPackageReady);
     EXPECT_FALSE(FileExists("client.zip"));
     DownloadJob* job = nullptr;
@@ -309,7 +340,8 @@ TEST_F(ControllerTest, AStalePresentPackageIsRemovedAndDownloadedAfresh)
     EXPECT_TRUE(dlg.m_pHasher->Finish(digests));
     EXPECT_EQ(Md5ToHex(digests.md5), HexOf(bytes));
     // Checked with them, then held.
-    EXPECT_TRUE(dlg.FinalizePackage(CFileHandle(std::exchange(job->file, INVALID_HANDLE_VALUE))));
+    EXPECT_TRUE(
+        FinalizeAndConclude(dlg, CFileHandle(std::exchange(job->file, INVALID_HANDLE_VALUE))));
     EXPECT_EQ(dlg.m_pHasher, nullptr);
     EXPECT_TRUE(dlg.m_checkedPackage.IsValid());
     EXPECT_FALSE(DeleteFileA("client.zip"));  // held until it is unpacked
@@ -350,7 +382,8 @@ TEST_F(ControllerTest, FinalChecksShowTheirMessagesInOrder)
         if (c.upperDigest)
             for (char& ch : dlg.m_expectedMd5) ch = static_cast<char>(toupper(ch));
         dlg.m_chunkFlags.flags[0] = 1;
-        EXPECT_EQ(dlg.FinalizePackage(HeldAsDownloaded("client.zip.tmp")), c.accepted) << c.name;
+        EXPECT_EQ(FinalizeAndConclude(dlg, HeldAsDownloaded("client.zip.tmp")), c.accepted)
+            << c.name;
         dlg.m_checkedPackage.Close();
         ASSERT_TRUE(watcher.WaitForBoxes(c.boxes.size())) << c.name;
         std::vector<std::pair<std::string, std::string>> seen;

@@ -1,10 +1,9 @@
-// The output file: pre-sized creation, reuse, free space and the failure boxes.
+// The output file: pre-sized creation, reuse, free space and why it failed.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "encoding/TextConversion.h"
-#include "BoxWatcher.h"
 #include "DownloadTestSupport.h"
 #include "platform/Handle.h"
 #include "platform/Paths.h"
@@ -30,7 +29,8 @@ protected:
         m_task.fileName = WideFromAnsi(name);
         m_task.size = size;
         m_job = DownloadJob{&m_task, nullptr, 0};
-        return m_manager.OpenOutputFile(&m_job);
+        m_problem = m_manager.OpenOutputFile(&m_job);
+        return m_problem == OutputFileProblem::None;
     }
     void Inject(ULONGLONG freeBytes, bool answers)
     {
@@ -40,17 +40,10 @@ protected:
     }
     // Closes the job's mapping and file so the file can be reopened.
     void CloseMapping() { CloseJobFiles(m_job); }
-    // The watcher's box number `count` (from 1) is the last one and reads so.
-    void ExpectBox(const BoxWatcher& watcher, const char* caption, const char* icon,
-                   const char* text, size_t count = 1)
+    // The last Open failed for `problem` and left the job without a mapping.
+    void ExpectProblem(OutputFileProblem problem)
     {
-        ASSERT_TRUE(watcher.WaitForBoxes(count));
-        auto boxes = watcher.Boxes();
-        ASSERT_EQ(boxes.size(), count);
-        EXPECT_EQ(boxes.back().caption, caption);
-        EXPECT_EQ(boxes.back().icon, icon);
-        EXPECT_EQ(boxes.back().owner, "ownerless");
-        EXPECT_EQ(boxes.back().text, text);
+        EXPECT_EQ(m_problem, problem);
         EXPECT_EQ(m_job.mapping, nullptr);
     }
 
@@ -58,6 +51,7 @@ protected:
     DownloadManager m_manager;
     DownloadTask m_task;
     DownloadJob m_job;
+    OutputFileProblem m_problem = OutputFileProblem::None;
 };
 
 TEST_F(OutputFile, FirstRunCreatesAZeroFilledFileOfExactlyThePackageSize)
@@ -122,38 +116,33 @@ TEST_F(OutputFile, WhileTheDownloadHoldsTheFileOthersMayOnlyReadIt)
 
 TEST_F(OutputFile, FreeSpaceOfExactlyTwiceTheSizePassesAndAFailedQueryIsSkipped)
 {
-    BoxWatcher watcher;
     Inject(2000, true);
     EXPECT_TRUE(Open("exact.zip", 1000));
     CloseMapping();
     Inject(0, false);
     EXPECT_TRUE(Open("unknown.zip", 1000));
     CloseMapping();
-    EXPECT_TRUE(watcher.Boxes().empty());
 }
 
 TEST_F(OutputFile, OneByteLessThanTwiceTheSizeWarnsAndCreatesNothing)
 {
-    BoxWatcher watcher;
     Inject(2 * 1000 - 1, true);
     EXPECT_FALSE(Open("client.zip", 1000));
-    ExpectBox(watcher, "WARNING!", "warning", u8"磁盘空间不足");
+    ExpectProblem(OutputFileProblem::DiskFull);
     EXPECT_FALSE(FileExists(m_scene.Dir().File("client.zip.tmp")));
 }
 
 TEST_F(OutputFile, TwiceALargeSizeIsFormedWithoutOverflow)
 {
-    BoxWatcher watcher;
     Inject(2000000000ull, true);  // more than 2 x 3e9 wrapped to 32 bits
     EXPECT_FALSE(Open("large.zip", 3000000000u));
-    ExpectBox(watcher, "WARNING!", "warning", u8"磁盘空间不足");
+    ExpectProblem(OutputFileProblem::DiskFull);
 }
 
 TEST_F(OutputFile, SizeZeroCannotBeMapped)
 {
-    BoxWatcher watcher;
     EXPECT_FALSE(Open("empty.zip", 0));
-    ExpectBox(watcher, "ERROR!", "error", u8"映射文件失败");
+    ExpectProblem(OutputFileProblem::NotMapped);
     EXPECT_EQ(FileSizeOf(m_scene.Dir().File("empty.zip.tmp")), 0);
 }
 
@@ -164,9 +153,8 @@ TEST_F(OutputFile, AFileLockedWithoutWriteSharingCannotBeOpened)
     CFileHandle lock(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock.IsValid());
-    BoxWatcher watcher;
     EXPECT_FALSE(Open("client.zip", 100));
-    ExpectBox(watcher, "ERROR!", "error", u8"打开文件失败");
+    ExpectProblem(OutputFileProblem::NotOpened);
 }
 
 // A hard link put in the partial file's place after the resume was decided
@@ -178,22 +166,19 @@ TEST_F(OutputFile, AHardLinkInThePartialFilesPlaceIsRemovedNotWritten)
     ASSERT_TRUE(WriteWholeFile(outside, std::string(100, 'o')));
     std::string path = m_scene.Dir().File("client.zip.tmp");
     ASSERT_TRUE(CreateHardLinkA(path.c_str(), outside.c_str(), nullptr));
-    BoxWatcher watcher;
     EXPECT_FALSE(Open("client.zip", 300));
-    ExpectBox(watcher, "ERROR!", "error", u8"打开文件失败");
+    ExpectProblem(OutputFileProblem::NotOpened);
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(ReadWholeFile(outside), std::string(100, 'o'));
 }
 
-TEST_F(OutputFile, NamesThatCannotBeCreatedOrLeaveTheFolderShowTheCreationError)
+TEST_F(OutputFile, NamesThatCannotBeCreatedOrLeaveTheFolderAreNotCreated)
 {
     const char* names[] = {"bad?name.zip", "..\\outside.zip", "sub/inside.zip", "c:evil.zip"};
-    BoxWatcher watcher;
-    size_t shown = 0;
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Open(name, 100));
-        ExpectBox(watcher, "ERROR!", "error", u8"创建文件失败", ++shown);
+        ExpectProblem(OutputFileProblem::NotCreated);
     }
     EXPECT_FALSE(FileExists(m_scene.Dir().Path() + "\\..\\outside.zip.tmp"));
 }
@@ -202,25 +187,23 @@ TEST_F(OutputFile, APathBeyond259CharactersIsMadeAndOneAtTheLongPathLimitRefused
 {
     std::string name(251, 'n');  // with ".tmp", the longest name a folder takes
     ASSERT_GT(m_scene.Dir().Path().size() + 1 + name.size() + 4, size_t{MAX_PATH});
-    BoxWatcher watcher;
     ASSERT_TRUE(Open(name, 10));
     CloseMapping();
     // The scratch folder's clean-up takes short paths only.
     EXPECT_TRUE(DeleteFileW(LongPathForm(WideFromAnsi(m_scene.Dir().File(name + ".tmp"))).c_str()));
     EXPECT_FALSE(Open(std::string(kLongPathLimit, 'n'), 10));
-    ExpectBox(watcher, "ERROR!", "error", u8"创建文件失败");
+    ExpectProblem(OutputFileProblem::NotCreated);
     EXPECT_EQ(m_scene.LogCount("Output file path refused : "), 1);
 }
 
 TEST_F(OutputFile, StartLogsTheResourceAndTheFailure)
 {
-    BoxWatcher watcher;
     m_task.fileName = L"empty.zip";
     m_task.size = 0;
     m_job = DownloadJob{&m_task, nullptr, 0};
     ChunkFlagTable flags;
     EXPECT_FALSE(m_manager.Start(&m_job, flags));
-    ASSERT_TRUE(watcher.WaitForBoxes(1));
+    EXPECT_EQ(m_manager.OutputProblem(), OutputFileProblem::NotMapped);
     std::string log = m_scene.Log();
     EXPECT_NE(log.find("[NORMAL]:DownLoad resource : empty.zip"), std::string::npos) << log;
     EXPECT_NE(log.find("[ERROR]:Create file fail : empty.zip"), std::string::npos) << log;

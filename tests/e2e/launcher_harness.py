@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "..", "tools", "release"), os.path.join(HERE, "..", "helpers")]
 import make_package  # noqa: E402
 import package_server  # noqa: E402
+import release_key  # noqa: E402
 
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Calvorn"
 # The highest signed release installed (a lower one is a rollback).
@@ -538,6 +539,7 @@ class LiveOutput:
         """Waits for the program's end; its exit code."""
         code = self.process.wait(timeout=timeout)
         self.reader.join(timeout=10)
+        self.process.stdout.close()
         return code
 
 
@@ -633,6 +635,18 @@ def remove_path(path):
         shutil.rmtree(path, ignore_errors=True)
     elif os.path.lexists(path):
         os.remove(path)
+
+
+def make_release_keys(folder, key_id):
+    """A fresh `folder` holding the operator's key `key_id` (operator.pem),
+    listed in the keys file a test build is told to trust (trusted-keys.txt,
+    through VARNEL_RELEASE_KEYS). Answers (keys file, key)."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    keys_file = os.path.join(folder, "trusted-keys.txt")
+    key = os.path.join(folder, "operator.pem")
+    release_key.main(["--id", key_id, "--out", key, "--keys-file", keys_file])
+    return keys_file, key
 
 
 def windows_path(path):

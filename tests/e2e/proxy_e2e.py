@@ -9,18 +9,17 @@ proxy maps to the servers on 127.0.0.1; so whatever arrives came through it.
 
 Usage: proxy_e2e.py --build BUILD_DIR [unittest arguments]"""
 import os
-import shutil
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import CLOSE, PACKAGE_FOLDER, TITLE, Harness, run_e2e, windows_path  # noqa: E402
+from launcher_harness import (  # noqa: E402
+    CLOSE, PACKAGE_FOLDER, TITLE, Harness, make_release_keys, run_e2e, windows_path)
 import forward_proxy  # noqa: E402  (the harness put tests/helpers/ on the path)
 import make_package  # noqa: E402
 import package_server  # noqa: E402
 import proxy_settings  # noqa: E402
-import release_key  # noqa: E402
 import tls_fixtures  # noqa: E402
 
 BUILD = None
@@ -35,12 +34,7 @@ MACHINE_VALUE = (proxy_settings.WINHTTP_KEY, "WinHttpSettings")
 class ProxyTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        keys = os.path.join(BUILD, "e2e-proxy", "keys")
-        shutil.rmtree(keys, ignore_errors=True)
-        os.makedirs(keys)
-        cls.keys_file = os.path.join(keys, "trusted-keys.txt")
-        cls.key = os.path.join(keys, "operator.pem")
-        release_key.main(["--id", KEY_ID, "--out", cls.key, "--keys-file", cls.keys_file])
+        cls.keys_file, cls.key = make_release_keys(os.path.join(BUILD, "e2e-proxy", "keys"), KEY_ID)
 
     def setUp(self):
         self.proxies = []

@@ -14,7 +14,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import (  # noqa: E402
-    CHECK_FAILED, CLOSE, PACKAGE_FOLDER, STATUS, TITLE, Harness, run_e2e, windows_path)
+    CHECK_FAILED, CLOSE, PACKAGE_FOLDER, STATUS, TITLE, Harness, make_release_keys, run_e2e,
+    windows_path)
 import make_package  # noqa: E402  (the harness put tools/ on the path)
 import release_key  # noqa: E402
 import sign_release  # noqa: E402
@@ -33,12 +34,8 @@ class SignedReleaseTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         keys = os.path.join(BUILD, "e2e-signed", "keys")
-        shutil.rmtree(keys, ignore_errors=True)
-        os.makedirs(keys)
-        cls.keys_file = os.path.join(keys, "trusted-keys.txt")
-        cls.key = os.path.join(keys, "operator.pem")
+        cls.keys_file, cls.key = make_release_keys(keys, KEY_ID)
         cls.stranger = os.path.join(keys, "stranger.pem")  # in no keys file
-        release_key.main(["--id", KEY_ID, "--out", cls.key, "--keys-file", cls.keys_file])
         release_key.main(["--id", "stranger-1", "--out", cls.stranger])
 
     def setUp(self):

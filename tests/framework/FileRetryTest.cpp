@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestFiles.h"
+#include "framework/DispatchingPause.h"
 #include "platform/Handle.h"
 #include "log/LogWriter.h"
 #include "encoding/TextConversion.h"
@@ -38,9 +39,16 @@ int Count(const std::string& text, const std::string& what)
     return count;
 }
 
+// The waits dispatch this thread's messages, as on the program's window thread.
+class RetryWhileHeldTest : public ::testing::Test {
+protected:
+    RetryWhileHeldTest() { DispatchDuringFileRetries(); }
+    ~RetryWhileHeldTest() override { SetFileRetryPause(nullptr); }
+};
+
 // A delete of a file another program holds with no sharing (as a scanner
 // does), tried again while it is held, with the retries in the log.
-TEST(RetryWhileHeld, RidesOutAShortHoldAndNothingElse)
+TEST_F(RetryWhileHeldTest, RidesOutAShortHoldAndNothingElse)
 {
     // clang-format off
     const Case cases[] = {
@@ -84,7 +92,7 @@ TEST(RetryWhileHeld, RidesOutAShortHoldAndNothingElse)
 
 // A file that refused every retry is not waited for again: a real denial
 // costs the wait once per file.
-TEST(RetryWhileHeld, AFileThatOutlastedTheRetriesIsTriedOnceAfterwards)
+TEST_F(RetryWhileHeldTest, AFileThatOutlastedTheRetriesIsTriedOnceAfterwards)
 {
     ScratchDir dir("retry");
     const std::string path = dir.File("denied.txt");
@@ -101,6 +109,63 @@ TEST(RetryWhileHeld, AFileThatOutlastedTheRetriesIsTriedOnceAfterwards)
     tries = 0;
     EXPECT_FALSE(RetryWhileHeld(L"delete", WideFromAnsi(path), step));
     EXPECT_EQ(tries, 1);
+}
+
+LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP) ++*reinterpret_cast<int*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// What a wait does with a message for a window of this thread and with a
+// request to quit, with the window layer's pause and with none (a sleep).
+TEST_F(RetryWhileHeldTest, TheWindowLayersPauseDispatchesAndHandsAQuitBack)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = CountingWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "RetryWaitCounter";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowA("RetryWaitCounter", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    int dispatched = 0;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&dispatched));
+    // clang-format off
+    const struct { const char* name; FileRetryPause pause; bool quit; int tries; int seen; bool quitBack; } cases[] = {
+        {"dispatching: a click is taken",  PauseDispatching, false, 2, 1, false},
+        {"dispatching: a quit ends it",    PauseDispatching, true,  1, 0, true},
+        {"sleeping: the message waits",    nullptr,          false, 2, 0, false},
+        {"sleeping: the quit waits",       nullptr,          true,  2, 0, true},
+    };
+    // clang-format on
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFileRetryPause(c.pause);
+        dispatched = 0;
+        if (c.quit) PostQuitMessage(7);
+        else PostMessageA(window, WM_APP, 0, 0);
+        int tries = 0;
+        int seenAtRetry = -1;
+        RetryWhileHeld(L"delete", L"C:\\pause " + std::to_wstring(++row) + L".txt", [&] {
+            if (++tries == 2) seenAtRetry = dispatched;
+            SetLastError(tries == 2 ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION);
+            return tries == 2;
+        });
+        EXPECT_EQ(tries, c.tries);
+        if (c.tries == 2) {
+            EXPECT_EQ(seenAtRetry, c.seen);
+        }
+        MSG msg;
+        bool quitBack = false;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) quitBack = msg.wParam == 7;
+            DispatchMessageA(&msg);
+        }
+        EXPECT_EQ(quitBack, c.quitBack);
+    }
+    DestroyWindow(window);
 }
 
 }  // namespace
