@@ -395,8 +395,9 @@ const char* CVarnelDlg::LaunchPhase() const
 {
     if (m_bInstallDone) return "handing off";
     if (m_bInstallFailed) return "idle after a failed install";
-    if (s_bInstallStarted) return "installing";
     if (m_pChecker) return "checking the package";
+    // A streamed install runs beside the download: the phase is the download's.
+    if (s_bInstallStarted && m_bPackageReady) return "installing";
     if (m_btnStart.IsWindowEnabled()) return "idle";
     return m_totalBytes > 0 ? "downloading" : "fetching the manifest";
 }
