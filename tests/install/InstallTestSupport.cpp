@@ -232,6 +232,8 @@ void SetEntryValue(HKEY key, const char* name, const std::string& bytes)
 UninstallEntryGuard::UninstallEntryGuard() : m_existed(UninstallEntryExists())
 {
     for (int i = 0; i < 3; ++i) m_values[i] = ReadUninstallValue(kEntryValues[i]).bytes;
+    // An entry left in the prefix by an earlier run would read as this test's.
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kUninstallKeyPath, KEY_WOW64_32KEY, 0);
 }
 
 UninstallEntryGuard::~UninstallEntryGuard()

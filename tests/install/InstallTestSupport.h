@@ -77,7 +77,8 @@ private:
     bool m_groupExisted = false;
 };
 
-// The uninstall entry's values: put back (or the key removed) afterwards.
+// The uninstall entry's values: saved and the entry removed, so that a test
+// starts without one; put back (or the key removed) afterwards.
 class UninstallEntryGuard {
 public:
     UninstallEntryGuard();
