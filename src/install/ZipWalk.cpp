@@ -214,10 +214,13 @@ WalkOutcome Survey(Walk& walk, std::vector<std::wstring>& names)
     return walk.sink.HasRoomFor(total) ? WalkOutcome::Unpacked : WalkOutcome::NoRoom;
 }
 
-// A failed read is the gate's refusal when it said so.
-WalkOutcome ReadFailure(const Walk& walk)
+// A failed read is the gate's refusal when it said so (a stop when the
+// sink stops too: a close ends the gate's waits and the walk alike), else
+// `otherwise`.
+WalkOutcome ReadFailure(Walk& walk, WalkOutcome otherwise = WalkOutcome::EntryFailed)
 {
-    return walk.refused ? WalkOutcome::Refused : WalkOutcome::EntryFailed;
+    if (!walk.refused) return otherwise;
+    return walk.sink.KeepGoing() ? WalkOutcome::Refused : WalkOutcome::Stopped;
 }
 
 // Copies a stored entry's `size` bytes from `offset` on.
@@ -290,8 +293,7 @@ WalkOutcome UnpackEntry(Walk& walk, ZZIP_ENTRY* entry, const std::wstring& name)
     int method = zzip_disk_entry_get_compr(Record(entry));
     if (method != ZZIP_IS_STORED && method != ZZIP_IS_DEFLATED) return WalkOutcome::EntryFailed;
     uint64_t dataOffset = 0;
-    if (!LocalHeaderAgrees(walk, entry, dataOffset))
-        return walk.refused ? WalkOutcome::Refused : WalkOutcome::EntryFailed;
+    if (!LocalHeaderAgrees(walk, entry, dataOffset)) return ReadFailure(walk);
     if (!walk.sink.BeginFile(name)) return WalkOutcome::TargetFailed;
     WalkOutcome copied = CopyEntry(walk, entry, dataOffset);
     bool closed = walk.sink.EndFile(copied == WalkOutcome::Unpacked);
@@ -368,7 +370,7 @@ WalkOutcome WalkArchive(FILE* archive, ExtractionSink& sink, char* buffer, size_
                         ChunkGate* gate)
 {
     Walk walk{archive, sink, buffer, bufferSize, gate, {}};
-    if (!AwaitDirectory(walk)) return walk.refused ? WalkOutcome::Refused : WalkOutcome::Unreadable;
+    if (!AwaitDirectory(walk)) return ReadFailure(walk, WalkOutcome::Unreadable);
     std::vector<std::wstring> names;
     WalkOutcome survey = Survey(walk, names);
     if (survey != WalkOutcome::Unpacked) return survey;
