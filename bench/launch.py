@@ -8,7 +8,8 @@ launch. The last line is "launch ratio: R": start to hand-off divided by
 (download bound + md5sum + unzip), 256 MiB case; each table also gives the
 ratio to (download bound + unzip), since the digests are computed while the
 package arrives, and the time from the rename to the extraction's end beside
-its goal (unzip + a tenth of md5sum). With --signed each release is signed
+its goal (unzip + a tenth of md5sum), and the streamed install's tail (all
+chunks in to the hand-off) beside its goal of 0.15 x unzip. With --signed each release is signed
 and the program checks the package's SHA-256 too.
 
   bench/launch.py --build build [--sizes 256,1024] [--runs 3] [--signed]
@@ -207,6 +208,11 @@ class Bench:
         start, exe = self.place(PROGRAM)
         if os.path.exists(self.record):
             os.remove(self.record)
+        # Each launch is a first install: an unsigned package is unpacked
+        # while it downloads only into a new install folder.
+        self.uninstall_leftovers()
+        shutil.rmtree(os.path.join(self.prefix, "drive_c", "CalvornWebGame", "brisk-kesto"),
+                      ignore_errors=True)
         maps = timeline.WindowMaps(self.display)
         files = timeline.FileEvents([start, self.desktop])
         began = time.time()
@@ -297,6 +303,14 @@ def print_table(size_mib, runs, curl, md5, unzip, window, size, signed):
         print(f"  renamed -> extracted: {(moments['extracted'] - moments['renamed']) * 1000:.0f} ms, "
               f"goal at most unzip + a tenth of md5sum = {tail_goal * 1000:.0f} ms "
               f"(md5sum alone {md5 * 1000:.0f} ms)")
+    if "renamed" in moments and "hand_off" in moments:
+        # The install unpacks while the package downloads: after the last
+        # chunk (the rename follows it within a tick) only the check, the
+        # last entries and the pointers remain.
+        after = moments["hand_off"] - moments["renamed"]
+        print(f"  streamed: all chunks in (renamed) -> hand-off: {after * 1000:.0f} ms, "
+              f"goal at most 0.15 x unzip = {0.15 * unzip * 1000:.0f} ms "
+              f"({after / unzip:.2f} x unzip)")
     totals = [r[0].get("hand_off", math.nan) - r[0]["start"] for r in ordered]
     print(f"  start to hand-off of each run: {', '.join(f'{t:.2f}' for t in totals)} s")
     if "launcher" in moments:

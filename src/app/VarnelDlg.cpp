@@ -4,6 +4,7 @@
 
 #include "app/PackageChecker.h"
 #include "app/PackageHasher.h"
+#include "app/StreamedInstall.h"
 #include "download/DownloadManager.h"
 #include "framework/WinApp.h"
 #include "resource.h"
@@ -25,9 +26,11 @@ CVarnelDlg::CVarnelDlg(CWnd* parent)
 
 CVarnelDlg::~CVarnelDlg()
 {
+    if (m_bStreaming) m_pStreamed->Stop();
     m_pChecker.reset();  // before the hashing it may be waiting for
     WaitForWorkerThreads();
     m_pDownloadManager.reset();
-    m_pHasher.reset();  // after the units that tell it of their chunks
+    m_pStreamed.reset();  // after the units that tell it of their chunks
+    m_pHasher.reset();
     m_pTask.reset();
 }

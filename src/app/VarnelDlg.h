@@ -30,6 +30,7 @@
 class DownloadManager;
 class PackageChecker;
 class PackageHasher;
+class StreamedInstall;
 struct PackageExpectation;
 
 class CVarnelDlg : public CImageDialog, public CHtml_Host_Handlers {
@@ -133,8 +134,22 @@ public:
     std::wstring PrepareInstallFolder();
 
     // Package extraction (install thread): unpacks the package into
-    // m_installDir, stops the units and deletes the resume file.
+    // m_installDir (unless the streamed install unpacked it whole already),
+    // stops the units and deletes the resume file.
     bool FinishPackageInstall();
+    // Install thread, while the package downloads: unpacks it as its chunks
+    // come (straight into the install folder when each chunk is checked
+    // against the signed statement, else only into a new, empty install
+    // folder), then waits for the whole-package check. False when the
+    // package was refused or the install stopped (a new folder is removed
+    // again): the round's end has said why.
+    bool AwaitStreamedPackage(bool folderMade);
+    // Fetch thread, before the download starts: the streamed install of
+    // this package (null for an empty one).
+    std::unique_ptr<StreamedInstall> MakeStreamedInstall();
+    // Window thread: ends the streamed install of a round that ends without
+    // an accepted package, and waits for its thread.
+    void EndStreamedInstall();
 
     // Installation steps. InstallThreadProc is the install thread's body
     // (argument: the controller); it ends by publishing m_bInstallDone, or
@@ -243,6 +258,14 @@ protected:
     // made by the fetch thread before the download starts, handed to the
     // package check or ended by the window thread when it is given up.
     std::unique_ptr<PackageHasher> m_pHasher;
+    // The install that unpacks the package while it downloads: made by the
+    // fetch thread before the download starts (m_bStreaming set once it
+    // started), ended by the window thread when its round ends, after the
+    // units and the install thread.
+    std::unique_ptr<StreamedInstall> m_pStreamed;
+    std::atomic<BOOL> m_bStreaming{FALSE};
+    // Install thread: the streamed install wrote every entry.
+    bool m_bStreamedUnpacked = false;
     // The package check under way (null when none) and whether its package
     // was downloaded or found in the start folder: window thread only.
     std::unique_ptr<PackageChecker> m_pChecker;

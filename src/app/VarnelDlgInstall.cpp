@@ -3,6 +3,7 @@
 // the uninstall entry.
 #include "app/VarnelDlg.h"
 #include "app/ManifestFetch.h"
+#include "app/StreamedInstall.h"
 
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
@@ -10,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/ProtectedFolder.h"
 #include "platform/UnfollowedFile.h"
+#include "install/FolderRemoval.h"
 #include "install/InstallLocation.h"
 #include "install/InstallNames.h"
 #include "install/PackageExtraction.h"
@@ -58,6 +60,7 @@ bool CVarnelDlg::FinishPackageInstall()
     // the package, unpacks it again over what was written. The package is
     // unpacked through the handle it was checked through, then let go.
     bool extracted =
+        m_bStreamedUnpacked ||
         ExtractOpenArchive(m_checkedPackage, m_installDir, &g_manifestAbandoned, &m_unpackedBytes);
     m_checkedPackage.Close();
     // The download is over either way; a failed install keeps the package,
@@ -67,10 +70,43 @@ bool CVarnelDlg::FinishPackageInstall()
     return extracted;
 }
 
+bool CVarnelDlg::AwaitStreamedPackage(bool folderMade)
+{
+    StreamedInstall& streamed = *m_pStreamed;
+    m_bStreamedUnpacked = false;
+    // Unchecked bytes go only where nothing of an earlier install can be
+    // overwritten, and where removing the folder removes all of them.
+    bool fresh = folderMade && !streamed.ChecksChunks() && IsFolderEmpty(m_installDir);
+    if (folderMade && (streamed.ChecksChunks() || fresh)) {
+        WriteLog(LOG_NORMAL, streamed.ChecksChunks()
+                                 ? "Unpacking as the package arrives, each chunk checked"
+                                 : "Unpacking as the package arrives, into a new install folder");
+        m_bStreamedUnpacked = ExtractOpenArchive(streamed.File(), m_installDir,
+                                                 &g_manifestAbandoned, &m_unpackedBytes, &streamed);
+    } else if (folderMade) {
+        WriteLog(LOG_NORMAL,
+                 "Earlier install in the folder: unpacking once the package is checked");
+    }
+    streamed.LetGoOfFile();
+    // A walk that ended whole had every chunk it needs: the last one is in,
+    // so the check need not wait for the timer's next period.
+    if (m_bStreamedUnpacked) PromptTick();
+    if (streamed.WaitForVerdict()) return true;
+    m_bStreamedUnpacked = false;
+    std::wstring folder = m_installDir;
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    if (fresh && !DeleteFolderTree(folder))
+        WriteLog(LOG_WARNING, L"Files of the refused package remain : " + m_installDir);
+    return false;
+}
+
 DWORD WINAPI CVarnelDlg::InstallThreadProc(LPVOID param)
 {
     CVarnelDlg* dlg = static_cast<CVarnelDlg*>(param);
     bool folderMade = !dlg->PrepareInstallFolder().empty();
+    // A refused or stopped streamed install ends quietly: the round's end
+    // tells the player.
+    if (dlg->m_bStreaming && !dlg->AwaitStreamedPackage(folderMade)) return 1;
     bool installed = folderMade && dlg->FinishPackageInstall();
     // A failed install places nothing that points at it (no shortcuts, no
     // entry); the timer then shows the install-failure box and hands nothing

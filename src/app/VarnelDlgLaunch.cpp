@@ -10,6 +10,7 @@
 #include "app/LaunchProgress.h"
 #include "app/ManifestFetch.h"
 #include "app/PackageHasher.h"
+#include "app/StreamedInstall.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
 #include "download/ResumeIdentity.h"
@@ -199,17 +200,37 @@ bool CVarnelDlg::StartDownload()
     }
     m_pHasher = std::make_unique<PackageHasher>(m_pTask->size, m_pReleaseStatement != nullptr,
                                                 m_chunkFlags);
+    m_pStreamed = MakeStreamedInstall();
     DownloadJob* job = m_runPool.Acquire();
     job->task = m_pTask.get();
     job->outstanding = 0;
-    job->observer = m_pHasher.get();
-    if (m_pDownloadManager->Start(job, m_chunkFlags)) return true;
+    job->observer = m_pStreamed ? static_cast<ChunkObserver*>(m_pStreamed.get()) : m_pHasher.get();
+    if (m_pDownloadManager->Start(job, m_chunkFlags)) {
+        // The timer starts the install thread, which unpacks as chunks come.
+        if (m_pStreamed) m_bStreaming.store(TRUE, std::memory_order_release);
+        return true;
+    }
     // The round ends here, and a new one starts with the next click on Start.
     ShowOutputFileProblem(m_pDownloadManager->OutputProblem());
     m_pDownloadManager->StopUnits();
     m_runPool.Release(job);
+    m_pStreamed.reset();
     m_pHasher.reset();
     return false;
+}
+
+std::unique_ptr<StreamedInstall> CVarnelDlg::MakeStreamedInstall()
+{
+    if (m_pTask->size == 0) return nullptr;
+    // A statement with a digest for every chunk gates each chunk; an older
+    // statement, or none, leaves the check to the whole package.
+    const ReleaseStatement* statement = m_pReleaseStatement.get();
+    if (statement && statement->chunkSha256.size() != ChunkCount(m_pTask->size))
+        statement = nullptr;
+    DownloadManager* manager = m_pDownloadManager.get();
+    return std::make_unique<StreamedInstall>(
+        m_pTask->size, statement, m_chunkFlags,
+        [manager](uint32_t index) { manager->HurryChunk(index); }, m_pHasher.get());
 }
 
 // ---- resume file (window thread) ---------------------------------------------
@@ -291,6 +312,7 @@ bool CVarnelDlg::UpdateDownloadBar()
         // Set first: ticks under the checks' boxes leave the round alone
         // (they would write the resume table again).
         s_bRoundOver = true;
+        if (m_bStreaming) m_pStreamed->NoMoreChunks();
         if (!FinalizePackage(std::move(output))) EndDownloadRound();
     } else {
         SaveResumeFile();
@@ -313,9 +335,21 @@ void CVarnelDlg::EndDownloadRound()
 {
     m_pDownloadManager->StopUnits();
     if (DownloadJob* job = m_pDownloadManager->EndRound(m_chunkFlags)) m_runPool.Release(job);
+    EndStreamedInstall();
     m_pHasher.reset();  // the next round hashes from the file's start again
     SetLabelText(m_lblStatus, kStatusIdle);
     m_btnStart.EnableWindow(TRUE);
+}
+
+void CVarnelDlg::EndStreamedInstall()
+{
+    if (!m_bStreaming) return;
+    m_pStreamed->Stop();
+    // Its waits all answer false now: the thread ends soon.
+    if (m_hInstallThread.IsValid()) WaitForSingleObject(m_hInstallThread, INFINITE);
+    m_bStreaming = FALSE;
+    s_bInstallStarted = false;  // the next round installs again
+    m_pStreamed.reset();
 }
 
 void CVarnelDlg::OnTimer(UINT_PTR id)
@@ -328,12 +362,12 @@ void CVarnelDlg::OnTimer(UINT_PTR id)
     }
     UpdateActivityBar();
     if (FollowPackageCheck() || !UpdateDownloadBar()) return;
-    if (m_bPackageReady && !m_bInstallFailed) {
-        SetLabelText(m_lblStatus, kStatusInstalling);
-        if (!s_bInstallStarted) {
-            s_bInstallStarted = true;
-            StartInstallThread();
-        }
+    if (m_bPackageReady && !m_bInstallFailed) SetLabelText(m_lblStatus, kStatusInstalling);
+    // A streamed install starts with the download, any other once the
+    // package is ready.
+    if ((m_bPackageReady || m_bStreaming) && !m_bInstallFailed && !s_bInstallStarted) {
+        s_bInstallStarted = true;
+        StartInstallThread();
     }
     if (m_bInstallFailed && !s_bInstallFailureShown) {
         s_bInstallFailureShown = true;
@@ -361,8 +395,9 @@ const char* CVarnelDlg::LaunchPhase() const
 {
     if (m_bInstallDone) return "handing off";
     if (m_bInstallFailed) return "idle after a failed install";
-    if (s_bInstallStarted) return "installing";
     if (m_pChecker) return "checking the package";
+    // A streamed install runs beside the download: the phase is the download's.
+    if (s_bInstallStarted && m_bPackageReady) return "installing";
     if (m_btnStart.IsWindowEnabled()) return "idle";
     return m_totalBytes > 0 ? "downloading" : "fetching the manifest";
 }

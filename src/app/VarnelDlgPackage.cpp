@@ -11,6 +11,7 @@
 #include "app/PackageCheck.h"
 #include "app/PackageChecker.h"
 #include "app/PackageHasher.h"
+#include "app/StreamedInstall.h"
 #include "app/VarnelDlg.h"
 #include "download/DownloadManager.h"
 #include "download/ProxyChoice.h"
@@ -158,6 +159,7 @@ BOOL CVarnelDlg::FinalizePackage(CFileHandle output)
     if (!output.IsValid() ||
         !RetryWhileHeld(L"rename", package + L".tmp",
                         [&] { return RenameHeldFile(output, package); })) {
+        EndStreamedInstall();
         if (FileRetriesAbandoned()) return FALSE;  // closed meanwhile: nobody to tell
         WriteLog(LOG_ERROR, L"Package cannot be renamed (error " +
                                 std::to_wstring(GetLastError()) + L") : " + package + L".tmp");
@@ -210,6 +212,7 @@ bool CVarnelDlg::FollowPackageCheck()
         return false;
     }
     m_bPackageReady = ConcludeDownloadedCheck(verdict, std::move(package));
+    if (m_bStreaming) m_pStreamed->SetVerdict(m_bPackageReady != FALSE);
     if (!m_bPackageReady) EndDownloadRound();
     return false;
 }
@@ -225,6 +228,8 @@ BOOL CVarnelDlg::ConcludeDownloadedCheck(PackageCheck verdict, CFileHandle packa
         ShowTaskModalBox(kPackageDownloadFailed, kCaptionNotice, MB_ICONERROR);
     // Never keep a package that failed, nor its resume table: the next
     // start would take it as present. Start downloads afresh instead.
+    // The install that unpacked it meanwhile ends first (it holds it).
+    EndStreamedInstall();
     package.Close();
     RemoveOwnFileRetrying(PackagePath());
     ForgetDownload();

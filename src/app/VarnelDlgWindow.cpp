@@ -1,6 +1,7 @@
 // The window side of the main window: creation, layout, painting, keys and
 // the two caption buttons.
 #include "app/VarnelDlg.h"
+#include "app/StreamedInstall.h"
 
 #include <commctrl.h>
 
@@ -201,6 +202,7 @@ void CVarnelDlg::OnCloseClicked()
     // close; the package stays for the next start to check.
     if (m_pChecker) m_pChecker->Stop();
     if (m_pDownloadManager) m_pDownloadManager->StopUnits();
+    if (m_bStreaming) m_pStreamed->Stop();  // its thread waits for no chunk any more
     m_pChecker.reset();
     EndDialog(IDCANCEL);
 }

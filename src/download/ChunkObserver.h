@@ -9,6 +9,9 @@
 
 class ChunkObserver {
 public:
+    // Fetch thread, once the output file is open, before OutputMapped. The
+    // file stays the job's: keep a duplicate to read it later.
+    virtual void OutputOpened(HANDLE /*file*/) {}
     // Fetch thread, once the output file is mapped and before any chunk is
     // queued. The mapping stays the job's: keep a duplicate to read it later.
     virtual void OutputMapped(HANDLE mapping) = 0;

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 #include "download/DownloadManager.h"
 
 #include "download/ChunkObserver.h"
@@ -92,7 +94,10 @@ bool DownloadManager::Start(DownloadJob* job, const ChunkFlagTable& flags)
         WriteLog(LOG_ERROR, L"Create file fail : " + name);
         return false;
     }
-    if (job->observer) job->observer->OutputMapped(job->mapping);
+    if (job->observer) {
+        job->observer->OutputOpened(job->file);
+        job->observer->OutputMapped(job->mapping);
+    }
     QueueChunks(job, flags);
     return true;
 }
@@ -123,6 +128,10 @@ uint32_t DownloadManager::QueueChunks(DownloadJob* job, const ChunkFlagTable& fl
         m_jobWithoutChunks = job;  // nothing will come back to complete it
     else
         m_servers.Begin();
+    // The package's last chunk first: it holds the zip's end record, which
+    // names the central directory that a streamed install reads first.
+    if (!queued.empty() && static_cast<uint32_t>(queued.back()->index) + 1 == count)
+        std::rotate(queued.begin(), queued.end() - 1, queued.end());
     for (ChunkJob* chunk : queued) PushPending(chunk);
     return static_cast<uint32_t>(queued.size());
 }
@@ -205,6 +214,17 @@ std::vector<uint32_t> DownloadManager::UnitTurns()
     std::vector<uint32_t> turns;
     for (const auto& unit : m_units) turns.push_back(unit->TurnsBegun());
     return turns;
+}
+
+bool DownloadManager::HurryChunk(uint32_t index)
+{
+    ScopedLock held(s_pendingLock);
+    auto found = std::find_if(m_pending.begin(), m_pending.end(), [index](ChunkJob* chunk) {
+        return static_cast<uint32_t>(chunk->index) == index;
+    });
+    if (found == m_pending.end()) return false;
+    m_pending.splice(m_pending.begin(), m_pending, found);
+    return true;
 }
 
 ChunkJob* DownloadManager::PopPending() { return PopFront(m_pending, s_pendingLock); }

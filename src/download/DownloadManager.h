@@ -68,9 +68,10 @@ public:
     int PrepareUnits();
     // Prepares the output file (the task's file name + ".tmp" in the current
     // directory), tells the job's observer of its mapping and queues every
-    // chunk whose flag is not 1. False (with "Create file fail : " logged and
-    // the cause in OutputProblem) when the file could not be prepared:
-    // nothing is queued. When every chunk is
+    // chunk whose flag is not 1: the package's last chunk (the zip's end
+    // record) first, then the others in ascending order. False (with
+    // "Create file fail : " logged and the cause in OutputProblem) when the
+    // file could not be prepared: nothing is queued. When every chunk is
     // already done the job comes back from the next CollectFinished call.
     bool Start(DownloadJob* job, const ChunkFlagTable& flags);
     // Why the last Start could not prepare the output file (None after one
@@ -97,6 +98,12 @@ public:
     int UnitCount();
     // The turns each running unit has begun (DownLoadUnit::TurnsBegun).
     std::vector<uint32_t> UnitTurns();
+
+    // Moves chunk `index`, while it is still pending, to the front of the
+    // queue: the next a unit takes. False when it is not pending (fetched,
+    // under way, or never queued). Any thread (a streamed install asks for
+    // the chunks it waits on, the central directory first).
+    bool HurryChunk(uint32_t index);
 
     // Queue operations, each under its own process-wide lock; used by units.
     ChunkJob* PopPending();

@@ -201,7 +201,9 @@ bool CFileSink::EndFile(bool whole)
 
 // The package as a C stream over a duplicate of `archive` (the stream
 // closes its own copy; the caller's handle stays open), from its start.
-FILE* OpenArchiveStream(HANDLE archive)
+// Unbuffered for a streamed walk: a read ahead would keep bytes of a chunk
+// from before it came.
+FILE* OpenArchiveStream(HANDLE archive, bool unbuffered)
 {
     HANDLE process = GetCurrentProcess();
     HANDLE copy = INVALID_HANDLE_VALUE;
@@ -216,7 +218,10 @@ FILE* OpenArchiveStream(HANDLE archive)
     if (fd == -1) return nullptr;
     file.Detach();  // the descriptor owns it now
     FILE* stream = _fdopen(fd, "rb");
-    if (stream == nullptr) _close(fd);
+    if (stream == nullptr)
+        _close(fd);
+    else if (unbuffered)
+        std::setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
 }
 
@@ -235,6 +240,10 @@ void LogOutcome(WalkOutcome outcome)
     case WalkOutcome::NoRoom: WriteLog(LOG_ERROR, L"磁盘空间不足"); return;
     case WalkOutcome::TargetFailed: WriteLog(LOG_NORMAL, L"无法访问文件"); return;
     case WalkOutcome::Stopped: WriteLog(LOG_NORMAL, "Extraction stopped by the close"); return;
+    case WalkOutcome::Refused:
+        WriteLog(LOG_ERROR,
+                 "Extraction stopped: a chunk of the package was refused or will not come");
+        return;
     case WalkOutcome::Unreadable:
     case WalkOutcome::EntryFailed: WriteLog(LOG_NORMAL, L"解压失败"); return;
     }
@@ -251,20 +260,22 @@ bool ExtractArchive(const std::wstring& archivePath, const std::wstring& destFol
 }
 
 bool ExtractOpenArchive(HANDLE archiveFile, const std::wstring& destFolder,
-                        const std::atomic<bool>* stop, unsigned long long* unpackedBytes)
+                        const std::atomic<bool>* stop, unsigned long long* unpackedBytes,
+                        ChunkGate* gate)
 {
-    std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archiveFile));
+    std::unique_ptr<FILE, StreamClose> archive(OpenArchiveStream(archiveFile, gate != nullptr));
     if (!archive) {
         WriteLog(LOG_NORMAL, L"解压失败");
         return false;
     }
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+    size_t bufferSize = gate != nullptr ? kStreamedCopyBufferSize : kCopyBufferSize;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bufferSize]);
     if (!buffer) {
         WriteLog(LOG_NORMAL, L"内存不足");
         return false;
     }
     CFileSink sink(destFolder, stop);
-    WalkOutcome outcome = WalkArchive(archive.get(), sink, buffer.get(), kCopyBufferSize);
+    WalkOutcome outcome = WalkArchive(archive.get(), sink, buffer.get(), bufferSize, gate);
     if (unpackedBytes != nullptr) *unpackedBytes = sink.Unpacked();
     LogOutcome(outcome);
     return outcome == WalkOutcome::Unpacked;

@@ -14,6 +14,8 @@ public:
     // True when the section was entered without waiting.
     bool TryEnter() { return TryEnterCriticalSection(&m_section) != FALSE; }
     void Leave() { LeaveCriticalSection(&m_section); }
+    // For SleepConditionVariableCS.
+    CRITICAL_SECTION* Native() { return &m_section; }
 
 private:
     CRITICAL_SECTION m_section;

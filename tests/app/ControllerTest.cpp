@@ -196,6 +196,7 @@ TEST_F(ControllerTest, ADownloadThatCannotStartEndsItsRoundForTheNextStart)
         EXPECT_TRUE(dlg.StartDownload()) << "row " << c.row;
         dlg.m_pDownloadManager->StopUnits();
         dlg.m_pDownloadManager->EndRound(dlg.m_chunkFlags);
+        dlg.EndStreamedInstall();  // as the round's end does: it lets go of the file
         DeleteFileA("client.zip.tmp");
     }
 }

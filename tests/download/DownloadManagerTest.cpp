@@ -2,6 +2,7 @@
 // played by the test (no transfers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -50,16 +51,20 @@ struct ResumeCase {
     uint32_t bytesDone;
 };
 
+// The package's last chunk (the zip's end record) is queued first, the
+// others after it in ascending order.
 TEST_F(Manager, QueuesOnlyChunksNotFlaggedOneAndCountsTheDoneBytes)
 {
     const uint32_t threeChunks = 2 * CHUNK_SIZE + 100;
     // clang-format off
     const ResumeCase cases[] = {
-        {"no resume file", threeChunks, {}, {0, 1, 2}, 0},
+        {"no resume file", threeChunks, {}, {2, 0, 1}, 0},
         {"chunks 0 and 1 done", threeChunks, {{0, 1}, {1, 1}}, {2}, 2 * CHUNK_SIZE},
         {"short last chunk done", threeChunks, {{2, 1}}, {0, 1}, 100},
-        {"flags beyond the count", CHUNK_SIZE + 1, {{2, 1}, {3, 1}, {1023, 1}}, {0, 1}, 0},
-        {"values other than 1", threeChunks, {{0, 2}, {1, 0xFF}}, {0, 1, 2}, 0},
+        {"middle chunk done", threeChunks, {{1, 1}}, {2, 0}, CHUNK_SIZE},
+        {"flags beyond the count", CHUNK_SIZE + 1, {{2, 1}, {3, 1}, {1023, 1}}, {1, 0}, 0},
+        {"values other than 1", threeChunks, {{0, 2}, {1, 0xFF}}, {2, 0, 1}, 0},
+        {"one chunk", 100, {}, {0}, 0},
     };
     // clang-format on
     for (const ResumeCase& c : cases) {
@@ -103,6 +108,7 @@ TEST_F(Manager, CollectAccountsEveryWaitingChunkAndReturnsTheJobOnce)
     ASSERT_TRUE(Start(6 * CHUNK_SIZE));
     std::vector<ChunkJob*> pending = TakePending();
     ASSERT_EQ(pending.size(), 6u);
+    std::rotate(pending.begin(), pending.begin() + 1, pending.end());  // by index
     for (int i = 0; i < 5; ++i) {
         pending[i]->done = true;
         m_manager.PushFinished(pending[i]);
@@ -126,6 +132,21 @@ TEST_F(Manager, CollectAccountsEveryWaitingChunkAndReturnsTheJobOnce)
     EXPECT_TRUE(RenameHeldFile(m_job.file, WideFromAnsi(m_scene.Dir().File("client.zip"))));
     EXPECT_TRUE(FileExists("client.zip"));
     EXPECT_FALSE(FileExists("client.zip.tmp"));
+}
+
+TEST_F(Manager, AHurriedChunkIsTakenNextWhileItIsPending)
+{
+    ASSERT_TRUE(Start(5 * CHUNK_SIZE));
+    ChunkJob* first = m_manager.PopPending();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->index, 4);
+    EXPECT_TRUE(m_manager.HurryChunk(3));
+    EXPECT_TRUE(m_manager.HurryChunk(2));
+    EXPECT_FALSE(m_manager.HurryChunk(4));  // under way
+    EXPECT_FALSE(m_manager.HurryChunk(5));  // never queued
+    std::vector<int32_t> order;
+    for (ChunkJob* chunk : TakePending()) order.push_back(chunk->index);
+    EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 0, 1}));
 }
 
 TEST_F(Manager, AJobWithEveryChunkDoneComesBackAtOnce)

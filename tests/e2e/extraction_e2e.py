@@ -118,7 +118,11 @@ class ExtractionTest(InstallTestCase):
         self.assertIn("[NORMAL]:Extraction stopped by the close", out)
         self.assertNotIn("解压文件成功", out)
         self.assert_nothing_placed()
-        self.assertTrue(os.path.exists(self.in_start_folder(self.h.package_name)))
+        # The extraction begins while the package downloads: the close leaves
+        # the package, or its partial file, for the next start.
+        kept = [name for name in (self.h.package_name, self.h.package_name + ".tmp")
+                if os.path.exists(self.in_start_folder(name))]
+        self.assertEqual(len(kept), 1, kept)
         self.assertFalse(os.path.exists(os.path.join(self.h.uninstaller_folder(), UNINSTALLER)))
         code, out = self.h.run(timeout=900)  # a loaded machine unpacks a few hundred files a second
         self.assert_installed_and_handed_off(out)

@@ -358,11 +358,12 @@ class Harness:
         subprocess.run(["import", "-display", display, "-window", "root", shot], check=True)
         return read_pixels(shot)
 
-    def installed_differences(self, package=None):
+    def installed_differences(self, package=None, folder=None):
         """Every file entry of the package (a path or file object; the served
-        one by default) whose installed copy (under the install folder) is
-        missing or differs in size or bytes: [(name, why)]."""
-        folder = self.unix_path(self.install_dir())
+        one by default) whose installed copy (under `folder`, by default the
+        install folder the uninstall entry names) is missing or differs in
+        size or bytes: [(name, why)]."""
+        folder = folder or self.unix_path(self.install_dir())
         differences = []
         with zipfile.ZipFile(package or self.package_path) as archive:
             for entry in archive.infolist():

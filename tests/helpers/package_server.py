@@ -23,6 +23,8 @@ time through the control paths below, make it misbehave on purpose:
                 short or answered 416, Content-Range ".../N")
   416           answer every range with 416 (Content-Range "bytes */size")
   crange:D      the asked bytes, under a Content-Range D bytes off the range
+  swap:N        the bytes of the file's 2 MiB chunk N sent as other bytes
+                (0xA5), as a party on the way would swap them
 A fault may end with "*N": it applies to the next N requests of the path only.
 
 Control (GET, answered with text/plain):
@@ -139,6 +141,8 @@ class Handler(BaseHTTPRequestHandler):
         with open(file, "rb") as f:  # only the asked bytes: packages can be large
             f.seek(first)
             body = f.read(last + 1 - first)
+        if mode == "swap":
+            body = swapped_chunk(body, first, int(arg))
         if mode == "short":
             body = body[: max(0, len(body) - int(arg or 1))]
         elif mode == "long":
@@ -247,6 +251,18 @@ class Handler(BaseHTTPRequestHandler):
 
 class ThreadingHTTPServer6(ThreadingHTTPServer):
     address_family = socket.AF_INET6
+
+
+SWAP_CHUNK = 2 * 1024 * 1024
+
+
+def swapped_chunk(body, first, index):
+    """`body` (the file's bytes from `first` on) with those of chunk `index` replaced."""
+    start = max(index * SWAP_CHUNK - first, 0)
+    end = min((index + 1) * SWAP_CHUNK - first, len(body))
+    if start >= end:
+        return body
+    return body[:start] + b"\xa5" * (end - start) + body[end:]
 
 
 def start_server(root, faults=(), port=0, host="127.0.0.1"):

@@ -68,17 +68,29 @@ void PutBody(std::string& out, const ZipEntry& entry)
         PutDeflateStoredBlocks(out, entry.data);
 }
 
-// The fields shared by the local header and the central directory record.
-void PutCommon(std::string& out, const ZipEntry& entry, uint32_t crc)
+constexpr uint16_t kDescriptorFlag = 1u << 3;
+
+void PutCrcAndSizes(std::string& out, const ZipEntry& entry, uint32_t crc)
+{
+    Put32(out, crc);
+    Put32(out,
+          static_cast<uint32_t>(entry.statedPacked >= 0 ? entry.statedPacked : StoredSize(entry)));
+    Put32(out, static_cast<uint32_t>(entry.statedSize >= 0 ? entry.statedSize : entry.data.size()));
+}
+
+// The fields shared by the local header and the central directory record;
+// `later`: the local header of an entry with a data descriptor.
+void PutCommon(std::string& out, const ZipEntry& entry, uint32_t crc, bool later = false)
 {
     Put16(out, 20);  // version needed
-    Put16(out, entry.flags);
+    Put16(out, entry.flags | (entry.descriptor ? kDescriptorFlag : 0));
     Put16(out, entry.method);
     Put16(out, 0);     // time
     Put16(out, 0x21);  // date: 1980-01-01
-    Put32(out, crc);
-    Put32(out, static_cast<uint32_t>(entry.statedPacked >= 0 ? entry.statedPacked : StoredSize(entry)));
-    Put32(out, static_cast<uint32_t>(entry.statedSize >= 0 ? entry.statedSize : entry.data.size()));
+    if (later)
+        out.append(12, '\0');
+    else
+        PutCrcAndSizes(out, entry, crc);
     Put16(out, static_cast<uint32_t>(entry.name.size()));
     Put16(out, 0);  // extra field
 }
@@ -114,7 +126,7 @@ void PutZip64End(std::string& zip, uint64_t entries, uint64_t centralSize, uint6
 std::string BuildZip(const std::vector<ZipEntry>& entries, ZipEnd end, uint32_t base)
 {
     size_t total = 22;
-    for (const ZipEntry& entry : entries) total += StoredSize(entry) + 2 * entry.name.size() + 76;
+    for (const ZipEntry& entry : entries) total += StoredSize(entry) + 2 * entry.name.size() + 92;
     std::string zip;
     zip.reserve(total);  // one allocation: the big test entries are tens of MiB
     std::string central;
@@ -122,9 +134,13 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, ZipEnd end, uint32_t 
         uint32_t crc = Crc32(entry.data);
         uint32_t offset = base + static_cast<uint32_t>(zip.size());
         Put32(zip, 0x04034b50);
-        PutCommon(zip, entry, crc);
+        PutCommon(zip, entry, crc, entry.descriptor);
         zip += entry.name;
         PutBody(zip, entry);
+        if (entry.descriptor) {
+            Put32(zip, 0x08074b50);
+            PutCrcAndSizes(zip, entry, crc);
+        }
 
         Put32(central, 0x02014b50);
         Put16(central, 20);  // version made by

@@ -1,6 +1,7 @@
 // Builds zip archives in memory for the extraction tests: stored entries,
 // deflated entries (as deflate's uncompressed blocks), folder entries, any
-// other method number, and entries whose stated size differs from their data.
+// other method number, entries whose stated size differs from their data,
+// and entries with data descriptors.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@ struct ZipEntry {
     bool corruptDeflate = false;  // a deflate stream with an invalid block
     int64_t statedPacked = -1;    // the packed size both headers claim; -1 = the body's
     uint16_t flags = 0;           // general purpose flags (bit 11: the name is UTF-8)
+    // Sizes and CRC after the data (flag bit 3): 0 in the local header, a
+    // data descriptor behind the body, the real ones in the directory.
+    bool descriptor = false;
 };
 
 enum class ZipEnd {
@@ -41,6 +45,11 @@ inline ZipEntry StoredUtf8(const std::string& name, const std::string& data)
 {
     ZipEntry entry{name, data, 0, -1, false};
     entry.flags = 1u << 11;
+    return entry;
+}
+inline ZipEntry WithDescriptor(ZipEntry entry)
+{
+    entry.descriptor = true;
     return entry;
 }
 inline ZipEntry FolderEntry(const std::string& name)
