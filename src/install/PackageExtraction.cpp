@@ -236,7 +236,10 @@ void LogOutcome(WalkOutcome outcome)
     case WalkOutcome::Zip64:
         WriteLog(LOG_ERROR, "Package is a zip64 archive (over 65535 entries), not supported");
         return;
-    case WalkOutcome::UnusableSize: WriteLog(LOG_ERROR, L"文件大小错误"); return;
+    case WalkOutcome::UnusableSize:
+        WriteLog(LOG_ERROR,
+                 "Package entry size unusable (2 GiB or more, or impossible for its method)");
+        return;
     case WalkOutcome::NoRoom: WriteLog(LOG_ERROR, L"磁盘空间不足"); return;
     case WalkOutcome::TargetFailed: WriteLog(LOG_NORMAL, L"无法访问文件"); return;
     case WalkOutcome::Stopped: WriteLog(LOG_NORMAL, "Extraction stopped by the close"); return;

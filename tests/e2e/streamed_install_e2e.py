@@ -110,7 +110,7 @@ class StreamedCases:
         self.assertEqual(self.h.box_texts(), [("WARNING!", "游戏安装失败,请检查磁盘空间后重新运行程序")])
         self.h.window(TITLE, command=2)
         out, _ = process.communicate(timeout=60)
-        self.assertIn("文件大小错误", out.decode("gbk", "replace"))
+        self.assertIn("Package entry size unusable", out.decode("gbk", "replace"))
         self.assertEqual(self.files_now(), before)
 
     def test_a_kill_while_unpacking_then_a_start_installs_the_right_bytes(self):

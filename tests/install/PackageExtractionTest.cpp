@@ -398,7 +398,10 @@ TEST_F(Extraction, EntryOfUnusableSizeStopsTheExtractionBeforeAnyWrite)
         CapturedLog log(scratch.File("log.txt"));
         EXPECT_FALSE(ExtractArchive(scratch.File("p.zip"), dest)) << c.what;
         EXPECT_EQ(ListTree(scratch.File("dest")), "") << c.what;
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{"[ERROR]:文件大小错误"}) << c.what;
+        EXPECT_EQ(log.Lines(),
+                  std::vector<std::string>{"[ERROR]:Package entry size unusable (2 GiB or "
+                                           "more, or impossible for its method)"})
+            << c.what;
     }
 }
 
