@@ -133,9 +133,10 @@ TEST_F(Transfer, AFailedAttemptIsLoggedAndTheWholeRangeAskedAgain)
         test_server::SetFault("/pkg/" + name, fault);
         std::string source = StartJob(name, PatternBytes(CHUNK_SIZE + 5, 7));
         EXPECT_TRUE(RunSingleUnit() == source);
-        EXPECT_EQ(m_scene.LogCount("[WARNING]:Repeat downLoad chunk : " + name + " 0\n"), 1);
-        std::vector<std::string> expected = {Range(0, CHUNK_SIZE - 1), Range(0, CHUNK_SIZE - 1),
-                                             Range(CHUNK_SIZE, CHUNK_SIZE + 4)};
+        // The last chunk is asked for first (it holds the zip's directory).
+        EXPECT_EQ(m_scene.LogCount("[WARNING]:Repeat downLoad chunk : " + name + " 1\n"), 1);
+        const std::string last = Range(CHUNK_SIZE, CHUNK_SIZE + 4);
+        std::vector<std::string> expected = {last, last, Range(0, CHUNK_SIZE - 1)};
         EXPECT_EQ(RangesSeen(), expected);
     }
 }
@@ -145,12 +146,13 @@ TEST_F(Transfer, TwoFailuresSendTheChunkBehindTheOtherWaitingChunks)
     test_server::SetFault("/pkg/twice.zip", "short*2");
     std::string source = StartJob("twice.zip", PatternBytes(2 * CHUNK_SIZE + 9, 3));
     EXPECT_TRUE(RunSingleUnit() == source);
-    const std::string first = Range(0, CHUNK_SIZE - 1);
-    std::vector<std::string> expected = {first, first, Range(CHUNK_SIZE, 2 * CHUNK_SIZE - 1),
-                                         Range(2 * CHUNK_SIZE, 2 * CHUNK_SIZE + 8), first};
+    // The last chunk, asked for first, fails twice and goes behind the others.
+    const std::string last = Range(2 * CHUNK_SIZE, 2 * CHUNK_SIZE + 8);
+    std::vector<std::string> expected = {last, last, Range(0, CHUNK_SIZE - 1),
+                                         Range(CHUNK_SIZE, 2 * CHUNK_SIZE - 1), last};
     EXPECT_EQ(RangesSeen(), expected);
-    EXPECT_EQ(m_scene.LogCount("Repeat downLoad chunk : twice.zip 0\n"), 2);
-    EXPECT_EQ(m_scene.LogCount("[NORMAL]:Download chunk succeed : twice.zip 0\n"), 1);
+    EXPECT_EQ(m_scene.LogCount("Repeat downLoad chunk : twice.zip 2\n"), 2);
+    EXPECT_EQ(m_scene.LogCount("[NORMAL]:Download chunk succeed : twice.zip 2\n"), 1);
 }
 
 TEST_F(Transfer, AServerIgnoringRangesAloneIsGivenUpWithoutAWrongFile)
