@@ -30,6 +30,7 @@ import statistics
 import subprocess
 import sys
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "tools"), os.path.join(HERE, "..", "tools", "release")]
@@ -37,6 +38,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import make_package  # noqa: E402
 import release_key  # noqa: E402
 import sign_release  # noqa: E402
+import extract  # noqa: E402
 import timeline  # noqa: E402
 from demo import free_port, nginx_conf  # noqa: E402
 from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
@@ -81,6 +83,9 @@ class Bench:
                     "--folder", self.folder(size_mib), "--size-mib", str(size_mib)]
         if self.args.info_zip_entries and not manifest_only:
             self.make_info_zip_package(size_mib)
+            manifest_only = True
+        if self.args.small_files and not manifest_only:
+            self.make_small_files_package(size_mib)
             manifest_only = True
         if manifest_only:
             sys.argv.append("--manifest-only")
@@ -128,6 +133,28 @@ class Bench:
         subprocess.run(["zip", "-q", "-0", "-r", package, "Launcher.exe", "game"], cwd=content,
                        check=True)
         shutil.rmtree(content)
+
+    def make_small_files_package(self, size_mib):
+        """Launcher.exe and bench/extract.py's small files (about 1 KiB each,
+        deflated, 100 to a folder) under game\."""
+        package = os.path.join(self.served, self.folder(size_mib), PACKAGE)
+        os.makedirs(os.path.dirname(package), exist_ok=True)
+        with zipfile.ZipFile(package, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.write(os.path.join(self.build, "bin", "Launcher.exe"), "Launcher.exe")
+            for name, data in extract.files_of(self.args.small_files):
+                archive.writestr(name, data)
+
+    def plain_loop(self):
+        """bench/extract.py's plain Win32 loop writing the same small files, seconds."""
+        folder = os.path.join(self.work, "plain")
+        os.makedirs(folder, exist_ok=True)
+        extract.make_client(folder, self.args.small_files)
+        listing, blob = (os.path.join(folder, f"{kind}-{self.args.small_files}.{ext}")
+                         for kind, ext in (("list", "txt"), ("blob", "bin")))
+        seconds = extract.timed_run(self.build, ["plain", extract.windows(listing),
+                                                 extract.windows(blob)], os.path.join(folder, "dest"))
+        shutil.rmtree(folder, ignore_errors=True)
+        return seconds
 
     def serve(self):
         os.makedirs(os.path.join(self.work, "tmp"), exist_ok=True)
@@ -280,7 +307,7 @@ def median_run(runs):
     return ordered[len(ordered) // 2], ordered
 
 
-def print_table(size_mib, runs, curl, md5, unzip, window, size, signed):
+def print_table(size_mib, runs, curl, md5, unzip, window, size, signed, plain=None):
     (moments, memory), ordered = median_run(runs)
     rate = size / curl
     bound = timeline.design_bound(size, rate)
@@ -326,6 +353,10 @@ def print_table(size_mib, runs, curl, md5, unzip, window, size, signed):
               f"Wine program's window + 400 ms = {goal * 1000:.0f} ms ({before / goal:.2f} of it)")
     print(f"  unpacked as the package arrived (log: \"{STREAM_LINE}\"): "
           f"{sum(r[0]['streamed'] for r in ordered)} of {len(ordered)} runs")
+    if plain is not None:
+        goal = 1.1 * (bound + plain)
+        print(f"  small files: start to hand-off {total:.2f} s, goal at most 1.1 x (download bound "
+              f"{bound:.2f} s + plain Win32 loop {plain:.2f} s) = {goal:.2f} s ({total / goal:.2f} of it)")
     totals = [r[0].get("hand_off", math.nan) - r[0]["start"] for r in ordered]
     print(f"  start to hand-off of each run: {', '.join(f'{t:.2f}' for t in totals)} s")
     if "launcher" in moments:
@@ -383,6 +414,10 @@ def main():
                         help="build each package with Info-ZIP zip from Launcher.exe and this "
                              "many stored entries of equal size (3 GiB case: --sizes 3000 "
                              "--info-zip-entries 5)")
+    parser.add_argument("--small-files", type=int, default=0,
+                        help="build each package from Launcher.exe and this many files of about "
+                             "1 KiB (bench/extract.py's), and time its plain Win32 loop writing them "
+                             "(the size in --sizes then names the package's folder only)")
     parser.add_argument("--old-build",
                         help="a build folder of an earlier program: its launches alternate with "
                              "this build's, and each table ends with the two downloads' rates")
@@ -407,8 +442,10 @@ def main():
                     old_runs.append(bench.launch(os.path.abspath(args.old_build)))
             peers = [bench.peers(packages[size_mib]) for _ in range(args.runs)]
             curl, md5, unzip = (statistics.median(p[i] for p in peers) for i in range(3))
+            plain = (statistics.median(bench.plain_loop() for _ in range(args.runs))
+                     if args.small_files else None)
             ratios.append(print_table(size_mib, runs, curl, md5, unzip, window,
-                                      os.path.getsize(packages[size_mib]), args.signed))
+                                      os.path.getsize(packages[size_mib]), args.signed, plain))
             if old_runs:
                 print_download_pairing(size_mib, runs, old_runs, os.path.getsize(packages[size_mib]))
         total_mib, anon, mapped = max(p[1] for p in probe)
