@@ -13,6 +13,16 @@ chunks in to the hand-off) beside its goal of 0.15 x unzip. With --signed each r
 and the program checks the package's SHA-256 too.
 
   bench/launch.py --build build [--sizes 256,1024] [--runs 3] [--signed]
+      [--old-build OLD] [--small-files 40000] [--info-zip-entries 5]
+
+Each table also gives process start to download started beside a small Wine
+program's window + 0.4 s, and how many launches the log says were unpacked
+as the package arrived. --old-build alternates each launch with one of an
+earlier build's program and gives the two downloads' rates (the streamed
+unpacking's goal: at least 0.98 of the rate without it); --small-files
+builds the package from that many files of about 1 KiB and times the plain
+Win32 loop writing them, the goal for the whole launch being at most
+1.1 x (download bound + plain loop).
 
 The phases are taken from outside the program (bench/timeline.py), so the
 program runs as built, its log unchanged. Installs nginx-light and unzip if missing
