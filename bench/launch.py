@@ -13,6 +13,16 @@ chunks in to the hand-off) beside its goal of 0.15 x unzip. With --signed each r
 and the program checks the package's SHA-256 too.
 
   bench/launch.py --build build [--sizes 256,1024] [--runs 3] [--signed]
+      [--old-build OLD] [--small-files 40000] [--info-zip-entries 5]
+
+Each table also gives process start to download started beside a small Wine
+program's window + 0.4 s, and how many launches the log says were unpacked
+as the package arrived. --old-build alternates each launch with one of an
+earlier build's program and gives the two downloads' rates (the streamed
+unpacking's goal: at least 0.98 of the rate without it); --small-files
+builds the package from that many files of about 1 KiB and times the plain
+Win32 loop writing them, the goal for the whole launch being at most
+1.1 x (download bound + plain loop).
 
 The phases are taken from outside the program (bench/timeline.py), so the
 program runs as built, its log unchanged. Installs nginx-light and unzip if missing
@@ -30,6 +40,7 @@ import statistics
 import subprocess
 import sys
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "tools"), os.path.join(HERE, "..", "tools", "release")]
@@ -37,6 +48,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import make_package  # noqa: E402
 import release_key  # noqa: E402
 import sign_release  # noqa: E402
+import extract  # noqa: E402
 import timeline  # noqa: E402
 from demo import free_port, nginx_conf  # noqa: E402
 from launcher_harness import (UNINSTALL_KEY, install_dir_of, shortcut_paths, unix_path,  # noqa: E402
@@ -47,6 +59,7 @@ PACKAGE = "client.zip"
 DESKTOP_LINK = "登陆Quorrin.lnk"
 CHUNK = timeline.CHUNK
 RELEASE_KEY_ID = "bench-1"
+STREAM_LINE = "Unpacking as the package arrives"  # the log's word that the install streams
 
 
 def timed(command, **kwargs):
@@ -66,6 +79,7 @@ class Bench:
         self.desktop = os.path.join(self.prefix, "drive_c", "users", getpass.getuser(), "Desktop")
         self.access_log = os.path.join(self.work, "access.log")
         self.record = os.path.join(self.work, "record.txt")
+        self.output = os.path.join(self.work, "output.txt")  # the program's log lines
         self.keys_file = os.path.join(self.work, "trusted-keys.txt")
         with open(os.path.join(self.build, "xvfb.display")) as f:
             self.display = f.read().strip()
@@ -79,6 +93,9 @@ class Bench:
                     "--folder", self.folder(size_mib), "--size-mib", str(size_mib)]
         if self.args.info_zip_entries and not manifest_only:
             self.make_info_zip_package(size_mib)
+            manifest_only = True
+        if self.args.small_files and not manifest_only:
+            self.make_small_files_package(size_mib)
             manifest_only = True
         if manifest_only:
             sys.argv.append("--manifest-only")
@@ -113,10 +130,12 @@ class Bench:
         os.makedirs(os.path.join(content, "game"))
         shutil.copy(os.path.join(self.build, "bin", "Launcher.exe"), content)
         block = os.urandom(1 << 20)
+        each = (size_mib << 20) // count
         for part in range(count):
             with open(os.path.join(content, "game", f"part{part + 1}.pak"), "wb") as f:
-                for mib in range(size_mib // count):
-                    f.write(block[mib % 997:] + block[:mib % 997])
+                for offset in range(0, each, 1 << 20):
+                    turn = (part + offset // (1 << 20)) % 997
+                    f.write((block[turn:] + block[:turn])[:min(1 << 20, each - offset)])
         package = os.path.join(self.served, self.folder(size_mib), PACKAGE)
         os.makedirs(os.path.dirname(package), exist_ok=True)
         if os.path.exists(package):
@@ -124,6 +143,28 @@ class Bench:
         subprocess.run(["zip", "-q", "-0", "-r", package, "Launcher.exe", "game"], cwd=content,
                        check=True)
         shutil.rmtree(content)
+
+    def make_small_files_package(self, size_mib):
+        """Launcher.exe and bench/extract.py's small files (about 1 KiB each,
+        deflated, 100 to a folder) under game\."""
+        package = os.path.join(self.served, self.folder(size_mib), PACKAGE)
+        os.makedirs(os.path.dirname(package), exist_ok=True)
+        with zipfile.ZipFile(package, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.write(os.path.join(self.build, "bin", "Launcher.exe"), "Launcher.exe")
+            for name, data in extract.files_of(self.args.small_files):
+                archive.writestr(name, data)
+
+    def plain_loop(self):
+        """bench/extract.py's plain Win32 loop writing the same small files, seconds."""
+        folder = os.path.join(self.work, "plain")
+        os.makedirs(folder, exist_ok=True)
+        extract.make_client(folder, self.args.small_files)
+        listing, blob = (os.path.join(folder, f"{kind}-{self.args.small_files}.{ext}")
+                         for kind, ext in (("list", "txt"), ("blob", "bin")))
+        seconds = extract.timed_run(self.build, ["plain", extract.windows(listing),
+                                                 extract.windows(blob)], os.path.join(folder, "dest"))
+        shutil.rmtree(folder, ignore_errors=True)
+        return seconds
 
     def serve(self):
         os.makedirs(os.path.join(self.work, "tmp"), exist_ok=True)
@@ -189,23 +230,25 @@ class Bench:
                     VARNEL_LOGIN_URL=self.root + "gamelogin_s.html", VARNEL_LAUNCHER_SECONDS="0",
                     VARNEL_LAUNCHER_RECORD=windows_path(self.record), **keys)
 
-    def place(self, exe_name):
-        """A fresh start folder holding the exe."""
+    def place(self, exe_name, build=None):
+        """A fresh start folder holding the exe of this build or of the given one."""
         start = self.fresh_start_dir()
-        shutil.copy(os.path.join(self.build, "bin", exe_name), start)
+        shutil.copy(os.path.join(build or self.build, "bin", exe_name), start)
         return start, os.path.join(start, exe_name)
 
     def run_measured(self, command, cwd):
         """Runs a Windows program to its end, sampling its resident memory."""
-        process = subprocess.Popen(command, cwd=cwd, env=self.env(), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        memory = timeline.Memory(process.pid)
-        process.wait()
+        with open(self.output, "wb") as out:
+            process = subprocess.Popen(command, cwd=cwd, env=self.env(), stdout=out,
+                                       stderr=subprocess.DEVNULL)
+            memory = timeline.Memory(process.pid)
+            process.wait()
         return memory.stop()
 
-    def launch(self):
-        """One whole launch: its moments by name and the process's memory samples."""
-        start, exe = self.place(PROGRAM)
+    def launch(self, build=None):
+        """One whole launch of this build's program or of the given build's:
+        its moments by name and the process's memory samples."""
+        start, exe = self.place(PROGRAM, build)
         if os.path.exists(self.record):
             os.remove(self.record)
         # Each launch is a first install: an unsigned package is unpacked
@@ -227,6 +270,8 @@ class Bench:
             moments["launcher"] = os.stat(self.record).st_mtime
         folder = self.installed_folder()
         moments["install_steps"] = self.install_steps(folder) if folder else {}
+        with open(self.output, "rb") as f:
+            moments["streamed"] = STREAM_LINE in f.read().decode("gbk", "replace")
         self.uninstall_leftovers()
         return moments, memory
 
@@ -272,7 +317,7 @@ def median_run(runs):
     return ordered[len(ordered) // 2], ordered
 
 
-def print_table(size_mib, runs, curl, md5, unzip, window, size, signed):
+def print_table(size_mib, runs, curl, md5, unzip, window, size, signed, plain=None):
     (moments, memory), ordered = median_run(runs)
     rate = size / curl
     bound = timeline.design_bound(size, rate)
@@ -311,6 +356,17 @@ def print_table(size_mib, runs, curl, md5, unzip, window, size, signed):
         print(f"  streamed: all chunks in (renamed) -> hand-off: {after * 1000:.0f} ms, "
               f"goal at most 0.15 x unzip = {0.15 * unzip * 1000:.0f} ms "
               f"({after / unzip:.2f} x unzip)")
+    if "first_range" in moments:
+        before = moments["first_range"] - moments["start"]
+        goal = window + 0.4
+        print(f"  process start -> download started: {before * 1000:.0f} ms, goal at most a small "
+              f"Wine program's window + 400 ms = {goal * 1000:.0f} ms ({before / goal:.2f} of it)")
+    print(f"  unpacked as the package arrived (log: \"{STREAM_LINE}\"): "
+          f"{sum(r[0]['streamed'] for r in ordered)} of {len(ordered)} runs")
+    if plain is not None:
+        goal = 1.1 * (bound + plain)
+        print(f"  small files: start to hand-off {total:.2f} s, goal at most 1.1 x (download bound "
+              f"{bound:.2f} s + plain Win32 loop {plain:.2f} s) = {goal:.2f} s ({total / goal:.2f} of it)")
     totals = [r[0].get("hand_off", math.nan) - r[0]["start"] for r in ordered]
     print(f"  start to hand-off of each run: {', '.join(f'{t:.2f}' for t in totals)} s")
     if "launcher" in moments:
@@ -338,6 +394,24 @@ def print_table(size_mib, runs, curl, md5, unzip, window, size, signed):
     return total / ideal_total
 
 
+def download_time(moments):
+    """Download started -> all chunks in (the rename), seconds; NaN if unseen."""
+    if "first_range" in moments and "renamed" in moments:
+        return moments["renamed"] - moments["first_range"]
+    return math.nan
+
+
+def print_download_pairing(size_mib, runs, old_runs, size):
+    """The download phase of the new build beside the old build's (no unpacking
+    while the package arrives), launches alternating in the same run."""
+    new = statistics.median(download_time(r[0]) for r in runs)
+    old = statistics.median(download_time(r[0]) for r in old_runs)
+    print(f"  download, {size_mib} MiB, {len(runs)} launches each, alternating: with the streamed "
+          f"unpacking {new:.2f} s ({size / new / 1e6:.1f} MB/s), the old build without it {old:.2f} s "
+          f"({size / old / 1e6:.1f} MB/s): rate with/without {old / new:.3f} (goal at least 0.98); "
+          f"old build unpacked as it arrived in {sum(r[0]['streamed'] for r in old_runs)} runs")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -350,6 +424,13 @@ def main():
                         help="build each package with Info-ZIP zip from Launcher.exe and this "
                              "many stored entries of equal size (3 GiB case: --sizes 3000 "
                              "--info-zip-entries 5)")
+    parser.add_argument("--small-files", type=int, default=0,
+                        help="build each package from Launcher.exe and this many files of about "
+                             "1 KiB (bench/extract.py's), and time its plain Win32 loop writing them "
+                             "(the size in --sizes then names the package's folder only)")
+    parser.add_argument("--old-build",
+                        help="a build folder of an earlier program: its launches alternate with "
+                             "this build's, and each table ends with the two downloads' rates")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
     timeline.ensure_tools(("nginx-light", "nginx"), ("unzip", "unzip"), ("zip", "zip"))
@@ -364,11 +445,19 @@ def main():
         ratios = []
         for size_mib in sizes:
             bench.make_package(size_mib, manifest_only=True)
-            runs = [bench.launch() for _ in range(args.runs)]
+            runs, old_runs = [], []
+            for _ in range(args.runs):
+                runs.append(bench.launch())
+                if args.old_build:
+                    old_runs.append(bench.launch(os.path.abspath(args.old_build)))
             peers = [bench.peers(packages[size_mib]) for _ in range(args.runs)]
             curl, md5, unzip = (statistics.median(p[i] for p in peers) for i in range(3))
+            plain = (statistics.median(bench.plain_loop() for _ in range(args.runs))
+                     if args.small_files else None)
             ratios.append(print_table(size_mib, runs, curl, md5, unzip, window,
-                                      os.path.getsize(packages[size_mib]), args.signed))
+                                      os.path.getsize(packages[size_mib]), args.signed, plain))
+            if old_runs:
+                print_download_pairing(size_mib, runs, old_runs, os.path.getsize(packages[size_mib]))
         total_mib, anon, mapped = max(p[1] for p in probe)
         print(f"\na small Wine program (the demo game's Launcher.exe): window after {window * 1000:.0f} ms, "
               f"resident {total_mib:.1f} MiB ({anon:.1f} anonymous, {mapped:.1f} file-backed)")
