@@ -1,8 +1,10 @@
 #include "app/StreamedInstall.h"
 
 #include <utility>
+#include <vector>
 
 #include "log/LogWriter.h"
+#include "platform/UnfollowedFile.h"
 #include "release/ReleaseCrypto.h"
 
 namespace {
@@ -17,7 +19,49 @@ HANDLE Duplicate(HANDLE handle)
     return copy;
 }
 
+bool DigestMatches(const ReleaseStatement& statement, uint32_t index, const void* bytes,
+                   uint32_t length)
+{
+    uint8_t digest[32];
+    Sha256Hash hash;
+    hash.Update(bytes, length);
+    return hash.Final(digest) && ChunkDigestMatches(statement, index, digest);
+}
+
+bool ReadChunk(HANDLE file, uint32_t size, uint32_t index, std::vector<uint8_t>& bytes)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = ChunkOffset(index);
+    DWORD length = ChunkLength(size, index);
+    DWORD read = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+           ReadFile(file, bytes.data(), length, &read, nullptr) && read == length;
+}
+
 }  // namespace
+
+const ReleaseStatement* ChunkDigestStatement(const ReleaseStatement* statement, uint32_t size)
+{
+    return statement && statement->chunkSha256.size() == ChunkCount(size) ? statement : nullptr;
+}
+
+void ForgetUnmatchedChunks(const std::wstring& partial, uint32_t size,
+                           const ReleaseStatement& statement, ChunkFlagTable& done)
+{
+    CFileHandle file = OpenUnfollowed(partial, GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      OPEN_EXISTING);
+    std::vector<uint8_t> bytes(CHUNK_SIZE);
+    for (uint32_t index = 0; index < ChunkCount(size); ++index) {
+        if (!IsChunkDone(done, index)) continue;
+        if (file.IsValid() && ReadChunk(file, size, index, bytes) &&
+            DigestMatches(statement, index, bytes.data(), ChunkLength(size, index)))
+            continue;
+        done.flags[index] = 0;
+        WriteLog(LOG_WARNING, "Saved package chunk " + std::to_string(index) +
+                                  " does not match its digest: fetched again");
+    }
+}
 
 StreamedInstall::StreamedInstall(uint32_t size, const ReleaseStatement* statement,
                                  const ChunkFlagTable& done, std::function<void(uint32_t)> hurry,
@@ -96,11 +140,9 @@ bool StreamedInstall::MatchesItsDigest(uint32_t index)
                            ? MapViewOfFile(m_mapping, FILE_MAP_READ, 0, ChunkOffset(index), length)
                            : nullptr;
     if (view == nullptr) return false;
-    uint8_t digest[32];
-    Sha256Hash hash;
-    hash.Update(view, length);
+    bool matched = DigestMatches(*m_statement, index, view, length);
     UnmapViewOfFile(view);
-    return hash.Final(digest) && ChunkDigestMatches(*m_statement, index, digest);
+    return matched;
 }
 
 void StreamedInstall::LetGoOfFile()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "download/ChunkFlagTable.h"
 #include "download/ChunkObserver.h"
@@ -18,6 +19,17 @@
 #include "platform/CriticalSection.h"
 #include "platform/Handle.h"
 #include "release/ReleaseStatement.h"
+
+// The statement whose digests gate the chunks of a package of `size` bytes:
+// `statement` when it carries one per chunk, else null.
+const ReleaseStatement* ChunkDigestStatement(const ReleaseStatement* statement, uint32_t size);
+
+// Clears in `done` each chunk of the partial file `partial` that does not
+// match its digest: a chunk refused before a kill stays recorded as in the
+// file, and would refuse the package at every later start. It is fetched
+// again.
+void ForgetUnmatchedChunks(const std::wstring& partial, uint32_t size,
+                           const ReleaseStatement& statement, ChunkFlagTable& done);
 
 class StreamedInstall : public ChunkObserver, public ChunkGate {
 public:

@@ -198,6 +198,9 @@ bool CVarnelDlg::StartDownload()
         ShowTaskModalBox(kManifestFailed, kCaptionWarning, MB_ICONWARNING);
         return false;
     }
+    if (const ReleaseStatement* digests =
+            ChunkDigestStatement(m_pReleaseStatement.get(), m_pTask->size))
+        ForgetUnmatchedChunks(PackagePath() + L".tmp", m_pTask->size, *digests, m_chunkFlags);
     m_pHasher = std::make_unique<PackageHasher>(m_pTask->size, m_pReleaseStatement != nullptr,
                                                 m_chunkFlags);
     m_pStreamed = MakeStreamedInstall();
@@ -224,12 +227,9 @@ std::unique_ptr<StreamedInstall> CVarnelDlg::MakeStreamedInstall()
     if (m_pTask->size == 0) return nullptr;
     // A statement with a digest for every chunk gates each chunk; an older
     // statement, or none, leaves the check to the whole package.
-    const ReleaseStatement* statement = m_pReleaseStatement.get();
-    if (statement && statement->chunkSha256.size() != ChunkCount(m_pTask->size))
-        statement = nullptr;
     DownloadManager* manager = m_pDownloadManager.get();
     return std::make_unique<StreamedInstall>(
-        m_pTask->size, statement, m_chunkFlags,
+        m_pTask->size, ChunkDigestStatement(m_pReleaseStatement.get(), m_pTask->size), m_chunkFlags,
         [manager](uint32_t index) { manager->HurryChunk(index); }, m_pHasher.get());
 }
 

@@ -317,19 +317,40 @@ class Harness:
         resume file's bytes; the server's pace is restored."""
         self.primary.state.set_fault(package_path, "rate:2000000")
         process = self.start()
-        resume = os.path.join(self.start_dir, "DownloadFileflg.cfg")
-
-        def some_chunks_saved():
-            if not os.path.exists(resume):
-                return False
-            with open(resume, "rb") as f:
-                return sum(b == 1 for b in f.read()) >= chunks_done
-        self.wait_for(some_chunks_saved, timeout=120, what="a resume file with finished chunks")
+        self.wait_for(lambda: self.chunks_saved() >= chunks_done, timeout=120,
+                      what="a resume file with finished chunks")
         process.kill()  # the Wine process is the program itself: like TerminateProcess
         process.wait()
         self.primary.state.set_fault(package_path, "")
-        with open(resume, "rb") as f:
+        with open(self.resume_file(), "rb") as f:
             return f.read()
+
+    def resume_file(self):
+        return os.path.join(self.start_dir, "DownloadFileflg.cfg")
+
+    def chunks_saved(self):
+        """How many chunks the resume file records finished (0 without one)."""
+        if not os.path.exists(self.resume_file()):
+            return 0
+        with open(self.resume_file(), "rb") as f:
+            return sum(b == 1 for b in f.read())
+
+    def kill_program(self):
+        """Kills every process of the program (stage A and stage B of an
+        uninstall, under any of its names), by PID, until none is left: a
+        power cut."""
+        names = ("plov_kesto_Varnel.exe", UNINSTALLER)
+
+        def gone():
+            for pid in self.running(names=names):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            return not self.running(names=names)
+        # A stage A killed just as it starts stage B leaves a new process: poll.
+        self.wait_for(lambda: gone() and (time.sleep(1.0) or gone()), timeout=60,
+                      what="the program's processes to end")
 
     def wait_quiet(self, timeout=60):
         """Waits until the program, its uninstaller and the game launcher have ended."""
@@ -380,6 +401,16 @@ class Harness:
                 elif installed != archive.read(entry):
                     differences.append((entry.filename, "other bytes"))
         return differences
+
+    def installed_extras(self, package=None, folder=None):
+        """The files under the install folder (as for installed_differences)
+        that are no file entry of the package: names relative to it, sorted."""
+        folder = folder or self.unix_path(self.install_dir())
+        with zipfile.ZipFile(package or self.package_path) as archive:
+            names = {e.filename for e in archive.infolist() if not e.is_dir()}
+        found = {os.path.relpath(os.path.join(top, name), folder).replace(os.sep, "/")
+                 for top, _, files in os.walk(folder) for name in files}
+        return sorted(found - names)
 
     def launcher_starts(self):
         """How many times the game's launcher was started (each start appends a record)."""

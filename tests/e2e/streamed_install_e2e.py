@@ -14,21 +14,22 @@ import random
 import shutil
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import (CHUNK, PACKAGE_FOLDER, START, STATUS, TITLE, InstallTestCase,  # noqa: E402
-                              run_e2e, windows_path)
+                              LiveOutput, run_e2e, windows_path)
 import release_key  # noqa: E402  (the harness put tools/release/ on the path)
 
 BUILD = None
 KEY_ID = "operator-1"
 
 
-def entries(seed, launcher):
+def entries(seed, launcher, big_chunks=3):
     """A package's entries: files that span chunks, stored-size and deflated
     data, a folder entry, many small files; the bytes differ with `seed`."""
     rng = random.Random(seed)
-    big = rng.randbytes(3 * CHUNK + 12345)
+    big = rng.randbytes(big_chunks * CHUNK + 12345)
     text = (b"line %d of the game's data\n" % seed) * 120000
     small = [(f"game/small/{i:03d}.txt", rng.randbytes(rng.randrange(1, 3000))) for i in range(150)]
     return [("Launcher.exe", launcher), ("game/", None), ("game/data/big.bin", big),
@@ -45,8 +46,8 @@ class StreamedCases:
     def package_path_served(self):
         return "/" + PACKAGE_FOLDER + "/" + self.h.package_name
 
-    def serve(self, seed):
-        path = self.h.serve_entries(entries(seed, self.launcher_bytes()))
+    def serve(self, seed, big_chunks=3):
+        path = self.h.serve_entries(entries(seed, self.launcher_bytes(), big_chunks))
         self.sign()
         return path
 
@@ -113,16 +114,60 @@ class StreamedCases:
         self.assertIn("Package entry size unusable", out.decode("gbk", "replace"))
         self.assertEqual(self.files_now(), before)
 
+    # A paced server, so that a kill drawn within the download lands in it:
+    # each of the two units' connections at 400 kB/s, the package 9 chunks.
+    PACED = "rate:400000"
+    KILL_PACKAGE_CHUNKS = 8  # of the big entry
+
+    def at_a_random_chunk(self, live, rng, chunks):
+        """A kill once a random count of chunks is in the file."""
+        done = rng.randrange(2, chunks)
+        self.h.wait_for(lambda: self.h.chunks_saved() >= done, timeout=180,
+                        what=f"{done} finished chunks")
+
+    def while_entries_are_written(self, live, rng, chunks):
+        """A kill drawn within the walk's writing: chunk 0 (the first entries)
+        in the file and the stream begun, then up to 8 s more."""
+        live.wait_for(self.STREAM_LINE)
+        self.h.wait_for(lambda: self.h.chunks_saved() >= 2, timeout=180,
+                        what="the end record's chunk and chunk 0 in the file")
+        time.sleep(rng.uniform(0.0, 8.0))
+
+    def after_a_refused_chunk(self, live, rng, chunks):
+        """A kill drawn after chunk 1 failed its digest, the download going on."""
+        live.wait_for("Package chunk 1 does not match its digest in the release statement")
+        time.sleep(rng.uniform(0.0, 4.0))
+
+    # The kill rounds: (what, the server's fault, when the kill comes).
+    KILL_ROUNDS = [("at a random chunk", PACED, at_a_random_chunk)]
+
     def test_a_kill_while_unpacking_then_a_start_installs_the_right_bytes(self):
-        self.serve(6)
+        for round_number, (what, fault, moment) in enumerate(self.KILL_ROUNDS):
+            seed = random.randrange(1 << 32)
+            print(f"kill round {round_number} ({what}): seed {seed}", file=sys.stderr)
+            with self.subTest(round=round_number, what=what, seed=seed):
+                self.kill_round(seed, fault, moment)
+
+    def kill_round(self, seed, fault, moment):
+        """Starts the program against the paced package of `seed`, kills all
+        its processes at `moment`, then a start with the server normal
+        installs exactly the entries and hands over."""
+        self.serve(seed, self.KILL_PACKAGE_CHUNKS)
         chunks = (os.path.getsize(self.h.package_path) + CHUNK - 1) // CHUNK
-        done = random.Random().randrange(2, chunks)
-        print(f"killed after {done} of {chunks} chunks", file=sys.stderr)
-        self.h.kill_mid_download(self.package_path_served(), chunks_done=done)
+        self.h.primary.state.set_fault(self.package_path_served(), fault)
+        live = LiveOutput(self.h.start())
+        moment(self, live, random.Random(seed), chunks)
+        self.h.kill_program()
+        live.finish()
+        self.assertLess(self.h.chunks_saved(), chunks, "the kill came after the download:\n" + live.text())
+        self.h.primary.state.set_fault(self.package_path_served(), "")
         code, out = self.h.run()
         self.assertEqual(code, 0, out)
-        self.assertIsNotNone(self.h.wait_for_launcher_record(), "Launcher.exe was not started")
-        self.assertEqual(self.h.installed_differences(), [])
+        self.assertIsNotNone(self.h.wait_for_launcher_record(), "Launcher.exe was not started\n" + out)
+        self.assertEqual(self.h.installed_differences(), [], out)
+        # Besides the entries, only the uninstall shortcut the install makes.
+        self.assertEqual(self.h.installed_extras(), ["game/卸载Quorrin.lnk"], out)
+        self.h.wait_quiet()
 
 
 class UnsignedStreamedInstallTest(StreamedCases, InstallTestCase):
@@ -166,6 +211,10 @@ class SignedStreamedInstallTest(StreamedCases, InstallTestCase):
 
     def sign(self):
         self.h.write_manifest(self.h.served, PACKAGE_FOLDER, sign=(self.key, KEY_ID))
+
+    KILL_ROUNDS = StreamedCases.KILL_ROUNDS + [
+        ("while entries are written", StreamedCases.PACED, StreamedCases.while_entries_are_written)] * 3 + [
+        ("after a refused chunk", "swap:1+" + StreamedCases.PACED, StreamedCases.after_a_refused_chunk)]
 
     def test_a_swapped_chunk_is_refused_before_any_of_its_bytes_is_written(self):
         self.serve(8)

@@ -9,7 +9,6 @@ import glob
 import os
 import random
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -109,18 +108,7 @@ class UninstallerTest(InstallTestCase):
         return pause, process
 
     def kill_the_program(self):
-        """Kills every process of the program (stage A and stage B, under any
-        of its names) until none is left: a power cut."""
-        def gone():
-            for pid in self.h.running(names=("plov_kesto_Varnel.exe", UNINSTALLER)):
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            return not self.h.running(names=("plov_kesto_Varnel.exe", UNINSTALLER))
-        # A stage A killed just as it starts stage B leaves a new process: poll.
-        self.h.wait_for(lambda: gone() and (time.sleep(1.0) or gone()), timeout=60,
-                        what="the program's processes to end")
+        self.h.kill_program()
 
     # ---- the install ---------------------------------------------------------
     def test_the_uninstaller_lies_under_program_files_and_the_entry_names_it_quoted(self):

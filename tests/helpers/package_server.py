@@ -26,6 +26,8 @@ time through the control paths below, make it misbehave on purpose:
   swap:N        the bytes of the file's 2 MiB chunk N sent as other bytes
                 (0xA5), as a party on the way would swap them
 A fault may end with "*N": it applies to the next N requests of the path only.
+Faults joined by "+" apply together ("swap:1+rate:500000": a swapped chunk,
+slowly).
 
 Control (GET, answered with text/plain):
   /_control/fault?path=P&mode=M   set a fault ("mode=" clears it)
@@ -59,7 +61,7 @@ RANGE_RE = re.compile(r"^bytes=(\d+)-(\d*)$")
 class State:
     def __init__(self):
         self.lock = threading.Lock()
-        self.faults = {}      # path -> [mode, arg, remaining or None]
+        self.faults = {}      # path -> [{mode: arg}, remaining or None]
         self.counts = {}      # path -> requests
         self.requests = []    # (raw path, range header)
 
@@ -72,19 +74,20 @@ class State:
             if "*" in fault:
                 fault, times = fault.split("*", 1)
                 times = int(times)
-            mode, _, arg = fault.partition(":")
-            self.faults[path] = [mode, arg, times]
+            modes = dict(part.partition(":")[::2] for part in fault.split("+"))
+            self.faults[path] = [modes, times]
 
     def take_fault(self, path):
+        """The path's faults for one request: {mode: arg}."""
         with self.lock:
             fault = self.faults.get(path)
             if not fault:
-                return None, ""
-            if fault[2] is not None:
-                fault[2] -= 1
-                if fault[2] <= 0:
+                return {}
+            if fault[1] is not None:
+                fault[1] -= 1
+                if fault[1] <= 0:
                     del self.faults[path]
-            return fault[0], fault[1]
+            return fault[0]
 
     def record(self, path, raw, rng):
         with self.lock:
@@ -119,39 +122,39 @@ class Handler(BaseHTTPRequestHandler):
             return self.control(path, urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query))
         rng = self.headers.get("Range")
         self.server.state.record(path, raw, rng)
-        mode, arg = self.server.state.take_fault(path)
-        if mode == "down":
+        faults = self.server.state.take_fault(path)
+        if "down" in faults:
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
             return
-        if mode == "404":
+        if "404" in faults:
             return self.reply(404, b"not found")
         file = self.local_file(path)
         if file is None:
             return self.reply(404, b"not found")
-        if mode == "status":
+        if "status" in faults:
             with open(file, "rb") as f:
-                return self.reply(int(arg), f.read())
+                return self.reply(int(faults["status"]), f.read())
         size = os.path.getsize(file)
-        if mode == "stale":
-            size = min(size, int(arg))
-        status, first, last = self.span(size, rng if mode != "norange" else None)
-        if status == 416 or (mode == "416" and rng):
+        if "stale" in faults:
+            size = min(size, int(faults["stale"]))
+        status, first, last = self.span(size, rng if "norange" not in faults else None)
+        if status == 416 or ("416" in faults and rng):
             return self.reply(416, b"bad range", {"Content-Range": f"bytes */{size}"})
         with open(file, "rb") as f:  # only the asked bytes: packages can be large
             f.seek(first)
             body = f.read(last + 1 - first)
-        if mode == "swap":
-            body = swapped_chunk(body, first, int(arg))
-        if mode == "short":
-            body = body[: max(0, len(body) - int(arg or 1))]
-        elif mode == "long":
-            body = body + b"\x5a" * int(arg or 1)
-        headers = {} if mode == "norange" else {"Accept-Ranges": "bytes"}
+        if "swap" in faults:
+            body = swapped_chunk(body, first, int(faults["swap"]))
+        if "short" in faults:
+            body = body[: max(0, len(body) - int(faults["short"] or 1))]
+        elif "long" in faults:
+            body = body + b"\x5a" * int(faults["long"] or 1)
+        headers = {} if "norange" in faults else {"Accept-Ranges": "bytes"}
         if status == 206:  # of the bytes sent, so short and long stay consistent
-            shift = int(arg) if mode == "crange" else 0
+            shift = int(faults["crange"]) if "crange" in faults else 0
             headers["Content-Range"] = f"bytes {first + shift}-{first + len(body) - 1 + shift}/{size}"
-        self.send_body(status, body, mode, arg, headers)
+        self.send_body(status, body, faults, headers)
 
     def local_file(self, path):
         root = os.path.realpath(self.server.root)
@@ -174,7 +177,7 @@ class Handler(BaseHTTPRequestHandler):
             return 416, 0, -1
         return 206, first, min(last, size - 1)
 
-    def send_body(self, status, body, mode, arg, headers):
+    def send_body(self, status, body, faults, headers):
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
@@ -184,18 +187,18 @@ class Handler(BaseHTTPRequestHandler):
         if self.command == "HEAD":
             return
         try:
-            if mode in ("drop", "stall"):
+            if "drop" in faults or "stall" in faults:
                 half = len(body) // 2
                 self.wfile.write(body[:half])
                 self.wfile.flush()
-                if mode == "drop":
+                if "drop" in faults:
                     self.close_connection = True
                     self.connection.shutdown(socket.SHUT_RDWR)
                     return
-                time.sleep(float(arg or 30))
+                time.sleep(float(faults["stall"] or 30))
                 self.wfile.write(body[half:])
-            elif mode == "rate":
-                self.write_limited(body, int(arg))
+            elif "rate" in faults:
+                self.write_limited(body, int(faults["rate"]))
             else:
                 self.wfile.write(body)
         except (BrokenPipeError, ConnectionResetError, OSError):
