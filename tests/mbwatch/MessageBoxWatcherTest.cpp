@@ -1,6 +1,8 @@
 // The message-box watcher against a program that shows two boxes in a row.
 #include <windows.h>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "BoxWatcher.h"
@@ -9,23 +11,39 @@
 
 namespace {
 
-DWORD RunAndWait(const std::string& exe, DWORD timeoutMs)
+// The exit code, or the start's error as text. A start under Wine has once
+// failed on a loaded machine right after the watcher's own start: it is tried
+// three times, a second apart, before the test gives up.
+struct RunResult {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string problem;
+};
+
+RunResult RunAndWait(const std::string& exe, DWORD timeoutMs)
 {
     std::string command = "\"" + exe + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
-        return 0xFFFFFFFF;
+    RunResult result;
+    for (int attempt = 0;; ++attempt) {
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &info))
+            break;
+        result.problem += "CreateProcess error " + std::to_string(GetLastError()) + "; ";
+        if (attempt == 2)
+            return result;
+        Sleep(1000);
+    }
     CProcessHandles started;
     started.Attach(info);
-    DWORD code = 0xFFFFFFFE;
     if (WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(info.hProcess, &code);
-    else
+        GetExitCodeProcess(info.hProcess, &result.exitCode);
+    else {
         TerminateProcess(info.hProcess, 1);
-    return code;
+        result.problem = "did not end in time";
+    }
+    return result;
 }
 
 TEST(MessageBoxWatcher, RecordsEachBoxAndPressesTheButtonItsRuleNames)
@@ -33,7 +51,8 @@ TEST(MessageBoxWatcher, RecordsEachBoxAndPressesTheButtonItsRuleNames)
     BoxWatcher watcher("OK", {{"WARNING!", "CANCEL"}});
     ASSERT_TRUE(watcher.Started());
     // The first box is cancelled by the rule, the second confirmed by default.
-    EXPECT_EQ(RunAndWait(ExeFolder() + "\\two_boxes.exe", 60000), DWORD(IDCANCEL * 10 + IDOK));
+    RunResult run = RunAndWait(ExeFolder() + "\\two_boxes.exe", 60000);
+    EXPECT_EQ(run.exitCode, DWORD(IDCANCEL * 10 + IDOK)) << run.problem;
 
     std::vector<SeenBox> boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
