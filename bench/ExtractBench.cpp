@@ -1,5 +1,7 @@
 // Benchmark driver for the extraction (bench/extract.py):
 //   extract_bench unpack <zip> <dest\>   ExtractArchive as the install runs it
+//   extract_bench streamed <zip> <dest\> the walk of a package still arriving,
+//                                        every chunk already in
 //   extract_bench plain <list> <blob> <dest\>
 //                                        the floor: the same files written by a
 //                                        plain Win32 loop from memory
@@ -15,7 +17,9 @@
 
 #include "encoding/TextConversion.h"
 #include "install/PackageExtraction.h"
+#include "install/ZipWalk.h"
 #include "log/LogWriter.h"
+#include "platform/Handle.h"
 
 namespace {
 
@@ -77,22 +81,38 @@ int Plain(const char* listPath, const char* blobPath, const std::string& dest)
     return 0;
 }
 
+// The streamed install's gate once the whole package is in.
+class EveryChunkIn : public ChunkGate {
+public:
+    EveryChunkIn() : ChunkGate(2 * 1024 * 1024) {}
+    bool WaitFor(uint32_t) override { return true; }
+};
+
+bool Unpack(const std::string& mode, const std::wstring& zip, const std::wstring& dest)
+{
+    if (mode == "unpack") return ExtractArchive(zip, dest);
+    CFileHandle file(CreateFileW(zip.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    EveryChunkIn gate;
+    return ExtractOpenArchive(file, dest, nullptr, nullptr, &gate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "plain" && argc == 5) return Plain(argv[2], argv[3], argv[4]);
-    if (mode != "unpack" || argc != 4) {
+    if ((mode != "unpack" && mode != "streamed") || argc != 4) {
         std::fprintf(stderr,
-                     "usage: extract_bench unpack <zip> <dest\\> | "
+                     "usage: extract_bench unpack|streamed <zip> <dest\\> | "
                      "plain <list> <blob> <dest\\>\n");
         return 2;
     }
     LogWriter log(std::wstring(), LOG_NORMAL, true, false);  // the outcome's line, on stdout
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    bool unpacked = ExtractArchive(WideFromAnsi(argv[2]), WideFromAnsi(argv[3]));
+    bool unpacked = Unpack(mode, WideFromAnsi(argv[2]), WideFromAnsi(argv[3]));
     std::printf("unpacked %d %.3f\n", unpacked ? 1 : 0, Seconds(start));
     return unpacked ? 0 : 1;
 }

@@ -8,12 +8,15 @@ Builds two clients of about 1 KiB deflated files each (--small and --large
 entries, 100 files per folder), unpacks each with ExtractArchive (the
 install's code path, extract_bench.exe unpack), and writes the large one's
 files with a plain Win32 loop from memory (CreateFile, WriteFile,
-CloseHandle; extract_bench.exe plain). Prints the median seconds of each
-and two ratios:
+CloseHandle; extract_bench.exe plain), and unpacks the large one as the
+install that unpacks while the package arrives walks it, every chunk in
+(extract_bench.exe streamed). Prints the median seconds of each and three
+ratios:
   per-entry ratio  = (large time / large count) / (small time / small count)
                      (goal: at most 1.2, linear)
   floor ratio      = large extraction / plain loop writing the same files
-                     (goal: at most 2)"""
+                     (goal: at most 2)
+  streamed ratio   = the large one's streamed walk / its extraction"""
 import argparse
 import os
 import random
@@ -86,6 +89,7 @@ def main():
     try:
         unpack = {count: median_of(args.runs, build, ["unpack", windows(path)], dest)
                   for count, path in zips.items()}
+        streamed = median_of(args.runs, build, ["streamed", windows(zips[args.large])], dest)
         plain = median_of(args.runs, build, ["plain", windows(os.path.join(
             folder, f"list-{args.large}.txt")), windows(os.path.join(
                 folder, f"blob-{args.large}.bin"))], dest)
@@ -95,11 +99,15 @@ def main():
     for count, seconds in unpack.items():
         print(f"extraction {count:6d} entries  {seconds:8.3f} s  "
               f"{seconds / count * 1e6:8.1f} us/entry")
+    print(f"streamed   {args.large:6d} entries  {streamed:8.3f} s  "
+          f"{streamed / args.large * 1e6:8.1f} us/entry")
     print(f"plain loop {args.large:6d} files    {plain:8.3f} s  "
           f"{plain / args.large * 1e6:8.1f} us/file")
     per_entry = (unpack[args.large] / args.large) / (unpack[args.small] / args.small)
     print(f"per-entry ratio {args.large} vs {args.small}: {per_entry:.2f} (goal <= 1.2)")
     print(f"floor ratio (extraction / plain loop): {unpack[args.large] / plain:.2f} (goal <= 2)")
+    print(f"streamed ratio (streamed walk / extraction, {args.large}): "
+          f"{streamed / unpack[args.large]:.2f}")
 
 
 if __name__ == "__main__":
