@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include "install/FileWriters.h"
+#include "platform/CriticalSection.h"
 #include "platform/FileRetry.h"
 #include "platform/Handle.h"
 #include "platform/HeldFolder.h"
@@ -44,8 +46,8 @@ public:
     explicit CHeldFolders(const std::wstring& top) : m_top(top) {}
     // The held folder `folder`, every level from the top down held; null
     // (logged) when one is a link or cannot be made, or `folder` is not below
-    // the top.
-    const CHeldFolder* Reach(const std::wstring& folder);
+    // the top. A level stays held while a file still being written keeps it.
+    std::shared_ptr<const CHeldFolder> Reach(const std::wstring& folder);
 
 private:
     bool NamesBelowTop(const std::wstring& folder, std::vector<std::wstring>& names) const;
@@ -55,10 +57,10 @@ private:
 
     std::wstring m_top;
     std::vector<std::wstring> m_names;  // of the levels held below the top
-    std::vector<CHeldFolder> m_held;    // the top, then one level per name
+    std::vector<std::shared_ptr<CHeldFolder>> m_held;  // the top, then one level per name
 };
 
-const CHeldFolder* CHeldFolders::Reach(const std::wstring& folder)
+std::shared_ptr<const CHeldFolder> CHeldFolders::Reach(const std::wstring& folder)
 {
     std::vector<std::wstring> names;
     if (!NamesBelowTop(folder, names)) return nullptr;
@@ -75,7 +77,7 @@ const CHeldFolder* CHeldFolders::Reach(const std::wstring& folder)
         }
         m_names.push_back(names[i]);
     }
-    return &m_held.back();
+    return m_held.back();
 }
 
 // One name per level below the top ("\" between names).
@@ -98,16 +100,16 @@ bool CHeldFolders::NamesBelowTop(const std::wstring& folder, std::vector<std::ws
 
 bool CHeldFolders::HoldTop()
 {
-    m_held.emplace_back();
-    bool held = Checked(CHeldFolder::Make(m_top, m_held.back()), m_held.back());
-    if (!held) m_held.clear();
-    return held;
+    auto top = std::make_shared<CHeldFolder>();
+    if (!Checked(CHeldFolder::Make(m_top, *top), *top)) return false;
+    m_held.push_back(std::move(top));
+    return true;
 }
 
 bool CHeldFolders::HoldBelow(const std::wstring& name)
 {
-    CHeldFolder level;
-    if (!Checked(m_held.back().MakeChildFolder(name, level), level)) return false;
+    auto level = std::make_shared<CHeldFolder>();
+    if (!Checked(m_held.back()->MakeChildFolder(name, *level), *level)) return false;
     m_held.push_back(std::move(level));
     return true;
 }
@@ -131,72 +133,185 @@ bool DriveHasRoomFor(const std::wstring& folder, unsigned long long bytes)
     return freeToCaller.QuadPart >= bytes;
 }
 
+// What is left of an entry: its file, created (or emptied) in its held
+// folder, a scanner's hold ridden out; removed again when it was not
+// written whole. All take the file's full path for their log lines.
+CFileHandle CreateEntryFile(const CHeldFolder& folder, const std::wstring& name,
+                            const std::wstring& target)
+{
+    CFileHandle file;
+    RetryWhileHeld(L"create", target, [&] {
+        file = folder.CreateChildFile(name, GENERIC_WRITE);
+        return file.IsValid();
+    });
+    return file;
+}
+
+bool WriteAll(HANDLE file, const char* data, size_t size)
+{
+    DWORD written = 0;
+    return ::WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) &&
+           written == size;
+}
+
+void RemoveEntryFile(const CHeldFolder& folder, const std::wstring& name,
+                     const std::wstring& target)
+{
+    RetryWhileHeld(L"delete", target, [&] {
+        return folder.RemoveChildFile(name, ReadOnlyFile::Cleared) == Removal::Gone;
+    });
+}
+
+// An entry this size or smaller is kept in memory until it is whole, then
+// written by the file writers; a larger one is written as it is inflated.
+constexpr size_t kSmallEntry = 256 * 1024;
+// The small files' bytes queued or being written at once.
+constexpr size_t kWritersBudget = 2 * 1024 * 1024;
+constexpr unsigned kWriterThreads = 2;
+
 // Entries below destFolder as files, each created relative to its folder,
-// reached (made, checked, held) through CHeldFolders.
+// reached (made, checked, held) through CHeldFolders on the walk's thread.
+// Small entries are written whole by the file writers; a failure there is
+// the extraction's outcome once the writers finished (Finish), and stops
+// the walk at the next entry.
 class CFileSink : public ExtractionSink {
 public:
     CFileSink(const std::wstring& destFolder, const std::atomic<bool>* stop)
-        : m_destFolder(destFolder), m_stop(stop), m_folders(ParentOf(destFolder))
+        : m_destFolder(destFolder),
+          m_stop(stop),
+          m_folders(ParentOf(destFolder)),
+          m_writers(kWriterThreads, kWritersBudget)
     {}
     bool HasRoomFor(unsigned long long bytes) override
     {
         return DriveHasRoomFor(m_destFolder, bytes);
     }
-    bool KeepGoing() override { return m_stop == nullptr || !m_stop->load(); }
+    bool KeepGoing() override { return !Stopping() && !m_writers.Failed(); }
     bool BeginFile(const std::wstring& name) override;
     bool Write(const char* data, size_t size) override;
     bool EndFile(bool whole) override;
+    // Waits for the files still being written (the queued ones dropped
+    // after a close): the first failure among them, else the walk's outcome.
+    WalkOutcome Finish(WalkOutcome walked);
     // The bytes of the files written whole so far.
     unsigned long long Unpacked() const { return m_unpacked; }
 
 private:
+    struct SmallFile {
+        std::shared_ptr<const CHeldFolder> folder;
+        std::wstring name;
+        std::wstring target;
+        std::vector<char> bytes;
+    };
+    bool Stopping() const { return m_stop != nullptr && m_stop->load(); }
+    bool BeginWriting();
+    bool WriteSmallFile(const SmallFile& file);
+    void Fail(WalkOutcome outcome);
+
     std::wstring m_destFolder;
     const std::atomic<bool>* m_stop;
-    std::wstring m_target;  // for log lines; the file is reached through its folder
     CHeldFolders m_folders;
-    const CHeldFolder* m_folder = nullptr;  // the target's, held by m_folders
-    std::wstring m_name;                    // the target's name in it
+    // The entry begun last: its name in its held folder, its full path for
+    // log lines, and its bytes until it is written as it comes (m_file).
+    std::shared_ptr<const CHeldFolder> m_folder;
+    std::wstring m_name;
+    std::wstring m_target;
+    std::vector<char> m_pending;
     CFileHandle m_file;
     unsigned long long m_fileBytes = 0;
-    unsigned long long m_unpacked = 0;
+    std::atomic<unsigned long long> m_unpacked{0};
+    CriticalSection m_failureLock;
+    WalkOutcome m_failure = WalkOutcome::Unpacked;  // the first, under m_failureLock
+    FileWriters m_writers;  // last: its threads end before the members their jobs use
 };
 
 bool CFileSink::BeginFile(const std::wstring& name)
 {
     m_target = m_destFolder + name;
     m_fileBytes = 0;
+    m_pending.clear();
     std::replace(m_target.begin(), m_target.end(), L'/', L'\\');
     if (m_target.size() >= kLongPathLimit) return false;
     size_t cut = m_target.find_last_of(L'\\');
     m_folder = m_folders.Reach(m_target.substr(0, cut));
     if (m_folder == nullptr) return false;
     m_name = m_target.substr(cut + 1);
-    return RetryWhileHeld(L"create", m_target, [this] {
-        m_file = m_folder->CreateChildFile(m_name, GENERIC_WRITE);
-        return m_file.IsValid();
-    });
+    return true;
+}
+
+// The entry outgrew kSmallEntry: its file is created now and takes what
+// was kept so far.
+bool CFileSink::BeginWriting()
+{
+    m_file = CreateEntryFile(*m_folder, m_name, m_target);
+    if (!m_file.IsValid()) {
+        Fail(WalkOutcome::TargetFailed);
+        return false;
+    }
+    bool written = WriteAll(m_file, m_pending.data(), m_pending.size());
+    m_pending = std::vector<char>();
+    return written;
 }
 
 bool CFileSink::Write(const char* data, size_t size)
 {
-    DWORD written = 0;
     m_fileBytes += size;
-    return ::WriteFile(m_file, data, static_cast<DWORD>(size), &written, nullptr) &&
-           written == size;
+    if (!m_file.IsValid() && m_fileBytes <= kSmallEntry) {
+        m_pending.insert(m_pending.end(), data, data + size);
+        return true;
+    }
+    return (m_file.IsValid() || BeginWriting()) && WriteAll(m_file, data, size);
 }
 
 bool CFileSink::EndFile(bool whole)
 {
+    if (!m_file.IsValid()) {  // a small entry, or one whose file was never created
+        if (!whole) return false;
+        auto file = std::make_shared<SmallFile>(
+            SmallFile{m_folder, m_name, m_target, std::move(m_pending)});
+        m_pending = std::vector<char>();
+        size_t bytes = file->bytes.size();
+        return m_writers.Submit([this, file] { return WriteSmallFile(*file); }, bytes);
+    }
     bool closed = m_file.Close() != FALSE;
     if (whole && closed) {
         m_unpacked += m_fileBytes;
         return true;
     }
     // No truncated file is left as if it were whole.
-    RetryWhileHeld(L"delete", m_target, [this] {
-        return m_folder->RemoveChildFile(m_name, ReadOnlyFile::Cleared) == Removal::Gone;
-    });
+    RemoveEntryFile(*m_folder, m_name, m_target);
     return false;
+}
+
+bool CFileSink::WriteSmallFile(const SmallFile& file)
+{
+    CFileHandle out = CreateEntryFile(*file.folder, file.name, file.target);
+    if (!out.IsValid()) {
+        Fail(WalkOutcome::TargetFailed);
+        return false;
+    }
+    if (WriteAll(out, file.bytes.data(), file.bytes.size()) && out.Close()) {
+        m_unpacked += file.bytes.size();
+        return true;
+    }
+    out.Close();
+    RemoveEntryFile(*file.folder, file.name, file.target);
+    Fail(WalkOutcome::EntryFailed);
+    return false;
+}
+
+void CFileSink::Fail(WalkOutcome outcome)
+{
+    ScopedLock held(m_failureLock);
+    if (m_failure == WalkOutcome::Unpacked) m_failure = outcome;
+}
+
+WalkOutcome CFileSink::Finish(WalkOutcome walked)
+{
+    if (Stopping()) m_writers.Abandon();
+    m_writers.Finish();
+    ScopedLock held(m_failureLock);
+    return m_failure != WalkOutcome::Unpacked ? m_failure : walked;
 }
 
 // The package as a C stream over a duplicate of `archive` (the stream
@@ -278,7 +393,8 @@ bool ExtractOpenArchive(HANDLE archiveFile, const std::wstring& destFolder,
         return false;
     }
     CFileSink sink(destFolder, stop);
-    WalkOutcome outcome = WalkArchive(archive.get(), sink, buffer.get(), bufferSize, gate);
+    WalkOutcome outcome =
+        sink.Finish(WalkArchive(archive.get(), sink, buffer.get(), bufferSize, gate));
     if (unpackedBytes != nullptr) *unpackedBytes = sink.Unpacked();
     LogOutcome(outcome);
     return outcome == WalkOutcome::Unpacked;

@@ -460,6 +460,41 @@ TEST_F(Extraction, TargetPathsPastMaxPathAreWritten)
     EXPECT_TRUE(DeleteFolderTree(WideFromAnsi(DestFile(folder))));
 }
 
+// Entries up to 256 KiB are written whole by the file writers' threads,
+// larger ones as they are inflated: a file that cannot be created fails the
+// extraction alike on either path.
+TEST_F(Extraction, AFileThatCannotBeCreatedFailsTheExtractionAtAnySize)
+{
+    for (size_t size : {size_t(10), size_t(256 * 1024), size_t(256 * 1024 + 1)}) {
+        SCOPED_TRACE(size);
+        std::string name = "blocked" + std::to_string(size);
+        // A folder holding a file stands at the file's name: it is neither
+        // opened as a file nor removed.
+        ASSERT_TRUE(EnsureFolderExists(DestFile(name + "\\")));
+        ASSERT_TRUE(WriteWholeFile(DestFile(name + "\\inside.txt"), "kept"));
+        EXPECT_FALSE(Extract({Deflated(name, PatternBytes(size, 7))}));
+        ASSERT_FALSE(m_log.Lines().empty());
+        EXPECT_EQ(m_log.Lines().back(), "[NORMAL]:无法访问文件");
+        EXPECT_EQ(ReadWholeFile(DestFile(name + "\\inside.txt")), "kept");
+    }
+}
+
+TEST_F(Extraction, CountsTheBytesOfEveryFileWrittenWhole)
+{
+    std::vector<ZipEntry> entries = {Stored("a.txt", "small"),
+                                     Deflated("b/c.bin", PatternBytes(5000, 1)),
+                                     Deflated("b/large.bin", PatternBytes(700 * 1024, 2)),
+                                     Deflated("empty.txt", "")};
+    WriteWholeFile(m_scratch.File("package.zip"), BuildZip(entries));
+    CFileHandle package(CreateFileA(m_scratch.File("package.zip").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    unsigned long long unpacked = 0;
+    EXPECT_TRUE(ExtractOpenArchive(package, WideFromAnsi(Dest()), nullptr, &unpacked));
+    EXPECT_EQ(unpacked, 5u + 5000u + 700u * 1024u);
+    for (const ZipEntry& entry : entries)
+        EXPECT_TRUE(ReadWholeFile(DestFile(entry.name)) == entry.data) << entry.name;
+}
+
 TEST_F(Extraction, FolderThatCannotBeMadeIsLoggedAndTheWriteFails)
 {
     ASSERT_TRUE(WriteWholeFile(DestFile("blocker"), "a file where a folder should be"));
