@@ -45,8 +45,9 @@ const ReleaseStatement* ChunkDigestStatement(const ReleaseStatement* statement, 
     return statement && statement->chunkSha256.size() == ChunkCount(size) ? statement : nullptr;
 }
 
-void ForgetUnmatchedChunks(const std::wstring& partial, uint32_t size,
-                           const ReleaseStatement& statement, ChunkFlagTable& done)
+bool ForgetUnmatchedChunks(const std::wstring& partial, uint32_t size,
+                           const ReleaseStatement& statement, ChunkFlagTable& done,
+                           const std::atomic<bool>& stop)
 {
     CFileHandle file = OpenUnfollowed(partial, GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -54,6 +55,7 @@ void ForgetUnmatchedChunks(const std::wstring& partial, uint32_t size,
     std::vector<uint8_t> bytes(CHUNK_SIZE);
     for (uint32_t index = 0; index < ChunkCount(size); ++index) {
         if (!IsChunkDone(done, index)) continue;
+        if (stop) return false;
         if (file.IsValid() && ReadChunk(file, size, index, bytes) &&
             DigestMatches(statement, index, bytes.data(), ChunkLength(size, index)))
             continue;
@@ -61,6 +63,7 @@ void ForgetUnmatchedChunks(const std::wstring& partial, uint32_t size,
         WriteLog(LOG_WARNING, "Saved package chunk " + std::to_string(index) +
                                   " does not match its digest: fetched again");
     }
+    return true;
 }
 
 StreamedInstall::StreamedInstall(uint32_t size, const ReleaseStatement* statement,

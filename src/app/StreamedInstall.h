@@ -27,9 +27,11 @@ const ReleaseStatement* ChunkDigestStatement(const ReleaseStatement* statement, 
 // Clears in `done` each chunk of the partial file `partial` that does not
 // match its digest: a chunk refused before a kill stays recorded as in the
 // file, and would refuse the package at every later start. It is fetched
-// again.
-void ForgetUnmatchedChunks(const std::wstring& partial, uint32_t size,
-                           const ReleaseStatement& statement, ChunkFlagTable& done);
+// again. A set `stop` (a close) ends the reading before the next chunk: the
+// answer is then false, and `done` must not be used.
+bool ForgetUnmatchedChunks(const std::wstring& partial, uint32_t size,
+                           const ReleaseStatement& statement, ChunkFlagTable& done,
+                           const std::atomic<bool>& stop);
 
 class StreamedInstall : public ChunkObserver, public ChunkGate {
 public:

@@ -198,9 +198,12 @@ bool CVarnelDlg::StartDownload()
         ShowTaskModalBox(kManifestFailed, kCaptionWarning, MB_ICONWARNING);
         return false;
     }
-    if (const ReleaseStatement* digests =
-            ChunkDigestStatement(m_pReleaseStatement.get(), m_pTask->size))
-        ForgetUnmatchedChunks(PackagePath() + L".tmp", m_pTask->size, *digests, m_chunkFlags);
+    // Seconds for a large package: a close meanwhile ends it, and nothing starts.
+    const ReleaseStatement* digests =
+        ChunkDigestStatement(m_pReleaseStatement.get(), m_pTask->size);
+    if (digests && !ForgetUnmatchedChunks(PackagePath() + L".tmp", m_pTask->size, *digests,
+                                          m_chunkFlags, g_manifestAbandoned))
+        return false;
     m_pHasher = std::make_unique<PackageHasher>(m_pTask->size, m_pReleaseStatement != nullptr,
                                                 m_chunkFlags);
     m_pStreamed = MakeStreamedInstall();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OutputImage.h"
+#include "encoding/TextConversion.h"
 #include "TestFiles.h"
 #include "release/ReleaseCrypto.h"
 
@@ -123,6 +124,40 @@ TEST_F(Gate, TheVerdictIsWaitedFor)
     std::thread checker([&] { gate->SetVerdict(true); });
     EXPECT_TRUE(gate->WaitForVerdict());
     checker.join();
+}
+
+// Before a resumed download starts, each chunk its table records is read
+// again from the saved file: one that does not match its digest is fetched
+// again; with no file, none is kept; a close ends the reading.
+TEST_F(Gate, SavedChunksThatDoNotMatchTheirDigestsAreForgotten)
+{
+    ReleaseStatement statement = StatementWithWrongChunk(1);
+    for (uint32_t index : {0u, 1u, 3u}) ASSERT_TRUE(m_image.Write(index));  // 2 never came
+    auto saved = [] {
+        ChunkFlagTable table;
+        for (uint32_t index : {0u, 1u, 3u}) table.flags[index] = 1;
+        return table;
+    };
+    auto kept = [](const ChunkFlagTable& table) {
+        std::vector<uint32_t> indices;
+        for (uint32_t index = 0; index < ChunkCount(kSize); ++index)
+            if (IsChunkDone(table, index)) indices.push_back(index);
+        return indices;
+    };
+    std::wstring partial = WideFromAnsi(m_dir.File("client.zip.tmp"));
+    std::atomic<bool> stop{false};
+
+    ChunkFlagTable done = saved();
+    EXPECT_TRUE(ForgetUnmatchedChunks(partial, kSize, statement, done, stop));
+    EXPECT_EQ(kept(done), (std::vector<uint32_t>{0, 3}));
+
+    done = saved();
+    EXPECT_TRUE(ForgetUnmatchedChunks(partial + L".absent", kSize, statement, done, stop));
+    EXPECT_EQ(kept(done), std::vector<uint32_t>{});
+
+    stop = true;
+    done = saved();
+    EXPECT_FALSE(ForgetUnmatchedChunks(partial, kSize, statement, done, stop));
 }
 
 }  // namespace

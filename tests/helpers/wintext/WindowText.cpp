@@ -1,13 +1,15 @@
 // Window inspector for end-to-end tests: finds a top-level window by its
 // title and prints what its controls show, or sends it a command or a key.
 //
-//   wintext --title TITLE [--wait SECONDS] [--command ID] [--key VK]
+//   wintext --title TITLE [--wait SECONDS] [--command ID] [--key VK] [--close 1]
 //
 // Output (UTF-8): first "window<TAB>x,y,w,h<TAB>minimised (0/1)" (screen), then one line per
 // child: id, class, visible (0/1), enabled (0/1), "x,y,w,h" in the window's
 // client coordinates, and the text. --command posts WM_COMMAND with the id
 // as a click would; --key posts a key press to the focused control of the
-// window's thread, where the dialog manager sees it. Exit code 1 when no
+// window's thread, where the dialog manager sees it; --close posts WM_CLOSE,
+// as the title bar's close button would, and ends at once, printing nothing
+// (a closing window's controls are not asked). Exit code 1 when no
 // window of that title appeared within the wait (default 10 s).
 #include <windows.h>
 
@@ -74,6 +76,7 @@ int wmain(int argc, wchar_t** argv)
 {
     Found found;
     int waitSeconds = 10, command = -1, key = -1;
+    bool close = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring arg = argv[i];
         if (arg == L"--title")
@@ -84,6 +87,8 @@ int wmain(int argc, wchar_t** argv)
             command = _wtoi(argv[i + 1]);
         else if (arg == L"--key")
             key = _wtoi(argv[i + 1]);
+        else if (arg == L"--close")
+            close = _wtoi(argv[i + 1]) != 0;
     }
     DWORD start = GetTickCount();
     while (!found.window) {
@@ -94,6 +99,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command >= 0) PostMessageW(found.window, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
     if (key >= 0) PostKey(found.window, static_cast<UINT>(key));
+    if (close) return PostMessageW(found.window, WM_CLOSE, 0, 0) ? 0 : 2;
     RECT r;
     GetWindowRect(found.window, &r);
     std::printf("window\t%ld,%ld,%ld,%ld\t%d\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
