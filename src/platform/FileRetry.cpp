@@ -49,16 +49,10 @@ GivenUpFiles& GivenUp()
 }
 
 // Access denied by a read-only mark: no scanner's doing, so no wait helps.
-bool IsReadOnly(const std::wstring& path)
-{
-    DWORD attributes = AttributesByName(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-}
-
 bool WorthRetrying(DWORD error, const std::wstring& path)
 {
     if (error == ERROR_SHARING_VIOLATION) return true;
-    return error == ERROR_ACCESS_DENIED && !IsReadOnly(path);
+    return error == ERROR_ACCESS_DENIED && !IsReadOnlyByName(path);
 }
 
 // ShellExecute's answer as a file step's: true when the program started;

@@ -79,4 +79,10 @@ unsigned long AttributesByName(const std::wstring& path)
     return GetFileAttributesW(LongPathForm(path).c_str());
 }
 
+bool IsReadOnlyByName(const std::wstring& path)
+{
+    DWORD attributes = AttributesByName(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 bool PathExists(const std::wstring& path) { return KindAt(path) != PathKind::Nothing; }

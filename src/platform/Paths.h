@@ -28,6 +28,8 @@ std::wstring LongPathForm(const std::wstring& path);
 // GetFileAttributesW of the name `path` (in its long form):
 // INVALID_FILE_ATTRIBUTES when nothing stands there or it cannot be read.
 unsigned long AttributesByName(const std::wstring& path);
+// Whether what stands at the name `path` is marked read-only.
+bool IsReadOnlyByName(const std::wstring& path);
 // True when a file or folder stands at that path (the file door's KindAt,
 // platform/UnfollowedFile.h).
 bool PathExists(const std::wstring& path);

@@ -45,12 +45,6 @@ bool IsHeldFolderEmpty(HANDLE folder)
     return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-bool IsReadOnlyByName(const std::wstring& path)
-{
-    DWORD attributes = AttributesByName(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-}
-
 // A name beside `path` that no earlier file of this process had.
 std::wstring FreshNameBeside(const std::wstring& path)
 {
