@@ -20,7 +20,8 @@ time with and without it (bench_download.exe, two units, a signed release's
 two digests) unlimited and at 12 MB/s per connection, alternating, from the
 servers of bench/download.py: the rate with it over the rate without it
 (goal: at least 0.98), and the tail, from the last chunk's accounting to the
-digests' being known.
+digests' being known. And the re-check of a resumed download's saved
+chunks against their digests (every chunk saved), beside `sha256sum`.
 
   ninja -C build md5_bench bench_download && bench/md5.py --build build
       [--runs 3] [--size-mib 1024] [--download-mib 512] [--limited-mib 128]"""
@@ -73,6 +74,18 @@ def in_flight(exe, data, args):
                   for _ in range(args.runs)]
         row(f"ours, in flight, {label}", inside, args.size_mib)
         print(f"  {statistics.median(inside) * 1000 / args.size_mib:.2f} ms per MiB")
+
+
+def saved_chunks(exe, data, args):
+    """The re-check of every saved chunk before a resumed download of a release
+    with chunk digests, against sha256sum of the same file."""
+    inside = [float(timed(exe + ["--saved-chunks"], 1)[1].split()[-1]) for _ in range(args.runs)]
+    sha256sum, _ = timed(["sha256sum", data], args.runs)
+    print(f"re-check of the saved chunks of {args.size_mib} MiB before a resumed signed download, "
+          f"{args.runs} runs each")
+    row("ours, every chunk saved", inside, args.size_mib)
+    row("sha256sum", sha256sum, args.size_mib)
+    print(f"  ratio ours/sha256sum (time): {statistics.median(inside) / statistics.median(sha256sum):.2f}")
 
 
 def download_with_and_without(args):
@@ -140,6 +153,7 @@ def main():
               f"whole process {faster / statistics.median(ours_process):.2f} (goal >= 0.9)")
         verification_pass(exe, data, md5sum, sum_out, args)
         in_flight(exe, data, args)
+        saved_chunks(exe, data, args)
     finally:
         os.remove(data)
         subprocess.run([session, "stop"])
