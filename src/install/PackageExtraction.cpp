@@ -166,7 +166,7 @@ void RemoveEntryFile(const CHeldFolder& folder, const std::wstring& name,
 // written by the file writers; a larger one is written as it is inflated.
 constexpr size_t kSmallEntry = 256 * 1024;
 // The small files' bytes queued or being written at once.
-constexpr size_t kWritersBudget = 2 * 1024 * 1024;
+constexpr size_t kWritersBudget = 1024 * 1024;
 constexpr unsigned kWriterThreads = 2;
 
 // Entries below destFolder as files, each created relative to its folder,
