@@ -11,8 +11,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launcher_harness import (CLOSE, TITLE, UNINSTALLER, InstallTestCase, LiveOutput, run_e2e,  # noqa: E402
-                              windows_path)
+from launcher_harness import (CLOSE, TITLE, UNINSTALLER, InstallTestCase, LiveOutput,  # noqa: E402
+                              fresh_cases, run_e2e, windows_path)
 
 BUILD = None
 NOT_STARTED = ("WARNING!", "游戏启动失败,请重新运行程序")
@@ -107,11 +107,9 @@ class HeldFileTest(InstallTestCase):
             (os.path.join(self.h.uninstaller_folder(), UNINSTALLER), "copy",
              "\\brisk-kesto\\" + UNINSTALLER, program),
         ]
-        for index, (path, step, path_end, content) in enumerate(cases):
+        # Each case on fresh servers and a fresh start folder.
+        for path, step, path_end, content in fresh_cases(self, cases):
             with self.subTest(step=step):
-                if index:  # each case on fresh servers and a fresh start folder
-                    self.tearDown()
-                    self.setUp()
                 self.serve_package()
                 held, = self.place_earlier_install(path)
                 holder = self.hold(held)

@@ -608,6 +608,17 @@ class InstallTestCase(unittest.TestCase):
         return os.path.join(self.h.start_dir, name)
 
 
+def fresh_cases(test, cases):
+    """Each of `cases` in turn, the test set up afresh (tearDown, then setUp)
+    before every one after the first: no case sees another's servers, start
+    folder or install."""
+    for index, case in enumerate(cases):
+        if index:
+            test.tearDown()
+            test.setUp()
+        yield case
+
+
 def parse_build():
     """An e2e script's command line: the --build folder (absolute), the
     --i686-build folder (absolute; None when not given) and the arguments

@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launcher_harness import (  # noqa: E402
-    CLOSE, PACKAGE_FOLDER, TITLE, Harness, make_release_keys, run_e2e, windows_path)
+    CLOSE, PACKAGE_FOLDER, TITLE, Harness, fresh_cases, make_release_keys, run_e2e, windows_path)
 import forward_proxy  # noqa: E402  (the harness put tests/helpers/ on the path)
 import make_package  # noqa: E402
 import package_server  # noqa: E402
@@ -186,11 +186,9 @@ class ProxyTest(unittest.TestCase):
     def test_https_goes_through_the_proxy_by_connect_with_the_same_certificate_check(self):
         self.trusted_ca = tls_fixtures.TestCa("Varnel test root (trusted)")
         unknown_ca = tls_fixtures.TestCa("Varnel test root (unknown)")
-        for case, ca in (("trusted", self.trusted_ca), ("unknown-ca", unknown_ca)):
+        cases = (("trusted", self.trusted_ca), ("unknown-ca", unknown_ca))
+        for case, ca in fresh_cases(self, cases):
             with self.subTest(case):
-                if case != "trusted":
-                    self.tearDown()
-                    self.setUp()
                 tls_fixtures.trust_in_prefix(self.h, self.trusted_ca)
                 tls = tls_fixtures.start_tls_server(
                     self.h.served, [ca.server_context(PRIMARY_NAME)])
@@ -249,11 +247,8 @@ class ProxyTest(unittest.TestCase):
     def test_a_proxy_asking_for_a_login_that_cannot_be_given_ends_the_round(self):
         # Basic, and the Windows logins, which Wine's SSPI cannot give
         # without winbind (bench/probes/proxy_probe.sh).
-        for mode in ("basic", "windows"):
+        for mode in fresh_cases(self, ("basic", "windows")):
             with self.subTest(mode):
-                if mode != "basic":
-                    self.tearDown()
-                    self.setUp()
                 proxy, address = self.proxy(mode=mode)
                 self.name_servers()
                 self.write_value(USER_VALUE, proxy_settings.internet_options(proxy=address))
@@ -274,11 +269,8 @@ class ProxyTest(unittest.TestCase):
 
     # ---- IPv6 -------------------------------------------------------------------------
     def test_servers_reachable_over_ipv6_only(self):
-        for case in ("direct", "proxy"):
+        for case in fresh_cases(self, ("direct", "proxy")):
             with self.subTest(case):
-                if case != "direct":
-                    self.tearDown()
-                    self.setUp()
                 primary = package_server.start_server(self.h.served, host="::1")
                 self.extra_servers.append(primary)
                 root = f"http://[::1]:{primary.server_address[1]}/"
