@@ -420,9 +420,16 @@ class Harness:
             return sum(line.startswith("commandline=") for line in f)
 
     def reg(self, *args):
-        result = subprocess.run([self.wine_run, "reg", *args], env=self.environment(),
-                                capture_output=True)
-        return result.returncode, result.stdout.decode("utf-8", "replace")
+        """Wine's reg.exe: (exit code, output). reg.exe prints a line with
+        every failure of its own (a key not found among them); a run that
+        failed and printed nothing never got to run, which Wine shows now
+        and then on a loaded machine, and is tried again, three times at most."""
+        for attempt in range(3):
+            result = subprocess.run([self.wine_run, "reg", *args], env=self.environment(),
+                                    capture_output=True)
+            if result.returncode == 0 or result.stdout.strip() or attempt == 2:
+                return result.returncode, result.stdout.decode("utf-8", "replace")
+            time.sleep(1)
 
     def uninstall_entry(self):
         code, out = self.reg("query", UNINSTALL_KEY, "/reg:32")
