@@ -133,9 +133,9 @@ bool DriveHasRoomFor(const std::wstring& folder, unsigned long long bytes)
     return freeToCaller.QuadPart >= bytes;
 }
 
-// What is left of an entry: its file, created (or emptied) in its held
-// folder, a scanner's hold ridden out; removed again when it was not
-// written whole. All take the file's full path for their log lines.
+// An entry's file, created (or emptied) in its held folder, a scanner's
+// hold ridden out; and removed again when it was not written whole. Both
+// take the file's full path for their log lines.
 CFileHandle CreateEntryFile(const CHeldFolder& folder, const std::wstring& name,
                             const std::wstring& target)
 {
