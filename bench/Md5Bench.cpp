@@ -96,8 +96,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: md5_bench <file> [--sha256] [--in-flight] | --saved-chunks\n");
         return 2;
     }
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
     CFileHandle file(CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -109,10 +108,10 @@ int main(int argc, char** argv)
     bool hashed = inFlight ? InFlight(file, withSha256, digests)
                            : HashOpenFile(file, withSha256, digests);
     file.Close();
-    QueryPerformanceCounter(&end);
+    double seconds = SecondsSince(start);
     if (!hashed) return 1;
     std::printf("%s %s%.3f\n", Md5ToHex(digests.md5).c_str(),
                 withSha256 ? (DigestToHex(digests.sha256, 32) + " ").c_str() : "",
-                double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+                seconds);
     return 0;
 }

@@ -11,12 +11,13 @@
 
 namespace {
 
-// A job that waits until the test lets it go.
+// Jobs that wait until the test lets them go, and count how many ran.
 struct Gate {
     CHandle open{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    FileWriters::Job Job(std::atomic<int>& ran)
+    std::atomic<int> ran{0};
+    FileWriters::Job Job()
     {
-        return [this, &ran] {
+        return [this] {
             WaitForSingleObject(open, 10000);
             ++ran;
             return true;
@@ -67,22 +68,20 @@ TEST(FileWriters, AbandonDropsTheJobsNotBegun)
 {
     FileWriters writers(1, 1024);
     Gate gate;
-    std::atomic<int> ran{0};
-    ASSERT_TRUE(writers.Submit(gate.Job(ran), 1));  // under way: its thread waits at the gate
-    ASSERT_TRUE(writers.Submit(gate.Job(ran), 1));
-    ASSERT_TRUE(writers.Submit(gate.Job(ran), 1));
+    ASSERT_TRUE(writers.Submit(gate.Job(), 1));  // under way: its thread waits at the gate
+    ASSERT_TRUE(writers.Submit(gate.Job(), 1));
+    ASSERT_TRUE(writers.Submit(gate.Job(), 1));
     writers.Abandon();
     SetEvent(gate.open);
     EXPECT_TRUE(writers.Finish());
-    EXPECT_LE(ran, 1);
+    EXPECT_LE(gate.ran, 1);
 }
 
 TEST(FileWriters, ASubmitWaitsWhileTheBudgetIsSpent)
 {
     FileWriters writers(2, 1000);
     Gate gate;
-    std::atomic<int> ran{0};
-    ASSERT_TRUE(writers.Submit(gate.Job(ran), 600));
+    ASSERT_TRUE(writers.Submit(gate.Job(), 600));
     std::atomic<bool> accepted{false};
     std::thread second([&] { accepted = writers.Submit([] { return true; }, 600); });
     Sleep(200);
